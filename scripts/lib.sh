@@ -1,0 +1,52 @@
+# Shared by the scripts: installs what the build and the tests need, then builds.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${CORVANE_BUILD_DIR:-$ROOT/build}"
+
+DEBIAN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libayatana-appindicator3-dev
+  nlohmann-json3-dev libasio-dev libbrotli-dev libgtest-dev libgmock-dev
+  xvfb xauth dbus dbus-x11 xdg-utils xdotool python3-gi gir1.2-glib-2.0 imagemagick
+  nodejs npm
+)
+
+install_system_packages() {
+  local missing=()
+  for package in "${DEBIAN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  # A newer Node.js installed outside the package manager serves as well as Debian's.
+  if command -v node >/dev/null && command -v npm >/dev/null; then
+    local kept=()
+    for package in "${missing[@]}"; do [[ $package == nodejs || $package == npm ]] || kept+=("$package"); done
+    missing=("${kept[@]+"${kept[@]}"}")
+  fi
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+install_node_packages() {
+  local folder
+  for folder in "$ROOT/web" "$ROOT/tests/fake-engine" "$ROOT/tests/window"; do
+    [ -f "$folder/package-lock.json" ] || continue
+    # npm ci only when the lock file changed since the last install.
+    if [ ! -f "$folder/node_modules/.package-lock.json" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+      (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+  done
+}
+
+build_all() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  cmake --build "$BUILD" -- "$@"
+}
+
+prepare() {
+  install_system_packages
+  install_node_packages
+}

@@ -1,0 +1,29 @@
+#include "context/app_context.hpp"
+
+namespace corvane::context {
+
+std::string content_security_policy() {
+    return std::string("default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+                       "img-src 'self' data:; font-src 'self'; connect-src ") +
+           std::string(shell::ipc_sources);
+}
+
+ApplicationContext build_application_context(const AssetProvider& assets, bool automation) {
+    shell::WebAppConfig config;
+    config.identifier = std::string(identifier);
+    config.window.label = std::string(main_window_label);
+    config.window.title = std::string(main_window_title);
+    config.window.inner_size = main_window_size;
+    config.window.min_inner_size = main_window_min_size;
+    config.window.start_page = "index.html";
+    config.content_security_policy = content_security_policy();
+    config.automation = automation;
+    config.serve = [&assets](std::string_view path) -> std::optional<shell::ServedFile> {
+        auto asset = assets.resolve(path);
+        if (!asset) return std::nullopt;
+        return shell::ServedFile{std::move(asset->content_type), std::move(asset->bytes)};
+    };
+    return ApplicationContext{std::move(config)};
+}
+
+}  // namespace corvane::context

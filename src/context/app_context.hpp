@@ -1,0 +1,28 @@
+// The configuration compiled into the host: identity, the main window, the content
+// security policy and the embedded front end. Built once at start-up.
+#pragma once
+
+#include <string>
+
+#include "context/app_identity.hpp"
+#include "context/asset_table.hpp"
+#include "shell/web_app.hpp"
+
+namespace corvane::context {
+
+inline constexpr std::string_view main_window_label = "main";
+inline constexpr std::string_view main_window_title = "Corvane";
+inline constexpr shell::Size main_window_size{1180, 800};
+inline constexpr shell::Size main_window_min_size{680, 500};
+
+// The six directives, in order; connect-src names only the shell's IPC endpoint.
+std::string content_security_policy();
+
+struct ApplicationContext {
+    shell::WebAppConfig shell_config;
+};
+
+// `automation` switches on WebDriver control for the window tests.
+ApplicationContext build_application_context(const AssetProvider& assets, bool automation);
+
+}  // namespace corvane::context

@@ -1,0 +1,61 @@
+#include "context/asset_table.hpp"
+
+#include <algorithm>
+#include <brotli/decode.h>
+
+namespace corvane::context {
+
+std::string normalize_asset_path(std::string_view requested_path) {
+    std::string path;
+    path.reserve(requested_path.size() + 1);
+    if (requested_path.empty() || (requested_path.front() != '/' && requested_path.front() != '\\')) path.push_back('/');
+    for (char c : requested_path) path.push_back(c == '\\' ? '/' : c);
+    return path;
+}
+
+std::string content_type_for(std::string_view path) {
+    auto ends_with = [&](std::string_view suffix) {
+        return path.size() >= suffix.size() && path.substr(path.size() - suffix.size()) == suffix;
+    };
+    if (ends_with(".html")) return "text/html";
+    if (ends_with(".css")) return "text/css";
+    if (ends_with(".js") || ends_with(".mjs")) return "text/javascript";
+    if (ends_with(".json")) return "application/json";
+    if (ends_with(".svg")) return "image/svg+xml";
+    if (ends_with(".png")) return "image/png";
+    if (ends_with(".ico")) return "image/x-icon";
+    if (ends_with(".woff2")) return "font/woff2";
+    return "application/octet-stream";
+}
+
+const AssetEntry* AssetProvider::find(std::string_view asset_path) const {
+    auto it = std::lower_bound(table_.entries.begin(), table_.entries.end(), asset_path,
+                               [](const AssetEntry& e, std::string_view key) { return e.path < key; });
+    if (it == table_.entries.end() || it->path != asset_path) return nullptr;
+    return &*it;
+}
+
+std::optional<std::string> AssetProvider::get(std::string_view asset_path) const {
+    const AssetEntry* entry = find(asset_path);
+    if (!entry) return std::nullopt;
+    std::string decoded(entry->decoded_size, '\0');
+    std::size_t decoded_size = decoded.size();
+    auto status = BrotliDecoderDecompress(entry->compressed_size, entry->compressed, &decoded_size,
+                                          reinterpret_cast<uint8_t*>(decoded.data()));
+    // The table is produced at build time from the same bytes; a failure here is a broken build.
+    if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry->decoded_size) return std::nullopt;
+    return decoded;
+}
+
+std::optional<ServedAsset> AssetProvider::resolve(std::string_view requested_path) const {
+    const std::string base = normalize_asset_path(requested_path);
+    const std::string candidates[] = {base, base + ".html", base + "/index.html", "/index.html"};
+    for (const auto& candidate : candidates) {
+        if (auto bytes = get(candidate)) {
+            return ServedAsset{candidate, content_type_for(candidate), std::move(*bytes)};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace corvane::context

@@ -1,0 +1,102 @@
+#include "dashboard/dashboard_open.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+
+#include "dashboard/dashboard_wait.hpp"
+#include "main/command_args.hpp"
+#include "platform/canonical_path.hpp"
+#include "platform/environment.hpp"
+#include "platform/os_error.hpp"
+#include "platform/process_spawn.hpp"
+#include "release/app_log.hpp"
+
+namespace corvane::dashboard {
+
+namespace {
+
+bool is_kind(const std::string& path, mode_t kind) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
+}
+
+Failure errno_failure() { return fail(platform::os_error_text(errno)); }
+
+}  // namespace
+
+Result<std::vector<std::string>> dashboard_args(const std::optional<std::string>& session) {
+    std::vector<std::string> args{"dashboard"};
+    if (session && !session->empty()) {
+        if (session->starts_with('-') || session->find('\0') != std::string::npos) {
+            return fail(std::string(INVALID_SESSION_TEXT));
+        }
+        args.emplace_back("--session");
+        args.push_back(*session);
+    }
+    return args;
+}
+
+asio::awaitable<Result<void>> dashboard_open(host::Host& host, const std::string& executable, const std::string& cwd,
+                                             const std::optional<std::string>& session) {
+    auto args = dashboard_args(session);
+    if (!args) co_return args.failure();
+    auto engine = platform::canonical_path(executable);
+    if (!engine) co_return fail("Cannot locate engine: " + engine.error());
+    auto workspace = platform::canonical_path(cwd);
+    if (!workspace) co_return fail("Cannot locate workspace: " + workspace.error());
+    if (!is_kind(*engine, S_IFREG) || !is_kind(*workspace, S_IFDIR)) co_return fail(std::string(CHOOSE_ENGINE_TEXT));
+
+    auto folder = release::prepared_log_folder();
+    if (!folder) co_return folder.failure();
+    auto log_path = *folder / DASHBOARD_LOG_NAME;
+    auto writer = release::open_log_for_append(log_path);
+    if (!writer) co_return writer.failure();
+    struct stat info {};
+    if (::fstat(writer->get(), &info) != 0) co_return errno_failure();
+    platform::UniqueFd reader(::open(log_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!reader) co_return errno_failure();
+    // Only what this run writes is examined, however much older output the log holds.
+    if (::lseek(reader.get(), info.st_size, SEEK_SET) < 0) co_return errno_failure();
+
+    platform::SpawnOptions options;
+    options.program = *engine;
+    options.args = std::move(*args);
+    options.cwd = *workspace;
+    auto env = platform::Environment::from_process();
+    env.unset(DESKTOP_MARKER_VARIABLE);
+    options.environment = std::move(env);
+    options.stdin_stream = platform::Stdio::null_device();
+    options.stdout_stream = platform::Stdio::descriptor(writer->get());
+    options.stderr_stream = platform::Stdio::descriptor(writer->get());
+    options.end_on_release = false;
+    auto child = platform::spawn_process(options);
+    if (!child) co_return fail("Cannot open dashboard: " + child.error());
+    writer->reset();  // the dashboard holds its own copies
+
+    DashboardWaitLimits limits{host.engine_tools.dashboard_startup_timeout, host.engine_tools.dashboard_poll_interval};
+    DashboardStartup startup{std::move(*child), std::move(reader), std::move(log_path)};
+    try {
+        co_return co_await host.runtime.run_blocking(
+            [startup = std::move(startup), limits]() mutable { return wait_for_dashboard(std::move(startup), limits); });
+    } catch (const std::exception& error) {
+        co_return fail(std::string("The dashboard readiness wait failed: ") + error.what());
+    }
+}
+
+asio::awaitable<Result<shell::Json>> dashboard_open_command(host::Host& host, shell::Invocation& call) {
+    auto executable = host::read_text(call, "executable");
+    if (!executable) co_return executable.failure();
+    auto cwd = host::read_text(call, "cwd");
+    if (!cwd) co_return cwd.failure();
+    auto session = host::read_optional_text(call, "session");
+    if (!session) co_return session.failure();
+    auto opened = co_await dashboard_open(host, *executable, *cwd, *session);
+    if (!opened) co_return opened.failure();
+    co_return shell::Json(nullptr);
+}
+
+}  // namespace corvane::dashboard

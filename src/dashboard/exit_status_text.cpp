@@ -1,0 +1,25 @@
+#include "dashboard/exit_status_text.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace corvane::dashboard {
+
+std::string exit_status_text(const platform::ExitStatus& status, platform::PathStyle style) {
+    if (style == platform::PathStyle::windows) {
+        auto code = static_cast<std::uint32_t>(status.code);
+        if (code & 0x80000000u) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%x", code);
+            return std::string("exit code: ") + hex;
+        }
+        return "exit code: " + std::to_string(code);
+    }
+    if (status.exited()) return "exit code: " + std::to_string(status.code);
+    std::string text = "signal: " + std::to_string(status.signal);
+    if (const char* name = ::sigabbrev_np(status.signal)) text += std::string(" (SIG") + name + ")";
+    return text;
+}
+
+}  // namespace corvane::dashboard

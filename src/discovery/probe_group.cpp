@@ -1,0 +1,69 @@
+#include "discovery/probe_group.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+namespace corvane::discovery {
+
+namespace {
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return std::string("Engine probe failed: ") + e.what();
+    } catch (...) {
+        return "Engine probe failed";
+    }
+}
+
+}  // namespace
+
+asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, const std::vector<ProbeTask>& tasks,
+                                              const EngineProber& probe) {
+    auto results = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(GroupResults)>(
+        [&](auto handler) {
+            using Handler = decltype(handler);
+            // The tasks end on any worker thread; the last one to end resumes the caller.
+            struct Shared {
+                std::mutex mutex;
+                std::size_t remaining = 0;
+                GroupResults results;
+                std::optional<Handler> handler;
+            };
+            auto shared = std::make_shared<Shared>();
+            shared->remaining = tasks.size();
+            shared->handler.emplace(std::move(handler));
+            auto finish = [shared, executor](std::unique_lock<std::mutex>& lock) {
+                Handler done = std::move(*shared->handler);
+                GroupResults results = std::move(shared->results);
+                lock.unlock();
+                auto resume_on = asio::get_associated_executor(done, executor);
+                asio::post(resume_on, [done = std::move(done), results = std::move(results)]() mutable {
+                    std::move(done)(std::move(results));
+                });
+            };
+            if (tasks.empty()) {
+                std::unique_lock lock(shared->mutex);
+                finish(lock);
+                return;
+            }
+            for (std::size_t position = 0; position < tasks.size(); ++position) {
+                asio::co_spawn(executor, probe(tasks[position].path, tasks[position].source, position),
+                               [shared, finish](std::exception_ptr error, ProbeOutcome outcome) {
+                                   std::unique_lock lock(shared->mutex);
+                                   if (error) shared->results.failures.push_back(describe(error));
+                                   else shared->results.outcomes.push_back(std::move(outcome));
+                                   if (--shared->remaining == 0) finish(lock);
+                               });
+            }
+        },
+        asio::use_awaitable);
+    std::stable_sort(results.outcomes.begin(), results.outcomes.end(),
+                     [](const ProbeOutcome& a, const ProbeOutcome& b) { return a.position < b.position; });
+    co_return results;
+}
+
+}  // namespace corvane::discovery

@@ -1,0 +1,26 @@
+// The records that carry an engine's output to the page that started it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.hpp"
+#include "shell/command.hpp"
+
+namespace corvane::engine {
+
+inline constexpr std::string_view ENGINE_DISCONNECTED_TEXT = "The engine disconnected. Refresh to reconnect your chat.";
+
+struct EngineEvent {
+    std::string engine_id;
+    std::string_view kind;  // "stdout", "stderr" or "exit"
+    std::string data;
+};
+
+// Compact JSON with the keys engineId, kind, data in this order.
+std::string engine_event_json(EngineEvent event);
+
+// Sends the event as one channel message; the channel's failure is the answer. No retry.
+Result<void> send_engine_event(shell::Channel& events, EngineEvent event);
+
+}  // namespace corvane::engine

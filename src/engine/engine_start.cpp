@@ -1,0 +1,120 @@
+#include <sys/stat.h>
+
+#include "engine/engine_candidates.hpp"
+#include "engine/engine_commands.hpp"
+#include "engine/output_relay.hpp"
+#include "main/command_args.hpp"
+#include "platform/canonical_path.hpp"
+#include "platform/environment.hpp"
+#include "platform/home_folder.hpp"
+#include "platform/process_spawn.hpp"
+#include "platform/process_tree.hpp"
+#include "platform/utf8.hpp"
+
+namespace corvane::engine {
+
+namespace {
+
+Result<std::string> canonical_project_folder(const std::string& cwd) {
+    auto canonical = platform::canonical_path(cwd);
+    if (!canonical) return fail("Cannot open project: " + canonical.error());
+    struct stat info {};
+    if (::stat(canonical->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return fail("Choose a project folder.");
+    return canonical;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat info {};
+    // A NUL byte would make the system test a shorter path than the one named.
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+platform::SpawnOptions engine_launch(const std::string& program, const std::string& folder) {
+    platform::SpawnOptions options;
+    options.program = program;
+    options.args = {"acp"};
+    options.cwd = folder;
+    options.stdin_stream = platform::Stdio::pipe();
+    options.stdout_stream = platform::Stdio::pipe();
+    options.stderr_stream = platform::Stdio::pipe();
+    options.end_on_release = true;
+    return options;
+}
+
+struct Launched {
+    platform::ChildProcess child;
+    std::string executable;
+};
+
+// The first candidate that is a regular file and starts.
+Result<Launched> launch_first(const EngineCandidates& candidates, const std::string& folder) {
+    std::string failures;
+    for (const auto& candidate : candidates) {
+        if (!is_regular_file(candidate)) continue;
+        auto child = platform::spawn_process(engine_launch(candidate, folder));
+        if (child) return Launched{std::move(*child), candidate};
+        if (!failures.empty()) failures += '\n';
+        failures += platform::utf8_lossy(candidate) + ": " + child.error();
+    }
+    if (failures.empty()) return fail(std::string(ENGINE_NOT_FOUND_TEXT));
+    return fail("Could not launch Corvane:\n" + failures);
+}
+
+}  // namespace
+
+asio::awaitable<Result<nlohmann::ordered_json>> engine_start(EngineHost& engines, platform::Runtime& runtime,
+                                                             const std::optional<std::string>& executable,
+                                                             const std::string& cwd,
+                                                             std::shared_ptr<shell::Channel> events) {
+    auto folder = canonical_project_folder(cwd);
+    if (!folder) co_return folder.failure();
+    auto env = platform::Environment::from_process();
+    auto home = platform::home_folder(env);
+    if (!home) co_return fail("Cannot locate your home folder.");
+
+    // The running engine is ended below in any case; a write stuck on its pipe must not
+    // keep the lock from us.
+    engines.abandon_input();
+    auto guard = co_await engines.lock();
+    if (auto old = engines.take()) co_await platform::kill_process_tree(old->child);
+
+    auto candidates = engine_candidates(executable, *folder, *home, env.get("PATH"), env, platform::native_path_style);
+    auto launched = launch_first(candidates, *folder);
+    if (!launched) co_return launched.failure();
+
+    std::string id = engines.draw_engine_id();
+    auto& child = launched->child;
+    auto stdin_pipe = child.take_stdin();
+    if (!stdin_pipe) co_return fail("Engine stdin is unavailable.");
+    auto stdout_pipe = child.take_stdout();
+    if (!stdout_pipe) co_return fail("Engine stdout is unavailable.");
+    auto stderr_pipe = child.take_stderr();
+    if (!stderr_pipe) co_return fail("Engine stderr is unavailable.");
+
+    runtime.spawn(read_engine_stdout(id, std::move(stdout_pipe), events));
+    runtime.spawn(read_engine_stderr(id, std::move(stderr_pipe), events));
+    auto writer = StdinWriter::create(runtime.executor(), std::move(stdin_pipe));
+    engines.store(RunningEngine(std::move(child), id, std::move(writer)));
+
+    nlohmann::ordered_json launch;
+    launch["engineId"] = id;
+    launch["executable"] = platform::utf8_lossy(launched->executable);
+    launch["cwd"] = platform::utf8_lossy(*folder);
+    co_return launch;
+}
+
+asio::awaitable<Result<Json>> engine_start_command(host::Host& host, shell::Invocation& call) {
+    auto executable = host::read_optional_text(call, "executable");
+    if (!executable) co_return executable.failure();
+    auto cwd = host::read_text(call, "cwd");
+    if (!cwd) co_return cwd.failure();
+    auto events = host::read_channel(call, "events");
+    if (!events) co_return events.failure();
+    auto launch = co_await engine_start(host.app.states().get<EngineHost>(), host.runtime, *executable, *cwd,
+                                        std::move(*events));
+    if (!launch) co_return launch.failure();
+    // The responder's JSON keeps keys sorted; the page reads the parsed object.
+    co_return Json(*launch);
+}
+
+}  // namespace corvane::engine

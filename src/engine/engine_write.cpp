@@ -1,0 +1,39 @@
+#include <algorithm>
+
+#include "engine/acp_message_check.hpp"
+#include "engine/engine_commands.hpp"
+#include "main/command_args.hpp"
+
+namespace corvane::engine {
+
+asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view engine_id, std::string_view message) {
+    if (auto checked = check_acp_message(message); !checked) co_return checked.failure();
+
+    auto guard = co_await engines.lock();
+    RunningEngine* engine = engines.running();
+    if (!engine || engine->id != engine_id) co_return fail(std::string(ENGINE_CLOSED_TEXT));
+    std::shared_ptr<StdinWriter> writer = engine->stdin;
+
+    // The line is the message and a line feed, handed over in pieces; the lock, held
+    // across all of them, keeps lines of different calls from interleaving.
+    const std::size_t line_length = message.size() + 1;
+    for (std::size_t start = 0; start < line_length; start += StdinWriter::MAX_HAND_OVER_BYTES) {
+        std::size_t end = std::min(line_length, start + StdinWriter::MAX_HAND_OVER_BYTES);
+        std::string_view bytes = message.substr(start, std::min(end, message.size()) - start);
+        auto handed = co_await writer->hand_over(bytes, end == line_length ? "\n" : "");
+        if (!handed) co_return handed.failure();
+    }
+    co_return Result<void>{};
+}
+
+asio::awaitable<Result<Json>> engine_write_command(host::Host& host, shell::Invocation& call) {
+    auto engine_id = host::read_text(call, "engineId");
+    if (!engine_id) co_return engine_id.failure();
+    auto message = host::read_text(call, "message");
+    if (!message) co_return message.failure();
+    auto written = co_await engine_write(host.app.states().get<EngineHost>(), *engine_id, *message);
+    if (!written) co_return written.failure();
+    co_return Json(nullptr);
+}
+
+}  // namespace corvane::engine

@@ -1,0 +1,73 @@
+#include "engine/output_relay.hpp"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <optional>
+
+#include "engine/engine_event.hpp"
+#include "engine/line_splitter.hpp"
+#include "engine/line_utf8.hpp"
+#include "platform/os_error.hpp"
+
+namespace corvane::engine {
+
+namespace {
+
+// Why the line reading ended: the end of the stream, the consumer refused a line, or a
+// failure with its text.
+struct ReadingEnd {
+    enum class Cause { end_of_stream, refused, failed } cause;
+    std::string text;
+};
+
+// Reads `pipe` through one RELAY_READ_BYTES buffer and hands each UTF-8 line to `on_line`
+// (which answers whether to go on).
+template <class OnLine>
+asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, OnLine on_line) {
+    asio::posix::stream_descriptor stream(co_await asio::this_coro::executor, pipe.release());
+    LineSplitter splitter;
+    std::optional<ReadingEnd> end;
+    auto deliver = [&](std::string&& line) {
+        if (auto failure = utf8_failure(line)) {
+            end = ReadingEnd{ReadingEnd::Cause::failed, std::move(*failure)};
+            return false;
+        }
+        if (!on_line(std::move(line))) {
+            end = ReadingEnd{ReadingEnd::Cause::refused, {}};
+            return false;
+        }
+        return true;
+    };
+    char buffer[RELAY_READ_BYTES];
+    for (;;) {
+        // Interrupted reads are repeated inside the descriptor.
+        auto [error, count] = co_await stream.async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+        if (count > 0 && !splitter.feed(std::string_view(buffer, count), deliver)) co_return std::move(*end);
+        if (error == asio::error::eof) {
+            if (auto last = splitter.finish(); last && !deliver(std::move(*last))) co_return std::move(*end);
+            co_return ReadingEnd{ReadingEnd::Cause::end_of_stream, {}};
+        }
+        if (error) co_return ReadingEnd{ReadingEnd::Cause::failed, platform::os_error_text(error.value())};
+    }
+}
+
+}  // namespace
+
+asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
+                                         std::shared_ptr<shell::Channel> events) {
+    auto end = co_await read_lines(std::move(pipe), [&](std::string&& line) {
+        return send_engine_event(*events, {engine_id, "stdout", std::move(line)}).ok();
+    });
+    if (end.cause == ReadingEnd::Cause::failed) {
+        (void)send_engine_event(*events, {engine_id, "stderr", std::move(end.text)});
+    }
+    (void)send_engine_event(*events, {std::move(engine_id), "exit", std::string(ENGINE_DISCONNECTED_TEXT)});
+}
+
+asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
+                                         std::shared_ptr<shell::Channel> events) {
+    (void)co_await read_lines(std::move(pipe), [&](std::string&& line) {
+        return send_engine_event(*events, {engine_id, "stderr", std::move(line)}).ok();
+    });
+}
+
+}  // namespace corvane::engine

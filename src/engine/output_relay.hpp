@@ -1,0 +1,28 @@
+// The two reader tasks of one engine: every line of its stdout and stderr goes to the page
+// as an EngineEvent, in stream order, and the end of stdout as the "exit" event.
+#pragma once
+
+#include <asio.hpp>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/unique_fd.hpp"
+#include "shell/command.hpp"
+
+namespace corvane::engine {
+
+inline constexpr std::size_t RELAY_READ_BYTES = 8192;
+
+// Sends each stdout line; a read error or a line that is not UTF-8 becomes one "stderr"
+// event with its text. Whatever ends the reading (also a failed send), the "exit" event
+// follows, last.
+asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
+                                         std::shared_ptr<shell::Channel> events);
+
+// Sends each stderr line; ends silently at the end of the stream, on a read error, on a
+// line that is not UTF-8 and on a failed send.
+asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
+                                         std::shared_ptr<shell::Channel> events);
+
+}  // namespace corvane::engine

@@ -1,0 +1,122 @@
+#include "main/preferences.hpp"
+
+#include "main/preferences_fields.hpp"
+#include "platform/app_folders.hpp"
+#include "platform/file_io.hpp"
+
+namespace corvane::host {
+
+namespace fields = preference_fields;
+using shell::Json;
+
+Result<Preferences> preferences_from_json(const Json& value) {
+    Preferences record;
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items()) {
+            auto field = fields::field_index(key);
+            if (!field) return fail(fields::unknown_field_text(key));
+            if (auto refusal = fields::set_field(record, *field, member)) return fail(std::move(*refusal));
+        }
+        return record;
+    }
+    if (value.is_array()) {
+        if (value.size() != fields::FIELD_COUNT) return fail(fields::length_text(value.size()));
+        for (std::size_t i = 0; i < fields::FIELD_COUNT; ++i) {
+            if (auto refusal = fields::set_field(record, i, value[i])) return fail(std::move(*refusal));
+        }
+        return record;
+    }
+    return fail(fields::not_a_record_text(value));
+}
+
+namespace {
+
+// A JSON string: quote and backslash escaped, control characters as JSON requires
+// (short forms where JSON has them, else \u00XX), every other byte unchanged.
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0x0F];
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+}
+
+void append_text_or_null(std::string& out, const std::optional<std::string>& value) {
+    if (value) append_json_string(out, *value);
+    else out += "null";
+}
+
+}  // namespace
+
+std::string write_preferences(const Preferences& preferences) {
+    std::string out = "{\n  \"executable\": ";
+    append_text_or_null(out, preferences.executable);
+    out += ",\n  \"cwd\": ";
+    append_text_or_null(out, preferences.cwd);
+    out += ",\n  \"closeToTray\": ";
+    out += preferences.close_to_tray ? (*preferences.close_to_tray ? "true" : "false") : "null";
+    out += "\n}";
+    return out;
+}
+
+Json preferences_to_json(const Preferences& preferences) {
+    auto text = [](const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); };
+    return Json{
+        {"executable", text(preferences.executable)},
+        {"cwd", text(preferences.cwd)},
+        {"closeToTray", preferences.close_to_tray ? Json(*preferences.close_to_tray) : Json(nullptr)},
+    };
+}
+
+Result<Preferences> load_preferences_file(const std::filesystem::path& file) {
+    auto bytes = platform::read_whole_file(file);
+    if (!bytes) return bytes.failure();
+    if (!*bytes) return Preferences{};
+    auto record = parse_preferences(**bytes);
+    if (!record) return fail("Cannot read desktop preferences: " + record.error());
+    return record;
+}
+
+Result<void> save_preferences_file(const std::filesystem::path& folder, const Preferences& preferences) {
+    auto created = platform::create_folders(folder);
+    if (!created) return created;
+    return platform::write_file_atomically(folder / PREFERENCES_FILE_NAME, write_preferences(preferences));
+}
+
+Result<Preferences> load_preferences(const platform::Environment& env) {
+    auto folder = platform::config_folder(env);
+    if (!folder) return folder.failure();
+    return load_preferences_file(*folder / PREFERENCES_FILE_NAME);
+}
+
+Result<void> save_preferences(const Preferences& preferences, const platform::Environment& env) {
+    auto folder = platform::config_folder(env);
+    if (!folder) return folder.failure();
+    return save_preferences_file(*folder, preferences);
+}
+
+Result<Preferences> load_preferences() { return load_preferences(platform::Environment::from_process()); }
+
+Result<void> save_preferences(const Preferences& preferences) {
+    return save_preferences(preferences, platform::Environment::from_process());
+}
+
+}  // namespace corvane::host

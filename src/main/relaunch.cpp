@@ -1,0 +1,25 @@
+// The shell's restart: a new instance of this program in a session of its own, started
+// just before the old one exits. Re-executing in place would carry over open descriptors
+// and leave the web view's helper processes behind.
+#include <cerrno>
+#include <cstdio>
+
+#include "main/startup.hpp"
+#include "platform/os_error.hpp"
+#include "platform/own_executable.hpp"
+#include "platform/process_spawn.hpp"
+
+namespace corvane::host {
+
+void relaunch_self() {
+    platform::SpawnOptions options;
+    // Resolved at start-up: an update may since have replaced the file on disk.
+    options.program = platform::own_executable();
+    options.stdin_stream = platform::Stdio::null_device();
+    options.end_on_release = false;
+    auto started = options.program.empty() ? Result<platform::ChildProcess>(fail(platform::os_error_text(ENOENT)))
+                                           : platform::spawn_process(options);
+    if (!started) std::fprintf(stderr, "Cannot restart Corvane: %s\n", started.error().c_str());
+}
+
+}  // namespace corvane::host

@@ -1,0 +1,33 @@
+// Hooks the shell calls on the event-loop thread: state registration, the set-up hook,
+// the window-event handler and the run-event handler.
+#include "main/startup.hpp"
+
+#include "companion/companion_state.hpp"
+#include "companion/tray_menu.hpp"
+#include "engine/engine_host.hpp"
+#include "main/close_policy.hpp"
+#include "main/preferences.hpp"
+
+namespace corvane::host {
+
+void register_state(shell::WebApp& app) {
+    app.states().manage<engine::EngineHost>();
+    app.states().manage<companion::Companion>();
+}
+
+Result<void> setup_tray(Host& host) { return companion::setup_tray(host.app); }
+
+bool on_window_event(Host& host, shell::WindowEvent event) {
+    if (event != shell::WindowEvent::close_requested) return false;
+    const bool tray_available = host.app.states().get<companion::Companion>().tray_available.load();
+    return hide_instead_of_close(tray_available, [] { return load_preferences(); }, host.app.main_window());
+}
+
+void on_run_event(Host& host, shell::RunEvent event) {
+    // Only the final exit matters: no engine may outlive the client, not even across a
+    // restart, so the event-loop thread waits here until the engine's tree is gone.
+    if (event != shell::RunEvent::exit) return;
+    host.runtime.block_on(engine::stop_engine(host.app.states().get<engine::EngineHost>()));
+}
+
+}  // namespace corvane::host

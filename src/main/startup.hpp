@@ -1,0 +1,28 @@
+// The pieces of start-up and shutdown that main assembles.
+#pragma once
+
+#include "context/app_context.hpp"
+#include "main/host.hpp"
+#include "shell/web_app.hpp"
+
+namespace corvane::host {
+
+// Process-wide settings made before anything else runs (signals, own executable path).
+void prepare_process();
+
+// Registers the host's state with the shell, once each.
+void register_state(shell::WebApp& app);
+
+// Builds the context on a named thread with an 8 MiB stack and waits for it; a failure
+// ends the process with exit code 101.
+context::ApplicationContext build_context_on_large_stack(const context::AssetProvider& assets);
+
+Result<void> setup_tray(Host& host);
+bool on_window_event(Host& host, shell::WindowEvent event);
+void on_run_event(Host& host, shell::RunEvent event);
+
+std::function<Result<void>(const std::string&)> default_browser_launcher();
+// Starts a new instance of this program (resolved at start-up) in a session of its own.
+void relaunch_self();
+
+}  // namespace corvane::host

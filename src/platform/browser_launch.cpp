@@ -1,0 +1,19 @@
+#include "platform/browser_launch.hpp"
+
+#include "platform/process_spawn.hpp"
+
+namespace corvane::platform {
+
+Result<void> launch_browser_with_xdg_open(const std::string& url) {
+    SpawnOptions options;
+    options.program = "xdg-open";
+    options.args = {url};
+    options.search_path = true;
+    options.stdin_stream = Stdio::null_device();
+    options.end_on_release = false;
+    auto child = spawn_process(options);
+    if (!child) return child.failure();
+    return {};  // letting go of the child hands it to a waiter
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,30 @@
+// Whole-file reads and atomic whole-file writes; failures carry the system's error text.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+#include "platform/result.hpp"
+
+namespace corvane::platform {
+
+// The whole file, or nothing when the system reports it as not found (ENOENT: the file
+// or a folder above it is missing). Any other failure (a folder of that name, access
+// denied) gives os_error_text. Opened without blocking, so a FIFO cannot stall the caller.
+Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file);
+
+// Creates `folder` and every missing folder above it (new folders get `mode`, less the
+// umask); an existing folder is fine.
+Result<void> create_folders(const std::filesystem::path& folder, mode_t mode = 0700);
+
+// Replaces `file` with `bytes` atomically: a temporary file in the same folder, written,
+// fsynced, then renamed over the old one. A reader sees the old or the new content, never
+// a part; a failure leaves the old file as it was and removes the temporary file. A
+// symbolic link is followed, so the link stays and its target is replaced. The new file
+// keeps the old one's permission bits (0600 when there was none). The folder must exist.
+Result<void> write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace corvane::platform

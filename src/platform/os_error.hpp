@@ -1,0 +1,13 @@
+// The system's error text, the one form every host failure uses for an OS error.
+#pragma once
+
+#include <string>
+
+namespace corvane::platform {
+
+// "{message} (os error {code})", the message in English whatever the locale
+// (glibc's strerrordesc_np; strerror is translated once GTK has called setlocale).
+// An unknown code gives "Unknown error {code} (os error {code})".
+std::string os_error_text(int code);
+
+}  // namespace corvane::platform

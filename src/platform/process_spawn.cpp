@@ -1,0 +1,209 @@
+#include "platform/process_spawn.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/os_error.hpp"
+#include "platform/pidfd.hpp"
+
+extern char** environ;
+
+namespace corvane::platform {
+
+namespace {
+
+// What execvp searches when PATH is not set.
+constexpr std::string_view default_search_path = "/bin:/usr/bin";
+
+bool holds_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+bool is_executable_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+Result<std::string> absolute(const std::string& path) {
+    if (path.starts_with('/')) return path;
+    char* here = ::getcwd(nullptr, 0);
+    if (!here) return fail(os_error_text(errno));
+    std::string joined(here);
+    std::free(here);
+    if (!joined.ends_with('/')) joined += '/';
+    return joined + path;
+}
+
+// Moves a descriptor above the three standard ones, so that putting one stream in place
+// in the child can never overwrite the source of another.
+Result<UniqueFd> above_standard_streams(UniqueFd fd) {
+    if (fd.get() > STDERR_FILENO) return fd;
+    int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0) return fail(os_error_text(errno));
+    return UniqueFd(moved);
+}
+
+class FileActions {
+public:
+    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
+    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+// One standard stream, set up: the host's end (for a pipe) and the descriptor the child
+// gets in its place (closed in the host once the child has started).
+struct PreparedStream {
+    UniqueFd host_end;
+    UniqueFd child_end;
+};
+
+Result<PreparedStream> prepare_stream(const Stdio& stdio, int target, posix_spawn_file_actions_t* actions) {
+    PreparedStream prepared;
+    int rc = 0;
+    switch (stdio.kind) {
+        case Stdio::Kind::inherit:
+            return prepared;
+        case Stdio::Kind::null_device:
+            rc = ::posix_spawn_file_actions_addopen(actions, target, "/dev/null",
+                                                    target == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
+            if (rc != 0) return fail(os_error_text(rc));
+            return prepared;
+        case Stdio::Kind::pipe: {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) < 0) return fail(os_error_text(errno));
+            UniqueFd read_end(ends[0]);
+            UniqueFd write_end(ends[1]);
+            bool child_reads = target == STDIN_FILENO;
+            prepared.host_end = child_reads ? std::move(write_end) : std::move(read_end);
+            auto child_end = above_standard_streams(child_reads ? std::move(read_end) : std::move(write_end));
+            if (!child_end) return child_end.failure();
+            prepared.child_end = std::move(*child_end);
+            break;
+        }
+        case Stdio::Kind::descriptor: {
+            int copy = ::fcntl(stdio.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            if (copy < 0) return fail(os_error_text(errno));
+            prepared.child_end = UniqueFd(copy);
+            break;
+        }
+    }
+    rc = ::posix_spawn_file_actions_adddup2(actions, prepared.child_end.get(), target);
+    if (rc != 0) return fail(os_error_text(rc));
+    return prepared;
+}
+
+}  // namespace
+
+Result<std::string> resolve_program(const std::string& program, bool search_path,
+                                    const std::optional<std::string>& path_variable) {
+    if (program.empty()) return fail(os_error_text(ENOENT));
+    if (!search_path || program.find('/') != std::string::npos) return absolute(program);
+    std::string_view entries = path_variable ? std::string_view(*path_variable) : default_search_path;
+    for (;;) {
+        auto colon = entries.find(':');
+        std::string folder(entries.substr(0, colon));
+        std::string candidate = folder.empty() ? program : folder + "/" + program;
+        if (is_executable_file(candidate)) return absolute(candidate);
+        if (colon == std::string_view::npos) break;
+        entries.remove_prefix(colon + 1);
+    }
+    return fail(os_error_text(ENOENT));
+}
+
+Result<ChildProcess> spawn_process(const SpawnOptions& options) {
+    // The system reads C strings: a NUL byte would cut a text short and name something else.
+    bool cut_short = holds_nul(options.program) || (options.cwd && holds_nul(*options.cwd));
+    for (const auto& arg : options.args) cut_short = cut_short || holds_nul(arg);
+    if (cut_short) return fail(os_error_text(EINVAL));
+
+    std::optional<std::string> path_variable;
+    if (options.environment) {
+        path_variable = options.environment->get("PATH");
+    } else if (const char* path = std::getenv("PATH")) {
+        path_variable = std::string(path);
+    }
+    auto program = resolve_program(options.program, options.search_path, path_variable);
+    if (!program) return program.failure();
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(options.program.c_str()));
+    for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env_entries;
+    std::vector<char*> envp;
+    if (options.environment) {
+        for (const auto& [name, value] : options.environment->entries()) env_entries.push_back(name + "=" + value);
+        for (auto& entry : env_entries) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+
+    FileActions actions;
+    PreparedStream streams[3];
+    const Stdio* wanted[3] = {&options.stdin_stream, &options.stdout_stream, &options.stderr_stream};
+    for (int target = 0; target < 3; ++target) {
+        auto prepared = prepare_stream(*wanted[target], target, actions.get());
+        if (!prepared) return prepared.failure();
+        streams[target] = std::move(*prepared);
+    }
+    if (options.cwd) {
+        if (int rc = ::posix_spawn_file_actions_addchdir_np(actions.get(), options.cwd->c_str()); rc != 0) {
+            return fail(os_error_text(rc));
+        }
+    }
+    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1); rc != 0) {
+        return fail(os_error_text(rc));
+    }
+
+    SpawnAttributes attributes;
+    sigset_t all_signals;
+    sigset_t no_signals;
+    sigfillset(&all_signals);
+    sigemptyset(&no_signals);
+    ::posix_spawnattr_setsigdefault(attributes.get(), &all_signals);
+    ::posix_spawnattr_setsigmask(attributes.get(), &no_signals);
+    ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, program->c_str(), actions.get(), attributes.get(), argv.data(),
+                           options.environment ? envp.data() : environ);
+    if (rc != 0) return fail(os_error_text(rc));
+
+    int pidfd = ::pidfd_open(pid, 0);
+    if (pidfd < 0) {
+        // Without a pidfd the child cannot be watched; end it rather than lose it. Its pid
+        // cannot have been reused: nobody else waits for it.
+        int error = errno;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return fail(os_error_text(error));
+    }
+    return ChildProcess(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
+                        std::move(streams[2].host_end), options.end_on_release);
+}
+
+}  // namespace corvane::platform

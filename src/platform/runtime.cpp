@@ -1,0 +1,61 @@
+#include "platform/runtime.hpp"
+
+#include <cstdio>
+#include <exception>
+
+namespace corvane::platform {
+
+namespace {
+thread_local const Runtime* current_runtime = nullptr;
+}
+
+Runtime::Runtime(unsigned workers, unsigned blocking_threads)
+    : work_(asio::make_work_guard(io_)), blocking_(blocking_threads) {
+    for (unsigned i = 0; i < workers; ++i) {
+        workers_.emplace_back([this] {
+            current_runtime = this;
+            io_.run();
+        });
+    }
+}
+
+Runtime::~Runtime() { stop(); }
+
+void Runtime::stop() {
+    work_.reset();
+    io_.stop();
+    for (auto& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
+    workers_.clear();
+    blocking_.stop();
+    blocking_.join();
+}
+
+bool Runtime::on_worker_thread() const { return current_runtime == this; }
+
+void Runtime::spawn(asio::awaitable<void> task) {
+    asio::co_spawn(io_, std::move(task), [](std::exception_ptr error) {
+        // Tasks report failures as values; an escaping exception is a broken invariant.
+        if (!error) return;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "corvane: task failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "corvane: task failed\n");
+        }
+    });
+}
+
+void Runtime::block_on(asio::awaitable<void> task) {
+    std::promise<void> done;
+    auto result = done.get_future();
+    asio::co_spawn(io_, std::move(task), [&done](std::exception_ptr error) {
+        if (error) done.set_exception(error);
+        else done.set_value();
+    });
+    result.get();
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,174 @@
+#include "release/release_status.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/deferred.hpp>
+#include <asio/experimental/parallel_group.hpp>
+#include <cerrno>
+#include <optional>
+
+#include "context/app_identity.hpp"
+#include "main/command_args.hpp"
+#include "platform/canonical_path.hpp"
+#include "platform/os_error.hpp"
+#include "platform/own_executable.hpp"
+#include "platform/process_spawn.hpp"
+#include "platform/utf8.hpp"
+#include "release/engine_command.hpp"
+#include "release/strict_json.hpp"
+
+namespace corvane::release {
+
+namespace {
+
+using asio::experimental::as_tuple;
+using shell::Json;
+
+constexpr std::size_t READ_CHUNK = 65536;
+
+std::string mebibytes(std::size_t bytes) {
+    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// Reads a pipe to its end, refusing more than `cap` bytes.
+asio::awaitable<Result<std::string>> read_to_end(asio::posix::stream_descriptor& stream, std::size_t cap,
+                                                 std::string overflow_text) {
+    std::string bytes;
+    std::array<char, READ_CHUNK> buffer;
+    for (;;) {
+        auto [error, count] = co_await stream.async_read_some(asio::buffer(buffer), as_tuple(asio::use_awaitable));
+        if (count > cap - bytes.size()) co_return fail(std::move(overflow_text));
+        bytes.append(buffer.data(), count);
+        if (error == asio::error::eof) co_return bytes;
+        if (error) co_return fail(platform::os_error_text(error.value()));
+    }
+}
+
+asio::awaitable<Result<platform::ExitStatus>> wait_for_exit(platform::ChildProcess& child) {
+    co_return co_await child.wait();
+}
+
+// A task's result as co_spawn needs it: default-constructible (empty only if it threw).
+template <class T>
+using Part = std::optional<Result<T>>;
+
+template <class T>
+asio::awaitable<Part<T>> part(asio::awaitable<Result<T>> task) {
+    co_return co_await std::move(task);
+}
+
+// Lets the group go on while every part succeeds; the first failure cancels the others.
+struct CancelOnFailure {
+    template <class T>
+    asio::cancellation_type_t operator()(const std::exception_ptr& error, const Part<T>& result) const {
+        return error || !result || !*result ? asio::cancellation_type::all : asio::cancellation_type::none;
+    }
+};
+
+struct Finished {
+    std::string out;
+    std::string err;
+    platform::ExitStatus status;
+};
+
+// Both pipes to their ends and the exit, concurrently. The failure that came first wins.
+asio::awaitable<Result<Finished>> collect(platform::ChildProcess& child, std::size_t cap) {
+    auto executor = co_await asio::this_coro::executor;
+    asio::posix::stream_descriptor out(executor, child.take_stdout().release());
+    asio::posix::stream_descriptor err(executor, child.take_stderr().release());
+    auto [order, out_error, out_bytes, err_error, err_bytes, wait_error, status] =
+        co_await asio::experimental::make_parallel_group(
+            asio::co_spawn(executor, part(read_to_end(out, cap, output_cap_text(cap))), asio::experimental::deferred),
+            asio::co_spawn(executor, part(read_to_end(err, cap, error_output_cap_text(cap))),
+                           asio::experimental::deferred),
+            asio::co_spawn(executor, part(wait_for_exit(child)), asio::experimental::deferred))
+            .async_wait(CancelOnFailure{}, asio::use_awaitable);
+    for (std::size_t index : order) {
+        const std::exception_ptr& error = index == 0 ? out_error : index == 1 ? err_error : wait_error;
+        if (error) std::rethrow_exception(error);
+        if (index == 0 && !*out_bytes) co_return out_bytes->failure();
+        if (index == 1 && !*err_bytes) co_return err_bytes->failure();
+        if (index == 2 && !*status) co_return status->failure();
+    }
+    co_return Finished{std::move(**out_bytes), std::move(**err_bytes), **status};
+}
+
+// The finished run, or the time-out; a run that completes as the deadline falls due counts.
+asio::awaitable<Result<Finished>> collect_within(platform::ChildProcess& child, const EngineToolLimits& limits) {
+    auto executor = co_await asio::this_coro::executor;
+    asio::steady_timer deadline(executor, limits.release_status_timeout);
+    auto [order, collect_error, finished, timer_error] =
+        co_await asio::experimental::make_parallel_group(
+            asio::co_spawn(executor, part(collect(child, limits.release_output_cap)), asio::experimental::deferred),
+            deadline.async_wait(asio::experimental::deferred))
+            .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+    if (collect_error) std::rethrow_exception(collect_error);
+    if (*finished || order[0] == 0) co_return std::move(*finished);
+    co_return fail(std::string(RELEASE_CHECK_TIMED_OUT_TEXT));
+}
+
+}  // namespace
+
+std::vector<std::string> release_status_args(std::string_view own_executable, pid_t pid, bool force) {
+    std::vector<std::string> args{"release",
+                                  "status",
+                                  "--json",
+                                  "--client",
+                                  std::string(CLIENT_KIND),
+                                  "--client-version",
+                                  std::string(context::version),
+                                  "--pid",
+                                  std::to_string(pid),
+                                  "--location",
+                                  platform::utf8_lossy(own_executable)};
+    if (force) args.emplace_back("--force");
+    return args;
+}
+
+std::string output_cap_text(std::size_t cap) {
+    return std::string(RELEASE_STATUS_JSON_PREFIX) + "the engine printed more than " + mebibytes(cap);
+}
+
+std::string error_output_cap_text(std::size_t cap) {
+    return "The engine's release check wrote more than " + mebibytes(cap) + " of error output";
+}
+
+asio::awaitable<Result<Json>> release_status(const std::string& executable, const std::string& cwd, bool force,
+                                             const EngineToolLimits& limits) {
+    auto engine = platform::canonical_path(executable);
+    if (!engine) co_return engine.failure();
+    auto workspace = platform::canonical_path(cwd);
+    if (!workspace) co_return workspace.failure();
+    const std::string& own = platform::own_executable();
+    if (own.empty()) co_return fail(platform::os_error_text(ENOENT));
+
+    EngineCommand command = engine_command(*engine);
+    command.cwd = *workspace;
+    for (auto& arg : release_status_args(own, ::getpid(), force)) command.args.push_back(std::move(arg));
+    command.stdin_stream = platform::Stdio::null_device();
+    auto child = platform::spawn_process(command);
+    if (!child) co_return child.failure();
+
+    // Whatever ends the check early, letting go of the child kills the engine process.
+    auto finished = co_await collect_within(*child, limits);
+    if (!finished) co_return finished.failure();
+    if (!finished->status.success()) co_return fail(platform::utf8_lossy(finished->err));
+    auto value = parse_json_strictly(finished->out);
+    if (!value) co_return fail(std::string(RELEASE_STATUS_JSON_PREFIX) + value.error());
+    co_return std::move(*value);
+}
+
+asio::awaitable<Result<Json>> release_status_command(host::Host& host, shell::Invocation& call) {
+    auto executable = host::read_text(call, "executable");
+    if (!executable) co_return executable.failure();
+    auto cwd = host::read_text(call, "cwd");
+    if (!cwd) co_return cwd.failure();
+    auto force = host::read_bool(call, "force");
+    if (!force) co_return force.failure();
+    co_return co_await release_status(*executable, *cwd, *force, host.engine_tools);
+}
+
+}  // namespace corvane::release

@@ -1,0 +1,41 @@
+// release_status: asks the engine for the product's release status and passes on the one
+// JSON value it prints, written back compact with object keys sorted.
+#pragma once
+
+#include <sys/types.h>
+
+#include <asio.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/host.hpp"
+#include "release/engine_tool_limits.hpp"
+#include "shell/command.hpp"
+
+namespace corvane::release {
+
+inline constexpr std::string_view CLIENT_KIND = "desktop";
+inline constexpr std::string_view RELEASE_CHECK_TIMED_OUT_TEXT = "Release check timed out";
+// Prefix of the failure when the engine's output is not one JSON value.
+inline constexpr std::string_view RELEASE_STATUS_JSON_PREFIX = "Engine release status: ";
+
+// What follows the engine command's own program and arguments:
+// release status --json --client desktop --client-version V --pid P --location L [--force]
+std::vector<std::string> release_status_args(std::string_view own_executable, pid_t pid, bool force);
+
+// The failure texts when the engine prints more than the cap on either stream.
+std::string output_cap_text(std::size_t cap);
+std::string error_output_cap_text(std::size_t cap);
+
+// Runs the check with the engine `executable` in the workspace `cwd` (both canonicalised
+// first). The engine's standard input is the null device; both output pipes are read while
+// the exit is awaited, all within `limits.release_status_timeout`. An exit code other than 0
+// answers the engine's standard error, unchanged but for invalid UTF-8 becoming U+FFFD.
+asio::awaitable<Result<shell::Json>> release_status(const std::string& executable, const std::string& cwd,
+                                                    bool force, const EngineToolLimits& limits);
+
+// `executable`, `cwd` (texts), `force` (boolean) → the engine's release status record.
+asio::awaitable<Result<shell::Json>> release_status_command(host::Host& host, shell::Invocation& call);
+
+}  // namespace corvane::release

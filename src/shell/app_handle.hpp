@@ -1,0 +1,36 @@
+// What host code may ask of the running application, from any thread.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/command.hpp"
+#include "shell/state_registry.hpp"
+#include "shell/window.hpp"
+
+namespace corvane::shell {
+
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+
+    virtual StateRegistry& states() = 0;
+
+    // Sends an event to every listening page.
+    virtual void emit(const std::string& event, const Json& payload) = 0;
+
+    // Ends the event loop with this exit code (the final exit event follows).
+    virtual void exit(int code) = 0;
+
+    // Ends the event loop and, after clean-up, starts the program anew.
+    virtual void request_restart() = 0;
+
+    // Runs `fn` on the event-loop thread (queued; returns at once).
+    virtual void run_on_main(std::function<void()> fn) = 0;
+
+    // The window labelled `main`, or null when there is none. Event-loop thread only.
+    virtual Window* main_window() = 0;
+};
+
+}  // namespace corvane::shell

@@ -1,0 +1,47 @@
+// What a host command sees of the shell: its call, its answer, and the channels of the
+// page that called it. Free of GTK, so commands are testable without a window.
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/result.hpp"
+
+namespace corvane::shell {
+
+using Json = nlohmann::json;
+
+// Answers one page call exactly once. Safe to use from any thread.
+class Responder {
+public:
+    virtual ~Responder() = default;
+    virtual void resolve(const Json& value) = 0;
+    virtual void reject(const std::string& text) = 0;
+};
+
+// Messages from the host to one page, delivered in send order. Sending fails once that
+// page has gone. Safe to use from any thread.
+class Channel {
+public:
+    virtual ~Channel() = default;
+    // `json_text` is one JSON value, already written.
+    virtual Result<void> send(std::string json_text) = 0;
+};
+
+// The page that made a call.
+class Page {
+public:
+    virtual ~Page() = default;
+    // Reads a channel argument (the page's `{"__corvaneChannel": id}` form).
+    virtual Result<std::shared_ptr<Channel>> channel(const Json& argument) = 0;
+};
+
+struct Invocation {
+    std::string command;
+    Json args;  // the call's argument object
+    std::shared_ptr<Responder> responder;
+    std::shared_ptr<Page> page;
+};
+
+}  // namespace corvane::shell

@@ -1,0 +1,35 @@
+// Window operations on a GtkWindow.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "shell/window.hpp"
+
+namespace corvane::shell {
+
+class GtkWindowOps final : public Window {
+public:
+    explicit GtkWindowOps(GtkWindow* window) : window_(window) {}
+
+    Result<Size> inner_size() override;
+    Result<Position> outer_position() override;
+    Result<bool> is_maximized() override;
+    Result<bool> is_visible() override;
+    Result<void> maximize() override;
+    Result<void> unmaximize() override;
+    Result<void> set_min_inner_size(Size logical) override;
+    Result<void> set_inner_size_logical(Size logical) override;
+    Result<void> set_inner_size_physical(Size physical) override;
+    Result<void> set_outer_position(Position physical) override;
+    Result<void> center() override;
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> unminimize() override;
+    Result<void> set_focus() override;
+
+private:
+    int scale() const;
+    GtkWindow* window_;
+};
+
+}  // namespace corvane::shell

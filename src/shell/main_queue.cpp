@@ -1,0 +1,38 @@
+#include "shell/main_queue.hpp"
+
+#include <glib.h>
+
+#include <deque>
+#include <mutex>
+
+namespace corvane::shell {
+
+namespace {
+
+std::mutex queue_mutex;
+std::deque<std::function<void()>> queue;
+bool flush_pending = false;
+
+gboolean flush(gpointer) {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(queue_mutex);
+        batch.swap(queue);
+        flush_pending = false;
+    }
+    for (auto& fn : batch) fn();
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void post_to_main(std::function<void()> fn) {
+    std::lock_guard lock(queue_mutex);
+    queue.push_back(std::move(fn));
+    if (!flush_pending) {
+        flush_pending = true;
+        g_idle_add_full(G_PRIORITY_DEFAULT, flush, nullptr, nullptr);
+    }
+}
+
+}  // namespace corvane::shell

@@ -1,0 +1,232 @@
+// The command bridge (page to host), channels and events (host to page).
+#include <atomic>
+#include <string>
+
+#include "shell/bridge_script.hpp"
+#include "shell/content_policy.hpp"
+#include "shell/main_queue.hpp"
+#include "shell/web_app_impl.hpp"
+
+namespace corvane::shell {
+
+namespace {
+
+constexpr const char* handler_name = "corvane";
+
+// Answers one page call, once, on the GTK thread whichever thread answers.
+class ScriptReplyResponder final : public Responder {
+public:
+    ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+    ~ScriptReplyResponder() override {
+        auto* reply = reply_;
+        auto* context = context_;
+        post_to_main([reply, context] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+
+    void resolve(const Json& value) override {
+        if (answered_.exchange(true)) return;
+        auto text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        auto* reply = webkit_script_message_reply_ref(reply_);
+        auto* context = JSC_CONTEXT(g_object_ref(context_));
+        post_to_main([reply, context, text = std::move(text)] {
+            JSCValue* result = jsc_value_new_string(context, text.c_str());
+            webkit_script_message_reply_return_value(reply, result);
+            g_object_unref(result);
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+
+    void reject(const std::string& text) override {
+        if (answered_.exchange(true)) return;
+        auto* reply = webkit_script_message_reply_ref(reply_);
+        post_to_main([reply, text] {
+            webkit_script_message_reply_return_error_message(reply, text.c_str());
+            webkit_script_message_reply_unref(reply);
+        });
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    std::atomic<bool> answered_{false};
+};
+
+class PageChannel final : public Channel {
+public:
+    PageChannel(WebApp::Impl& impl, std::uint64_t generation, std::uint64_t callback)
+        : impl_(impl), generation_(generation), callback_(callback) {}
+
+    Result<void> send(std::string json_text) override {
+        if (impl_.generation.load() != generation_) return fail("The page that owned this channel has gone.");
+        impl_.enqueue(generation_, callback_, std::move(json_text));
+        return {};
+    }
+
+private:
+    WebApp::Impl& impl_;
+    std::uint64_t generation_;
+    std::uint64_t callback_;
+};
+
+class CallingPage final : public Page {
+public:
+    CallingPage(WebApp::Impl& impl, std::uint64_t generation) : impl_(impl), generation_(generation) {}
+
+    Result<std::shared_ptr<Channel>> channel(const Json& argument) override {
+        if (!argument.is_object()) return fail("expected a channel");
+        auto it = argument.find("__corvaneChannel");
+        if (it == argument.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() == 0) {
+            return fail("expected a channel");
+        }
+        return std::shared_ptr<Channel>(std::make_shared<PageChannel>(impl_, generation_, it->get<std::uint64_t>()));
+    }
+
+private:
+    WebApp::Impl& impl_;
+    std::uint64_t generation_;
+};
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+    static_cast<WebApp::Impl*>(data)->on_message(value, reply);
+    return TRUE;
+}
+
+}  // namespace
+
+void WebApp::Impl::install_bridge() {
+    bridge_script = shell::bridge_script;
+    page_policy = policy_with_script_sources(config.content_security_policy, {script_hash_source(bridge_script)});
+    WebKitUserScript* script =
+        webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_manager, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content_manager, "script-message-with-reply-received::corvane", G_CALLBACK(on_script_message),
+                     this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, handler_name, nullptr);
+}
+
+void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+    auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(value));
+    // Only our own page in the main window is answered.
+    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    if (!uri || !std::string_view(uri).starts_with(std::string(app_origin) + "/")) {
+        responder->reject("Commands are only answered for the Corvane page.");
+        return;
+    }
+    if (!jsc_value_is_string(value)) {
+        responder->reject("Invalid command message.");
+        return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    Json message = Json::parse(text, nullptr, false);
+    g_free(text);
+    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+        responder->reject("Invalid command message.");
+        return;
+    }
+    Invocation call;
+    call.command = message["cmd"].get<std::string>();
+    call.args = message.contains("args") ? message["args"] : Json::object();
+    call.responder = responder;
+    call.page = std::make_shared<CallingPage>(*this, generation.load());
+
+    if (call.command.starts_with("plugin:")) {
+        dispatch_builtin(std::move(call));
+        return;
+    }
+    const std::string name = call.command;
+    if (!invoke_handler || !invoke_handler(std::move(call))) {
+        responder->reject("Command " + name + " not found");
+    }
+}
+
+void WebApp::Impl::dispatch_builtin(Invocation call) {
+    const auto& args = call.args;
+    if (call.command == "plugin:dialog|open") {
+        open_file_dialog(*this, args, call.responder);
+        return;
+    }
+    if (call.command == "plugin:event|listen") {
+        if (!args.is_object() || !args.contains("event") || !args["event"].is_string() || !args.contains("handler") ||
+            !args["handler"].is_number_unsigned()) {
+            call.responder->reject("plugin:event|listen expects an event name and a handler");
+            return;
+        }
+        std::lock_guard lock(listeners_mutex);
+        const auto id = next_listener_id++;
+        listeners.push_back({id, args["handler"].get<std::uint64_t>(), args["event"].get<std::string>()});
+        call.responder->resolve(id);
+        return;
+    }
+    if (call.command == "plugin:event|unlisten") {
+        if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_unsigned()) {
+            call.responder->reject("plugin:event|unlisten expects an event id");
+            return;
+        }
+        const auto id = args["eventId"].get<std::uint64_t>();
+        std::lock_guard lock(listeners_mutex);
+        std::erase_if(listeners, [id](const Listener& l) { return l.id == id; });
+        call.responder->resolve(nullptr);
+        return;
+    }
+    // The page may open the chooser and follow events; nothing else of the shell is granted.
+    call.responder->reject("Command " + call.command + " is not allowed for this page.");
+}
+
+void WebApp::Impl::page_committed() {
+    generation.fetch_add(1);
+    std::lock_guard lock(listeners_mutex);
+    listeners.clear();
+}
+
+void WebApp::Impl::enqueue(std::uint64_t page_generation, std::uint64_t callback, std::string payload) {
+    std::lock_guard lock(outgoing_mutex);
+    outgoing.push_back({page_generation, callback, std::move(payload)});
+    if (!flush_scheduled) {
+        flush_scheduled = true;
+        post_to_main([this] { flush_outgoing(); });
+    }
+}
+
+void WebApp::Impl::flush_outgoing() {
+    std::vector<Outgoing> batch;
+    {
+        std::lock_guard lock(outgoing_mutex);
+        batch.swap(outgoing);
+        flush_scheduled = false;
+    }
+    if (!view) return;
+    const auto current = generation.load();
+    std::string script = "window.__corvaneShell.deliver([";
+    bool any = false;
+    for (const auto& message : batch) {
+        if (message.generation != current) continue;  // its page has gone
+        if (any) script += ',';
+        script += '[' + std::to_string(message.callback) + ',' + message.payload + ']';
+        any = true;
+    }
+    if (!any) return;
+    script += "]);";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void WebApp::emit(const std::string& event, const Json& payload) {
+    const auto current = impl_->generation.load();
+    std::lock_guard lock(impl_->listeners_mutex);
+    for (const auto& listener : impl_->listeners) {
+        if (listener.event != event) continue;
+        Json message = {{"event", event}, {"id", listener.id}, {"payload", payload}};
+        impl_->enqueue(current, listener.callback, message.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+}
+
+}  // namespace corvane::shell

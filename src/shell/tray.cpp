@@ -1,0 +1,140 @@
+#include "shell/tray.hpp"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace corvane::shell {
+
+namespace {
+
+constexpr const char* watcher_name = "org.kde.StatusNotifierWatcher";
+constexpr const char* watcher_path = "/StatusNotifierWatcher";
+// A watcher answers at once; the limit only guards start-up against a wedged bus peer.
+constexpr int bus_call_limit_ms = 3000;
+
+std::string take_message(GError* error) {
+    if (!error) return "unknown error";
+    g_dbus_error_strip_remote_error(error);
+    std::string text = error->message;
+    g_error_free(error);
+    return text;
+}
+
+struct MenuItemTarget {
+    TrayMenu::Impl* impl;
+    std::string id;
+};
+
+}  // namespace
+
+struct TrayMenu::Impl {
+    GtkWidget* menu = nullptr;
+    std::function<void(const std::string&)> on_item;
+    std::vector<std::unique_ptr<MenuItemTarget>> targets;
+};
+
+TrayMenu::TrayMenu(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TrayMenu::~TrayMenu() {
+    if (impl_->menu) g_object_unref(impl_->menu);
+}
+
+Result<std::shared_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuItem>& items,
+                                                   std::function<void(const std::string& id)> on_item) {
+    auto impl = std::make_unique<Impl>();
+    impl->on_item = std::move(on_item);
+    impl->menu = gtk_menu_new();
+    if (!impl->menu) return fail("cannot create the tray menu");
+    g_object_ref_sink(impl->menu);
+    for (const auto& item : items) {
+        GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
+        if (!widget) return fail("cannot create the tray menu item " + item.id);
+        auto& target = impl->targets.emplace_back(std::make_unique<MenuItemTarget>(MenuItemTarget{impl.get(), item.id}));
+        g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                             auto* target = static_cast<MenuItemTarget*>(data);
+                             if (target->impl->on_item) target->impl->on_item(target->id);
+                         }),
+                         target.get());
+        gtk_menu_shell_append(GTK_MENU_SHELL(impl->menu), widget);
+    }
+    gtk_widget_show_all(impl->menu);
+    return std::make_shared<TrayMenu>(std::move(impl));
+}
+
+Result<void> tray_host_available() {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) return fail("cannot reach the session bus: " + take_message(error));
+
+    GVariant* owned = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, bus_call_limit_ms, nullptr,
+        &error);
+    if (!owned) {
+        g_object_unref(bus);
+        return fail("cannot ask the session bus for a StatusNotifier watcher: " + take_message(error));
+    }
+    gboolean has_owner = FALSE;
+    g_variant_get(owned, "(b)", &has_owner);
+    g_variant_unref(owned);
+    if (!has_owner) {
+        g_object_unref(bus);
+        return fail("no StatusNotifier watcher on the session bus");
+    }
+
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, bus_call_limit_ms, nullptr, &error);
+    g_object_unref(bus);
+    if (!reply) return fail("cannot ask the StatusNotifier watcher for a host: " + take_message(error));
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    g_variant_unref(reply);
+    const bool registered = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    if (value) g_variant_unref(value);
+    if (!registered) return fail("no StatusNotifier host is registered");
+    return {};
+}
+
+Result<void> build_tray_icon(const TrayIconOptions& options, std::shared_ptr<TrayMenu> menu) {
+    // Without a host the indicator would fall back to an XEmbed icon nobody shows.
+    if (auto available = tray_host_available(); !available) return available;
+
+    std::string theme_folder;
+    std::string icon_name;
+    if (options.image_png) {
+        gchar* folder = g_build_filename(g_get_user_runtime_dir(), options.image_folder.c_str(), "tray", nullptr);
+        theme_folder = folder;
+        g_free(folder);
+        if (g_mkdir_with_parents(theme_folder.c_str(), 0700) != 0) {
+            return fail("cannot create " + theme_folder + ": " + strerrordesc_np(errno));
+        }
+        // Written atomically: another instance may be showing the same file.
+        const std::string file = theme_folder + "/" + options.id + ".png";
+        GError* error = nullptr;
+        if (!g_file_set_contents(file.c_str(), options.image_png->data(),
+                                 static_cast<gssize>(options.image_png->size()), &error)) {
+            return fail(take_message(error));
+        }
+        icon_name = options.id;
+    }
+
+    AppIndicator* indicator =
+        app_indicator_new(options.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    if (!indicator) return fail("cannot create the tray icon");
+    if (!theme_folder.empty()) app_indicator_set_icon_theme_path(indicator, theme_folder.c_str());
+    app_indicator_set_title(indicator, options.tooltip.c_str());
+    app_indicator_set_menu(indicator, GTK_MENU(menu->impl_->menu));
+    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    // The icon and its menu live as long as the process: the indicator is never released,
+    // and the menu (with its item targets) is kept here.
+    static std::vector<std::shared_ptr<TrayMenu>> shown_menus;
+    shown_menus.push_back(std::move(menu));
+    return {};
+}
+
+}  // namespace corvane::shell

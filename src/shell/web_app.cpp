@@ -1,0 +1,283 @@
+#include "shell/web_app.hpp"
+
+#include <glib-unix.h>
+#include <libsoup/soup.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "shell/content_policy.hpp"
+#include "shell/main_queue.hpp"
+#include "shell/web_app_impl.hpp"
+
+namespace corvane::shell {
+
+namespace {
+
+std::string env_or(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(value) : fallback;
+}
+
+std::string storage_folder(const char* xdg_variable, const char* home_relative, const std::string& identifier) {
+    const char* home = std::getenv("HOME");
+    std::string base = env_or(xdg_variable, std::string(home ? home : "") + home_relative);
+    return base + "/" + identifier + "/webview";
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
+    GError* error = g_error_new_literal(g_quark_from_static_string("corvane-shell"), 404, message);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+void serve_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
+    const std::string uri = webkit_uri_scheme_request_get_uri(request);
+    const std::string origin_prefix = std::string(app_origin) + "/";
+    if (uri.rfind(origin_prefix, 0) != 0) {
+        finish_with_error(request, "unknown origin");
+        return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto file = impl->config.serve(path ? path : "/");
+    if (!file) {
+        finish_with_error(request, "not found");
+        return;
+    }
+    GBytes* bytes = g_bytes_new(file->bytes.data(), file->bytes.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(file->bytes.size()));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
+    // The header map replaces WebKit's own, so the content type must be in it as well.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", file->content_type.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    if (file->content_type == "text/html") {
+        soup_message_headers_append(headers, "Content-Security-Policy", impl->page_policy.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+bool is_app_uri(const char* uri) {
+    const std::string prefix = std::string(app_origin) + "/";
+    return uri && std::string_view(uri).starts_with(prefix);
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+        // The window only ever shows our own origin; links leave through open_external.
+        if (!is_app_uri(webkit_uri_request_get_uri(request))) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+GtkWidget* on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebApp::Impl*>(data)->page_committed();
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
+    if (impl->window_event_handler && impl->window_event_handler(WindowEvent::close_requested)) return TRUE;
+    return FALSE;
+}
+
+void on_window_destroyed(GtkWidget*, gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
+    impl->window = nullptr;
+    impl->view = nullptr;
+    impl->window_ops.reset();
+    // The only window is gone: the application exits.
+    if (impl->loop_running) {
+        impl->loop_running = false;
+        gtk_main_quit();
+    }
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
+    if (impl->window) gtk_widget_destroy(impl->window);
+}
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<WebApp::Impl*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "corvane-desktop");
+    webkit_application_info_set_version(info, 0, 25, 3);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+gboolean on_loop_started(gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
+    if (auto created = impl->create_window(); !created) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", created.error().c_str());
+        std::fflush(stderr);
+        _exit(1);
+    }
+    if (impl->setup_hook) {
+        if (auto setup = impl->setup_hook(); !setup) {
+            std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                         setup.error().c_str());
+            std::fflush(stderr);
+            _exit(1);
+        }
+    }
+    if (impl->on_run_event) impl->on_run_event(RunEvent::ready);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+WebApp::WebApp() : impl_(std::make_unique<Impl>()) { impl_->owner = this; }
+
+WebApp::~WebApp() = default;
+
+Result<void> WebApp::open(WebAppConfig config) {
+    impl_->config = std::move(config);
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = std::getenv("DISPLAY");
+        return fail(std::string("cannot open display: ") + (display && *display ? display : "(DISPLAY is not set)"));
+    }
+    return {};
+}
+
+void WebApp::set_invoke_handler(std::function<bool(Invocation)> handler) { impl_->invoke_handler = std::move(handler); }
+void WebApp::set_window_event_handler(std::function<bool(WindowEvent)> handler) {
+    impl_->window_event_handler = std::move(handler);
+}
+void WebApp::set_setup_hook(std::function<Result<void>()> hook) { impl_->setup_hook = std::move(hook); }
+void WebApp::set_relaunch(std::function<void()> relaunch) { impl_->relaunch = std::move(relaunch); }
+
+Result<void> WebApp::Impl::create_window() {
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", storage_folder("XDG_DATA_HOME", "/.local/share", config.identifier).c_str(),
+        "base-cache-directory", storage_folder("XDG_CACHE_HOME", "/.cache", config.identifier).c_str(), nullptr);
+    context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+    const std::string scheme(app_scheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    if (config.automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+
+    content_manager = webkit_user_content_manager_new();
+    install_bridge();
+
+    WebKitSettings* settings = webkit_settings_new();
+    // No GPU is assumed: software compositing starts faster and costs less memory.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_developer_extras(settings, config.automation);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                        content_manager, "settings", settings, "is-controlled-by-automation",
+                                        config.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    if (!view) return fail("cannot create the web view");
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "create", G_CALLBACK(on_create_web_view), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!window) return fail("cannot create the window");
+    gtk_window_set_title(GTK_WINDOW(window), config.window.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), config.window.inner_size.width, config.window.inner_size.height);
+    window_ops = std::make_unique<GtkWindowOps>(GTK_WINDOW(window));
+    (void)window_ops->set_min_inner_size(config.window.min_inner_size);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
+
+    const std::string start = std::string(app_origin) + "/" + config.window.start_page;
+    webkit_web_view_load_uri(view, start.c_str());
+    gtk_widget_show_all(window);
+    return {};
+}
+
+namespace {
+// A terminating signal ends the client the way Quit does, so its engine is stopped too.
+gboolean on_terminating_signal(gpointer data) {
+    static_cast<WebApp*>(data)->exit(0);
+    return G_SOURCE_CONTINUE;
+}
+}  // namespace
+
+[[noreturn]] void WebApp::run(std::function<void(RunEvent)> on_run_event) {
+    impl_->on_run_event = std::move(on_run_event);
+    for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal_number, on_terminating_signal, this);
+    impl_->loop_running = true;
+    g_idle_add(on_loop_started, impl_.get());
+    gtk_main();
+    impl_->finish_and_exit();
+}
+
+void WebApp::Impl::finish_and_exit() {
+    // Final exit: the handler stops the engine before anything is torn down or relaunched.
+    if (on_run_event) on_run_event(RunEvent::exit);
+    if (window) {
+        loop_running = false;
+        gtk_widget_destroy(window);
+    }
+    if (restart_requested && relaunch) relaunch();
+    std::fflush(nullptr);
+    // WebKit's helper processes end with their pipes; skipping static destructors avoids
+    // tearing GTK down under threads that are still running.
+    _exit(exit_code);
+}
+
+void WebApp::exit(int code) {
+    run_on_main([this, code] {
+        if (impl_->on_run_event) impl_->on_run_event(RunEvent::exit_requested);
+        impl_->exit_code = code;
+        if (impl_->loop_running) {
+            impl_->loop_running = false;
+            gtk_main_quit();
+        }
+    });
+}
+
+void WebApp::request_restart() {
+    run_on_main([this] {
+        impl_->restart_requested = true;
+        impl_->exit_code = 0;
+        if (impl_->loop_running) {
+            impl_->loop_running = false;
+            gtk_main_quit();
+        }
+    });
+}
+
+void WebApp::run_on_main(std::function<void()> fn) { post_to_main(std::move(fn)); }
+
+Window* WebApp::main_window() { return impl_->window_ops.get(); }
+
+}  // namespace corvane::shell

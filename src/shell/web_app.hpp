@@ -1,0 +1,86 @@
+// Our application shell on GTK 3 and WebKitGTK: one native window with a web view that
+// shows the front end from the application's own origin, the command bridge, ordered
+// channels, broadcast events, the run loop and restart.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/app_handle.hpp"
+#include "shell/command.hpp"
+#include "shell/window.hpp"
+
+namespace corvane::shell {
+
+// The application origin: every page the shell answers for lives under it.
+inline constexpr std::string_view app_scheme = "corvane";
+inline constexpr std::string_view app_origin = "corvane://app";
+// The IPC endpoint's two sources, named by the page's connect-src. Commands travel over the
+// web view's script message handler, so nothing else is reachable from the page.
+inline constexpr std::string_view ipc_sources = "corvane-ipc: corvane-ipc://localhost";
+
+struct ServedFile {
+    std::string content_type;
+    std::string bytes;
+};
+
+struct WindowConfig {
+    std::string label = "main";
+    std::string title;
+    Size inner_size;
+    Size min_inner_size;
+    std::string start_page = "index.html";
+};
+
+enum class RunEvent { ready, exit_requested, exit };
+enum class WindowEvent { close_requested };
+
+struct WebAppConfig {
+    std::string identifier;  // names the web view's storage folders
+    WindowConfig window;
+    std::string content_security_policy;
+    std::function<std::optional<ServedFile>(std::string_view path)> serve;
+    // Switches on the web view's automation (WebDriver) for tests; off in normal runs.
+    bool automation = false;
+};
+
+class WebApp final : public AppHandle {
+public:
+    WebApp();
+    ~WebApp() override;
+
+    // Opens the display with the application's configuration; the failure text is the
+    // window system's.
+    Result<void> open(WebAppConfig config);
+
+    // Answers whether it handled the call; unhandled calls are refused as not found.
+    void set_invoke_handler(std::function<bool(Invocation)> handler);
+    // Returns true to keep the window open (the close is then the handler's business).
+    void set_window_event_handler(std::function<bool(WindowEvent)> handler);
+    void set_setup_hook(std::function<Result<void>()> hook);
+    // Starts the new instance after a restart request; called once clean-up is done.
+    void set_relaunch(std::function<void()> relaunch);
+
+    // Runs the event loop on this thread until the application exits; never returns.
+    [[noreturn]] void run(std::function<void(RunEvent)> on_run_event);
+
+    // AppHandle
+    StateRegistry& states() override { return states_; }
+    void emit(const std::string& event, const Json& payload) override;
+    void exit(int code) override;
+    void request_restart() override;
+    void run_on_main(std::function<void()> fn) override;
+    Window* main_window() override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    StateRegistry states_;
+};
+
+}  // namespace corvane::shell

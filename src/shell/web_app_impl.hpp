@@ -1,0 +1,76 @@
+// Internal to the shell: the state behind WebApp, shared by its source files.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "shell/gtk_window.hpp"
+#include "shell/web_app.hpp"
+
+namespace corvane::shell {
+
+struct WebApp::Impl {
+    WebApp* owner = nullptr;
+    WebAppConfig config;
+
+    std::function<bool(Invocation)> invoke_handler;
+    std::function<bool(WindowEvent)> window_event_handler;
+    std::function<Result<void>()> setup_hook;
+    std::function<void()> relaunch;
+    std::function<void(RunEvent)> on_run_event;
+
+    WebKitWebContext* context = nullptr;
+    WebKitUserContentManager* content_manager = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::unique_ptr<GtkWindowOps> window_ops;
+    std::string bridge_script;
+    std::string page_policy;  // the policy with the bridge script's hash
+
+    int exit_code = 0;
+    bool restart_requested = false;
+    bool loop_running = false;
+
+    // Page generation: a new one begins whenever the view commits a load. Channels and
+    // listeners belong to the generation that created them.
+    std::atomic<std::uint64_t> generation{0};
+
+    // Outgoing host-to-page messages, flushed in one batch per idle turn.
+    struct Outgoing {
+        std::uint64_t generation;
+        std::uint64_t callback;
+        std::string payload;  // JSON text
+    };
+    std::mutex outgoing_mutex;
+    std::vector<Outgoing> outgoing;
+    bool flush_scheduled = false;
+
+    // Event listeners of the current page (event thread only... guarded for emit from workers).
+    struct Listener {
+        std::uint64_t id;
+        std::uint64_t callback;
+        std::string event;
+    };
+    std::mutex listeners_mutex;
+    std::vector<Listener> listeners;
+    std::uint64_t next_listener_id = 1;
+
+    Result<void> create_window();
+    void install_bridge();
+    void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void dispatch_builtin(Invocation call);
+    void enqueue(std::uint64_t generation, std::uint64_t callback, std::string payload);
+    void flush_outgoing();
+    void page_committed();
+    void finish_and_exit();
+};
+
+// Built-in page commands.
+void open_file_dialog(WebApp::Impl& impl, const Json& args, std::shared_ptr<Responder> responder);
+
+}  // namespace corvane::shell

@@ -1,0 +1,130 @@
+// The engine's conversations: the ones created in this process, a fixed set of
+// earlier ones ("past-1" … "past-N"), and whatever id the client asks to load
+// (an engine restarted by the client must still open the conversation it had).
+
+import { RequestError } from "@agentclientprotocol/sdk";
+import { options } from "../options.js";
+import { DEFAULT_CHOICES } from "./settings.js";
+
+const HISTORY_PREFIX = "past-";
+const MISSING_PREFIX = "missing-";
+
+function pastTranscript(index) {
+  const transcript = [
+    { role: "user", text: `Question ${index} about the workspace` },
+    { role: "thought", text: `Recalling conversation ${index}` },
+    { role: "assistant", text: `Answer ${index}: ` },
+    { role: "assistant", text: "everything is in order." },
+  ];
+  if (index === 1) {
+    transcript.push({
+      role: "tool",
+      toolCallId: "past-1-tool",
+      title: "Read README.md",
+      kind: "read",
+      status: "completed",
+      text: "Read 3 lines.",
+    });
+  }
+  return transcript;
+}
+
+export class Session {
+  constructor(id, cwd, { title = null, updatedAt = null, transcript = [] } = {}) {
+    this.id = id;
+    this.cwd = cwd;
+    this.title = title;
+    this.updatedAt = updatedAt;
+    this.transcript = transcript;
+    this.choices = { ...DEFAULT_CHOICES };
+    this.turn = null;
+  }
+
+  touch() {
+    this.updatedAt = new Date().toISOString();
+  }
+}
+
+export class SessionStore {
+  constructor() {
+    this.sessions = new Map();
+    this.created = [];
+    this.counter = 0;
+    for (let i = 1; i <= options.sessionCount; i += 1) {
+      const day = String(Math.max(1, 28 - i)).padStart(2, "0");
+      this.sessions.set(
+        `${HISTORY_PREFIX}${i}`,
+        new Session(`${HISTORY_PREFIX}${i}`, null, {
+          title: `Past conversation ${i}`,
+          updatedAt: `2025-01-${day}T09:00:00.000Z`,
+          transcript: pastTranscript(i),
+        }),
+      );
+    }
+  }
+
+  create(cwd) {
+    this.counter += 1;
+    const session = new Session(`session-${this.counter}`, cwd);
+    session.touch();
+    this.sessions.set(session.id, session);
+    this.created.unshift(session);
+    return session;
+  }
+
+  /** The session with this id; an unknown id gets a short generic history. */
+  open(id, cwd) {
+    if (id.startsWith(MISSING_PREFIX)) throw new RequestError(-32002, `Session not found: ${id}`);
+    let session = this.sessions.get(id);
+    if (!session) {
+      session = new Session(id, cwd, {
+        transcript: [
+          { role: "user", text: `Earlier question in ${id}` },
+          { role: "assistant", text: `Earlier answer in ${id}` },
+        ],
+      });
+      this.sessions.set(id, session);
+    }
+    if (cwd && !session.cwd) session.cwd = cwd;
+    return session;
+  }
+
+  /** A session that a prompt or a setting change names. */
+  get(id) {
+    return this.sessions.get(id) ?? this.open(id, null);
+  }
+
+  /** One page of the conversation list: newest created first, then the earlier ones. */
+  list(cwd, cursor) {
+    const all = [...this.created, ...[...this.sessions.values()].filter((s) => s.id.startsWith(HISTORY_PREFIX))];
+    let offset = 0;
+    if (cursor !== undefined && cursor !== null) {
+      const match = /^page:(\d+)$/.exec(cursor);
+      if (!match) throw RequestError.invalidParams({ cursor }, "unknown cursor");
+      offset = Number(match[1]);
+    }
+    const size = Math.max(1, options.pageSize);
+    const page = all.slice(offset, offset + size);
+    const result = {
+      sessions: page.map((session) => {
+        const item = { sessionId: session.id, cwd: session.cwd ?? cwd ?? process.cwd() };
+        if (session.title !== null) item.title = session.title;
+        if (session.updatedAt !== null) item.updatedAt = session.updatedAt;
+        return item;
+      }),
+    };
+    const next = offset + size;
+    if (next < all.length) {
+      // With list-repeat each page starts with the last item of the one before.
+      result.nextCursor = `page:${options.has("list-repeat") ? Math.max(offset + 1, next - 1) : next}`;
+    } else if (options.has("list-null-cursor")) {
+      result.nextCursor = null;
+    }
+    return result;
+  }
+
+  cancel(id) {
+    const session = this.sessions.get(id);
+    if (session?.turn) session.turn.cancel();
+  }
+}

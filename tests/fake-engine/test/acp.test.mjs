@@ -1,0 +1,147 @@
+// The fake engine's protocol session, driven through the protocol library's client side.
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { Readable, Writable } from "node:stream";
+import { after, describe, test } from "node:test";
+import { fileURLToPath } from "node:url";
+import { client, ndJsonStream } from "@agentclientprotocol/sdk";
+
+const ENGINE = fileURLToPath(new URL("../corvane", import.meta.url));
+const scratch = mkdtempSync(join(tmpdir(), "fake-engine-acp-"));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+/** Starts `corvane acp` and connects a client that records updates and answers permissions. */
+function startEngine(env = {}, { permissionAnswer = "allow-once" } = {}) {
+  const child = spawn(ENGINE, ["acp"], { cwd: scratch, env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "pipe"] });
+  const updates = [];
+  const permissions = [];
+  const listeners = new Set();
+  const app = client()
+    .onNotification("session/update", (ctx) => {
+      updates.push(ctx.params);
+      for (const listener of listeners) listener(ctx.params);
+    })
+    .onRequest("session/request_permission", (ctx) => {
+      permissions.push(ctx.params);
+      return { outcome: { outcome: "selected", optionId: permissionAnswer } };
+    });
+  const connection = app.connect(ndJsonStream(Writable.toWeb(child.stdin), Readable.toWeb(child.stdout)));
+  const exited = new Promise((resolve) => child.once("exit", (code) => resolve(code)));
+  return {
+    rpc: connection.agent,
+    updates,
+    permissions,
+    /** Resolves with the first update that satisfies `predicate` (past or future). */
+    waitForUpdate(predicate) {
+      const seen = updates.find(predicate);
+      if (seen) return Promise.resolve(seen);
+      return new Promise((resolve) => {
+        const listener = (update) => {
+          if (predicate(update)) {
+            listeners.delete(listener);
+            resolve(update);
+          }
+        };
+        listeners.add(listener);
+      });
+    },
+    async stop() {
+      connection.close();
+      child.stdin.end();
+      return exited;
+    },
+  };
+}
+
+const INIT = {
+  protocolVersion: 1,
+  clientInfo: { name: "corvane-desktop", version: "0.25.3", title: "Corvane Desktop" },
+  clientCapabilities: {},
+};
+
+function textOf(updates, kind) {
+  return updates
+    .filter((u) => u.update.sessionUpdate === kind)
+    .map((u) => u.update.content.text)
+    .join("");
+}
+
+describe("protocol session", () => {
+  test("initialize, account gate, new session and one streamed prompt", async () => {
+    const log = join(scratch, "wire.log");
+    const engine = startEngine({ FAKE_ENGINE_LOG: log });
+    const init = await engine.rpc.request("initialize", INIT);
+    assert.equal(init.protocolVersion, 1);
+
+    const account = await engine.rpc.request("_corvane/account.status", { verify: false });
+    assert.equal(account.required, true);
+    assert.equal(account.signedIn, true);
+
+    const created = await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+    assert.match(created.sessionId, /^session-\d+$/);
+    assert.equal(created.models.currentModelId, "fake-large");
+    assert.ok(created.models.availableModels.length >= 2);
+    assert.equal(created.modes.currentModeId, "ask");
+    assert.equal(created._meta.corvane.reasoningEffort.configId, "reasoning_effort");
+    assert.equal(created._meta.corvane.reasoningEffort.current, "medium");
+
+    const prompt = "stream this reply back";
+    const result = await engine.rpc.request("session/prompt", { sessionId: created.sessionId, prompt: [{ type: "text", text: prompt }] });
+    assert.equal(result.stopReason, "end_turn");
+    const mine = engine.updates.filter((u) => u.sessionId === created.sessionId);
+    const chunks = mine.filter((u) => u.update.sessionUpdate === "agent_message_chunk");
+    assert.ok(chunks.length > 1, "the reply comes in several chunks");
+    assert.equal(textOf(mine, "agent_message_chunk"), `Echo: ${prompt}`);
+    assert.equal(textOf(mine, "agent_thought_chunk"), `Thinking about ${JSON.stringify(prompt)}.`);
+
+    assert.equal(await engine.stop(), 0);
+    const wire = readFileSync(log, "utf8").trim().split("\n").map((line) => JSON.parse(line));
+    assert.deepEqual(
+      wire.filter((entry) => entry.event === "message").map((entry) => [entry.id, entry.method]),
+      [[0, "initialize"], [1, "_corvane/account.status"], [2, "session/new"], [3, "session/prompt"]],
+    );
+  });
+
+  test("prompt turns steered by directives", async (t) => {
+    const engine = startEngine();
+    t.after(() => engine.stop());
+    await engine.rpc.request("initialize", INIT);
+    const { sessionId } = await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+    const prompt = (text) => engine.rpc.request("session/prompt", { sessionId, prompt: [{ type: "text", text }] });
+    const since = (start) => engine.updates.slice(start).filter((u) => u.sessionId === sessionId);
+
+    await t.test("a tool call goes pending, in progress, completed", async () => {
+      const start = engine.updates.length;
+      assert.equal((await prompt("@fake:tool-call read it")).stopReason, "end_turn");
+      const tool = since(start).filter((u) => u.update.toolCallId?.startsWith("tool-"));
+      assert.deepEqual(tool.map((u) => u.update.status), ["pending", "in_progress", "completed"]);
+      assert.equal(tool[0].update.title, "Read README.md");
+      assert.equal(tool[2].update.content[0].content.text, "Read 3 lines.");
+    });
+
+    await t.test("a permission request reports the chosen option", async () => {
+      const start = engine.updates.length;
+      assert.equal((await prompt("@fake:permission run it")).stopReason, "end_turn");
+      const asked = engine.permissions.at(-1);
+      assert.deepEqual(asked.options.map((o) => o.optionId), ["allow-once", "allow-always", "reject-once"]);
+      assert.match(textOf(since(start), "agent_message_chunk"), /selected allow-once/);
+    });
+
+    await t.test("a waiting turn ends cancelled on session/cancel", async () => {
+      const turn = prompt("@fake:wait keep going");
+      await engine.waitForUpdate((u) => u.sessionId === sessionId && u.update.content?.text?.startsWith("Working on it"));
+      await engine.rpc.notify("session/cancel", { sessionId });
+      assert.equal((await turn).stopReason, "cancelled");
+    });
+
+    await t.test("a refused setting answers a JSON-RPC error", async () => {
+      await assert.rejects(engine.rpc.request("session/set_model", { sessionId, modelId: "no-such-model" }), /unknown model/);
+      const changed = await engine.rpc.request("session/set_model", { sessionId, modelId: "fake-small" });
+      assert.equal(changed.models.currentModelId, "fake-small");
+    });
+  });
+});

@@ -1,0 +1,668 @@
+// Window test harness: runs the real programs in a private desktop (virtual X display,
+// private session bus) and drives them through WebKitWebDriver.
+//
+//   const desktop = await startDesktop();
+//   const app = await desktop.launch({ program: "corvane-desktop" });
+//   await app.invoke("preferences_load");   // { ok: true, value } | { ok: false, error }
+//   await desktop.stop();
+//
+// Everything the harness starts carries a per-run marker in its environment, so stop() ends
+// exactly those processes (and whatever they left behind) by pid, also when a test fails or
+// the test process exits early.
+import { spawn } from "node:child_process";
+import { randomBytes } from "node:crypto";
+import { once } from "node:events";
+import fs from "node:fs";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Builder, Capabilities } from "selenium-webdriver";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../..");
+export const buildDir = process.env.CORVANE_BUILD_DIR || path.join(repoRoot, "build");
+export const artifactsDir = path.join(repoRoot, "artifacts", "window");
+
+// Limits for waiting on a condition: generous, they only bound a hang.
+const START_LIMIT_MS = 30_000;
+const STOP_LIMIT_MS = 10_000;
+const SCRIPT_LIMIT_MS = 60_000;
+
+const RUN_MARKER = "CORVANE_WINDOW_RUN";
+const APP_MARKER = "CORVANE_WINDOW_APP";
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// ---------------------------------------------------------------------------------------
+// Processes
+
+// The processes whose environment holds NAME=VALUE, zombies left out.
+function processesMarked(name, value) {
+  const needle = Buffer.from(`${name}=${value}\0`);
+  const found = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const pid = Number(entry);
+    if (pid === process.pid) continue;
+    try {
+      if (processState(pid) === "Z") continue;
+      const environ = fs.readFileSync(`/proc/${pid}/environ`);
+      if (environ.indexOf(needle) === 0 || environ.includes(Buffer.concat([Buffer.from("\0"), needle]))) {
+        found.push(pid);
+      }
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found;
+}
+
+function processState(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ")[0];
+}
+
+function processParent(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+}
+
+function alive(pid) {
+  try {
+    return processState(pid) !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+function signal(pid, name) {
+  try {
+    process.kill(pid, name);
+  } catch {
+    // already gone
+  }
+}
+
+async function waitGone(pids, limitMs) {
+  const until = Date.now() + limitMs;
+  while (pids.some(alive) && Date.now() < until) await sleep(25);
+  return pids.filter(alive);
+}
+
+// Ends the given processes: SIGTERM, then SIGKILL for those still there after the limit.
+async function endProcesses(pids, limitMs = STOP_LIMIT_MS) {
+  const living = pids.filter(alive);
+  for (const pid of living) signal(pid, "SIGTERM");
+  const left = await waitGone(living, limitMs);
+  for (const pid of left) signal(pid, "SIGKILL");
+  await waitGone(left, limitMs);
+}
+
+// Every run of this test process, so an early exit still ends what it started.
+const liveRuns = new Set();
+function killRunsNow() {
+  for (const run of liveRuns) {
+    for (const pid of run.ownPids()) signal(pid, "SIGKILL");
+    for (const pid of processesMarked(RUN_MARKER, run.marker)) signal(pid, "SIGKILL");
+  }
+}
+process.on("exit", killRunsNow);
+for (const name of ["SIGINT", "SIGTERM", "SIGHUP"]) {
+  process.on(name, () => {
+    killRunsNow();
+    process.exit(128 + os.constants.signals[name]);
+  });
+}
+
+// A child process of the harness with its output collected.
+class Child {
+  constructor(command, args, { env, stdio = ["ignore", "pipe", "pipe"] } = {}) {
+    this.command = command;
+    this.process = spawn(command, args, { env, stdio });
+    this.pid = this.process.pid;
+    this.stdout = "";
+    this.stderr = "";
+    this.exited = once(this.process, "exit").then(([code, sig]) => ({ code, signal: sig }));
+    this.spawned = new Promise((resolve, reject) => {
+      this.process.once("spawn", resolve);
+      this.process.once("error", reject);
+    });
+    this.process.stdout?.setEncoding("utf8").on("data", (text) => (this.stdout += text));
+    this.process.stderr?.setEncoding("utf8").on("data", (text) => (this.stderr += text));
+  }
+
+  get running() {
+    return this.process.exitCode === null && this.process.signalCode === null;
+  }
+
+  // Waits until the collected standard output matches, with a limit.
+  async waitForOutput(pattern, what, limitMs = START_LIMIT_MS) {
+    const until = Date.now() + limitMs;
+    for (;;) {
+      const match = this.stdout.match(pattern);
+      if (match) return match;
+      if (!this.running) throw new Error(`${what} exited before it was ready: ${this.stderr.trim()}`);
+      if (Date.now() > until) throw new Error(`${what} was not ready in time: ${this.stderr.trim()}`);
+      await sleep(20);
+    }
+  }
+
+  async stop(limitMs = STOP_LIMIT_MS) {
+    if (!this.running) return;
+    this.process.kill("SIGTERM");
+    const ended = await Promise.race([this.exited, sleep(limitMs).then(() => null)]);
+    if (!ended && this.running) {
+      this.process.kill("SIGKILL");
+      await this.exited;
+    }
+  }
+}
+
+async function freePort() {
+  const server = net.createServer();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
+  server.close();
+  await once(server, "close");
+  return port;
+}
+
+export function programPath(program) {
+  return path.isAbsolute(program) ? program : path.join(buildDir, program);
+}
+
+// ---------------------------------------------------------------------------------------
+// The desktop: display, session bus, extra services
+
+/**
+ * Starts a private desktop: Xvfb on a free display and a private session bus.
+ * Options:
+ *   screen: "WxHxD" of the virtual screen (default "1920x1080x24")
+ *   services: [{ name, command, args, env, ready, busName }] started on the bus before any app
+ *     (see startService)
+ *   statusNotifierWatcher: a service description (as above) for the fake tray watcher; the
+ *     harness waits until it owns org.kde.StatusNotifierWatcher on the bus
+ */
+export async function startDesktop(options = {}) {
+  const desktop = new Desktop();
+  liveRuns.add(desktop);
+  try {
+    await desktop.start(options);
+  } catch (error) {
+    await desktop.stop();
+    throw error;
+  }
+  return desktop;
+}
+
+class Desktop {
+  constructor() {
+    this.marker = `${process.pid}-${randomBytes(6).toString("hex")}`;
+    this.root = fs.mkdtempSync(path.join(os.tmpdir(), "corvane-window-"));
+    this.children = [];
+    this.apps = new Set();
+    this.launches = 0;
+  }
+
+  ownPids() {
+    return this.children.filter((child) => child.running).map((child) => child.pid);
+  }
+
+  // The base environment of everything started on this desktop.
+  get env() {
+    const env = { ...process.env, [RUN_MARKER]: this.marker };
+    delete env.WAYLAND_DISPLAY;
+    delete env.SELENIUM_REMOTE_URL;
+    Object.assign(env, {
+      DISPLAY: this.display,
+      GDK_BACKEND: "x11",
+      XDG_RUNTIME_DIR: this.runtimeDir,
+      // Settings stay in memory: no settings daemon is started on the bus.
+      GSETTINGS_BACKEND: "memory",
+      NO_AT_BRIDGE: "1",
+    });
+    if (this.busAddress) env.DBUS_SESSION_BUS_ADDRESS = this.busAddress;
+    return env;
+  }
+
+  track(child) {
+    this.children.push(child);
+    return child;
+  }
+
+  async start(options) {
+    this.runtimeDir = path.join(this.root, "runtime");
+    fs.mkdirSync(this.runtimeDir, { mode: 0o700 });
+
+    const xvfb = this.track(
+      new Child(
+        "Xvfb",
+        ["-displayfd", "3", "-screen", "0", options.screen ?? "1920x1080x24", "-nolisten", "tcp", "-noreset"],
+        { env: { ...process.env, [RUN_MARKER]: this.marker }, stdio: ["ignore", "ignore", "pipe", "pipe"] },
+      ),
+    );
+    let displayText = "";
+    xvfb.process.stdio[3].setEncoding("utf8").on("data", (text) => (displayText += text));
+    await xvfb.spawned;
+    const until = Date.now() + START_LIMIT_MS;
+    while (!displayText.includes("\n")) {
+      if (!xvfb.running) throw new Error(`Xvfb exited: ${xvfb.stderr.trim()}`);
+      if (Date.now() > until) throw new Error("Xvfb did not report its display in time");
+      await sleep(20);
+    }
+    this.display = `:${displayText.trim()}`;
+    this.xvfb = xvfb;
+
+    const bus = this.track(
+      new Child("dbus-daemon", ["--session", "--nofork", "--nopidfile", "--nosyslog", "--print-address=1"], {
+        env: this.env,
+      }),
+    );
+    const [address] = await bus.waitForOutput(/^\S+(?=\n)/m, "dbus-daemon");
+    this.busAddress = address;
+    this.bus = bus;
+
+    for (const service of options.services ?? []) await this.startService(service);
+    if (options.statusNotifierWatcher) {
+      await this.startService({ busName: "org.kde.StatusNotifierWatcher", ...options.statusNotifierWatcher });
+    }
+  }
+
+  /**
+   * Starts a helper process on this desktop (display and bus in its environment) and stops it
+   * with the desktop. Description:
+   *   name: for messages; command, args; env: extra variables
+   *   ready: optional RegExp its standard output must match before it counts as started
+   *   busName: optional well-known name it must own on the session bus before it counts as started
+   * Returns the Child (pid, stdout, stderr, stop()).
+   */
+  async startService({ name, command, args = [], env = {}, ready, busName }) {
+    const child = this.track(new Child(command, args, { env: { ...this.env, ...env } }));
+    await child.spawned;
+    const what = name ?? command;
+    if (ready) await child.waitForOutput(ready, what);
+    if (busName) await this.waitForBusName(busName, what, child);
+    return child;
+  }
+
+  // Waits until NAME has an owner on the session bus.
+  async waitForBusName(busName, what = busName, child = null) {
+    const until = Date.now() + START_LIMIT_MS;
+    for (;;) {
+      if (await this.busNameOwned(busName)) return;
+      if (child && !child.running) throw new Error(`${what} exited before owning ${busName}: ${child.stderr.trim()}`);
+      if (Date.now() > until) throw new Error(`${what} did not own ${busName} in time`);
+      await sleep(50);
+    }
+  }
+
+  async busNameOwned(busName) {
+    const { stdout } = await this.exec("dbus-send", [
+      "--session",
+      "--print-reply",
+      "--dest=org.freedesktop.DBus",
+      "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.NameHasOwner",
+      `string:${busName}`,
+    ]);
+    return /boolean true/.test(stdout);
+  }
+
+  // Runs a short command on this desktop (xdotool, dbus-send, …) and collects its output.
+  async exec(command, args, { env = {} } = {}) {
+    const child = new Child(command, args, { env: { ...this.env, ...env } });
+    const { code } = await child.exited;
+    if (code !== 0) {
+      const error = new Error(`${command} ${args.join(" ")} failed (${code}): ${child.stderr.trim()}`);
+      error.stdout = child.stdout;
+      error.code = code;
+      throw error;
+    }
+    return { stdout: child.stdout, stderr: child.stderr };
+  }
+
+  // xdotool on this display; answers its output lines.
+  async xdotool(...args) {
+    try {
+      const { stdout } = await this.exec("xdotool", args);
+      return stdout.split("\n").filter(Boolean);
+    } catch (error) {
+      // "search" exits 1 when nothing matches.
+      if (args[0] === "search" && error.code === 1) return [];
+      throw error;
+    }
+  }
+
+  /** Saves a picture of the whole virtual screen (native dialogs included) as artifacts/window/NAME.png. */
+  async screenshotScreen(name) {
+    fs.mkdirSync(artifactsDir, { recursive: true });
+    const file = path.join(artifactsDir, `${name}.png`);
+    await this.exec("import", ["-window", "root", file]);
+    return file;
+  }
+
+  // A fresh, empty profile: HOME and the XDG base folders inside one temporary folder.
+  createProfile() {
+    const home = fs.mkdtempSync(path.join(this.root, "profile-"));
+    const profile = {
+      home,
+      config: path.join(home, ".config"),
+      state: path.join(home, ".local", "state"),
+      data: path.join(home, ".local", "share"),
+      cache: path.join(home, ".cache"),
+    };
+    for (const folder of [profile.config, profile.state, profile.data, profile.cache]) {
+      fs.mkdirSync(folder, { recursive: true });
+    }
+    return profile;
+  }
+
+  /**
+   * Starts a program through WebDriver and waits until its page is ready. Options:
+   *   program: "corvane-desktop", "shell-test-app" (in the build folder) or an absolute path
+   *   env: extra environment variables for the program (PATH with a fake engine, CORVANE_HOME, …)
+   *   profile: a profile from createProfile() to reuse; default: a fresh one
+   *   ready: a page function (see App.run) that must answer a truthy value before the launch
+   *     counts as done; default: the document has loaded on corvane://app
+   *   automation: false leaves CORVANE_AUTOMATION unset (the session then cannot start)
+   */
+  async launch(options = {}) {
+    const app = new App(this, options);
+    this.apps.add(app);
+    try {
+      await app.start();
+    } catch (error) {
+      await app.quit();
+      throw error;
+    }
+    return app;
+  }
+
+  async stop() {
+    for (const app of [...this.apps]) await app.quit();
+    // Services and the bus before the display, the display last.
+    for (const child of [...this.children].reverse()) await child.stop();
+    await endProcesses(processesMarked(RUN_MARKER, this.marker));
+    liveRuns.delete(this);
+    fs.rmSync(this.root, { recursive: true, force: true });
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// One program started through WebDriver
+
+// Runs inside the page: the wrapper of App.run. `host` gives the page function the bridge.
+const PAGE_PRELUDE = `
+const done = arguments[arguments.length - 1];
+const args = Array.prototype.slice.call(arguments, 0, arguments.length - 1);
+const bridge = window.webkit.messageHandlers.corvane;
+const host = {
+  async invoke(cmd, commandArgs = {}) {
+    return JSON.parse(await bridge.postMessage(JSON.stringify({ cmd, args: commandArgs })));
+  },
+  channel(onmessage) {
+    return { __corvaneChannel: window.__corvaneShell.register(onmessage) };
+  },
+  async listen(event, onevent) {
+    const handler = window.__corvaneShell.register(onevent);
+    return host.invoke("plugin:event|listen", { event, handler });
+  },
+  unlisten(event, eventId) {
+    return host.invoke("plugin:event|unlisten", { event, eventId });
+  },
+};
+const errorText = (error) => (error && typeof error === "object" && "message" in error ? String(error.message) : String(error));
+Promise.resolve()
+  .then(() => (__FUNCTION__)(host, ...args))
+  .then((value) => done({ ok: true, value: value === undefined ? null : value }),
+        (error) => done({ ok: false, error: errorText(error) }));
+`;
+
+const DEFAULT_READY = () => document.readyState === "complete" && location.href.startsWith("corvane://app/");
+
+class App {
+  constructor(desktop, options) {
+    this.desktop = desktop;
+    this.options = options;
+    this.program = programPath(options.program ?? "corvane-desktop");
+    this.name = path.basename(this.program);
+    this.marker = `${desktop.marker}-${++desktop.launches}`;
+    this.profile = options.profile ?? desktop.createProfile();
+    this.ready = options.ready ?? DEFAULT_READY;
+    this.stopped = false;
+  }
+
+  // The variables the program gets on top of the driver's environment.
+  programEnv() {
+    const p = this.profile;
+    const env = {
+      [RUN_MARKER]: this.desktop.marker,
+      [APP_MARKER]: this.marker,
+      HOME: p.home,
+      XDG_CONFIG_HOME: p.config,
+      XDG_STATE_HOME: p.state,
+      XDG_DATA_HOME: p.data,
+      XDG_CACHE_HOME: p.cache,
+      ...(this.options.env ?? {}),
+    };
+    if (this.options.automation !== false) env.CORVANE_AUTOMATION = "1";
+    return env;
+  }
+
+  async start() {
+    if (!fs.existsSync(this.program)) throw new Error(`${this.program} is missing: build it first`);
+    const port = await freePort();
+    // One driver per program: its standard error is the program's (WebKitWebDriver passes
+    // its own streams on to the browser it starts).
+    this.driverProcess = this.desktop.track(
+      new Child("WebKitWebDriver", [`--port=${port}`, "--host=local"], { env: this.desktop.env }),
+    );
+    await this.driverProcess.spawned;
+    const url = `http://127.0.0.1:${port}`;
+    await waitForDriver(url, this.driverProcess);
+
+    const args = Object.entries(this.programEnv()).map(([name, value]) => `${name}=${value}`);
+    const capabilities = new Capabilities({
+      browserName: "corvane-desktop",
+      "webkitgtk:browserOptions": { binary: "/usr/bin/env", args: [...args, this.program] },
+    });
+    this.driver = await new Builder()
+      .usingServer(url)
+      .disableEnvironmentOverrides()
+      .withCapabilities(capabilities)
+      .build();
+    await this.driver.manage().setTimeouts({ script: SCRIPT_LIMIT_MS, pageLoad: START_LIMIT_MS });
+    this.pid = this.pids()[0];
+    await this.waitFor(this.ready, { what: `${this.name} page ready` });
+  }
+
+  /** The program's processes (its own first, then its helpers), found by their marker. */
+  pids() {
+    const pids = processesMarked(APP_MARKER, this.marker);
+    const driverPid = this.driverProcess?.pid;
+    const main = pids.find((pid) => {
+      try {
+        return processParent(pid) === driverPid;
+      } catch {
+        return false;
+      }
+    });
+    return main === undefined ? pids : [main, ...pids.filter((pid) => pid !== main)];
+  }
+
+  /** What the program (and its web helpers) wrote to standard error so far. */
+  stderr() {
+    return this.driverProcess.stderr;
+  }
+
+  /**
+   * Runs FN in the page as FN(host, ...args) and answers { ok: true, value } or
+   * { ok: false, error } with the rejection's text. FN may be async; its source is sent to the
+   * page, so it can use only its arguments (JSON values) and the page's globals. `host` has
+   * invoke(cmd, args) → parsed result, channel(onmessage) → channel argument,
+   * listen(event, onevent) → event id, unlisten(event, eventId).
+   */
+  async run(fn, ...args) {
+    const script = PAGE_PRELUDE.replace("__FUNCTION__", fn.toString());
+    return this.driver.executeAsyncScript(script, ...args);
+  }
+
+  /** Like run, but answers the value and throws an Error with the page's text on rejection. */
+  async value(fn, ...args) {
+    const result = await this.run(fn, ...args);
+    if (!result.ok) throw new Error(result.error);
+    return result.value;
+  }
+
+  /** One host command from the page: { ok: true, value } or { ok: false, error }. */
+  invoke(cmd, args = {}) {
+    return this.run((host, cmd, args) => host.invoke(cmd, args), cmd, args);
+  }
+
+  /** Waits, with a generous limit, until the page function FN answers a truthy value. */
+  async waitFor(fn, { what = "condition", limitMs = START_LIMIT_MS, args = [] } = {}) {
+    const until = Date.now() + limitMs;
+    let last;
+    for (;;) {
+      try {
+        last = await this.run(fn, ...args);
+        if (last.ok && last.value) return last.value;
+      } catch (error) {
+        // The page may be between documents.
+        last = { ok: false, error: error.message };
+      }
+      if (Date.now() > until) throw new Error(`${what}: not reached in time (last: ${JSON.stringify(last)})`);
+      await sleep(50);
+    }
+  }
+
+  /** Reloads the page and waits until it is ready again. */
+  async reload() {
+    await this.driver.navigate().refresh();
+    await this.waitFor(this.ready, { what: `${this.name} page ready after reload` });
+  }
+
+  /** Saves a screenshot of the page as artifacts/window/NAME.png; answers the file's path. */
+  async screenshot(name) {
+    // WebKit takes the picture at the next presented frame, and an idle page presents none
+    // (software compositing): keep frames coming until the picture is taken.
+    await this.run(() => {
+      const tick = () => {
+        document.documentElement.dataset.windowTestFrame = String(performance.now());
+        window.__windowTestFrames = requestAnimationFrame(tick);
+      };
+      tick();
+    });
+    let png;
+    try {
+      png = Buffer.from(await this.driver.takeScreenshot(), "base64");
+    } finally {
+      await this.run(() => {
+        cancelAnimationFrame(window.__windowTestFrames);
+        delete document.documentElement.dataset.windowTestFrame;
+      });
+    }
+    return writeArtifact(name, png);
+  }
+
+  /** The program's mapped top-level X windows: [{ id, title, x, y, width, height }]. */
+  async nativeWindows() {
+    const windows = [];
+    for (const id of await this.desktop.xdotool("search", "--onlyvisible", "--pid", String(this.pid), ".")) {
+      let title, geometry;
+      try {
+        [title] = await this.desktop.xdotool("getwindowname", id);
+        geometry = (await this.desktop.xdotool("getwindowgeometry", "--shell", id)).join("\n");
+      } catch {
+        continue; // destroyed meanwhile
+      }
+      const number = (key) => Number(geometry.match(new RegExp(`^${key}=(-?\\d+)`, "m"))[1]);
+      windows.push({ id, title: title ?? "", x: number("X"), y: number("Y"), width: number("WIDTH"), height: number("HEIGHT") });
+    }
+    return windows;
+  }
+
+  /** Waits, with a generous limit, until the program shows a top-level window titled TITLE. */
+  async waitForNativeWindow(title, limitMs = START_LIMIT_MS) {
+    const until = Date.now() + limitMs;
+    for (;;) {
+      const found = (await this.nativeWindows()).find((window) => window.title === title);
+      if (found) return found;
+      if (Date.now() > until) throw new Error(`no window titled "${title}" appeared`);
+      await sleep(50);
+    }
+  }
+
+  /**
+   * Answers the open file chooser titled TITLE: types CHOICE into its location field and
+   * accepts, or cancels it when CHOICE is null. Resolves once the chooser has closed.
+   */
+  async answerFileChooser(title, choice) {
+    const chooser = await this.waitForNativeWindow(title);
+    const closed = async (limitMs) => {
+      const until = Date.now() + limitMs;
+      while (Date.now() < until) {
+        if (!(await this.nativeWindows()).some((window) => window.id === chooser.id)) return true;
+        await sleep(50);
+      }
+      return false;
+    };
+    // Keys go to the focused window, and with no window manager nobody gives the chooser
+    // focus. A Return that arrives while the location field is still completing the typed
+    // path is swallowed, so it is repeated while the chooser stays open.
+    await this.desktop.xdotool("windowfocus", "--sync", chooser.id);
+    if (choice !== null) {
+      // Out of the "Recent" view first (a folder typed there cannot be chosen), then the
+      // location field.
+      await this.desktop.xdotool("key", "--clearmodifiers", "alt+Home");
+      await this.desktop.xdotool("key", "--clearmodifiers", "ctrl+l");
+      await this.desktop.xdotool("key", "--clearmodifiers", "ctrl+a");
+      await this.desktop.xdotool("type", "--clearmodifiers", "--delay", "5", choice);
+    }
+    for (let attempt = 0; attempt < 10; attempt++) {
+      await this.desktop.xdotool("windowfocus", "--sync", chooser.id);
+      await this.desktop.xdotool("key", "--clearmodifiers", choice === null ? "Escape" : "Return");
+      if (await closed(1_000)) return;
+    }
+    const picture = await this.desktop.screenshotScreen(`${this.name}-file-chooser-stuck`);
+    throw new Error(`the file chooser "${title}" did not close (screen: ${picture})`);
+  }
+
+  /** Ends the session, the program with every process it started, and its driver. */
+  async quit() {
+    if (this.stopped) return;
+    this.stopped = true;
+    if (this.driver) {
+      // Deleting the session closes the window; the program is ended by pid below anyway.
+      await Promise.race([this.driver.quit().catch(() => {}), sleep(STOP_LIMIT_MS)]);
+    }
+    await endProcesses(this.pids());
+    await this.driverProcess?.stop();
+    await endProcesses(processesMarked(APP_MARKER, this.marker));
+    this.desktop.apps.delete(this);
+  }
+}
+
+function writeArtifact(name, png) {
+  fs.mkdirSync(artifactsDir, { recursive: true });
+  const file = path.join(artifactsDir, `${name}.png`);
+  fs.writeFileSync(file, png);
+  return file;
+}
+
+async function waitForDriver(url, driverProcess) {
+  const until = Date.now() + START_LIMIT_MS;
+  for (;;) {
+    try {
+      const response = await fetch(`${url}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    if (!driverProcess.running) throw new Error(`WebKitWebDriver exited: ${driverProcess.stderr.trim()}`);
+    if (Date.now() > until) throw new Error("WebKitWebDriver did not answer in time");
+    await sleep(25);
+  }
+}

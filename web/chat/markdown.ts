@@ -1,0 +1,109 @@
+// Markdown to sanitised HTML: marked with its default options, then DOMPurify with the chat's
+// extra forbidden tags and attribute.
+//
+// A streaming reply grows by small chunks, and converting the whole text again for each one
+// costs the square of its length. `MarkdownRenderer` therefore keeps the top-level blocks that
+// can no longer change as DOM nodes and converts only the open end of the text. A block can
+// no longer change once another non-blank block follows it, except after a paragraph, which a
+// following line may still join. Texts whose blocks depend on each other (reference link
+// definitions, raw HTML blocks, carriage returns) are always converted whole.
+
+import DOMPurify from "dompurify";
+import { marked, type Token } from "marked";
+
+export const SANITIZE_CONFIG = {
+  FORBID_TAGS: ["style", "form", "input", "button", "iframe"],
+  FORBID_ATTR: ["style"],
+};
+
+export function sanitizeHtml(html: string): string {
+  return DOMPurify.sanitize(html, SANITIZE_CONFIG);
+}
+
+function toHtml(tokens: Token[]): string {
+  return sanitizeHtml(marked.parser(tokens));
+}
+
+/** The whole text at once, as every message is shown when it is not growing. */
+export function renderMarkdown(text: string): string {
+  return toHtml(marked.lexer(text));
+}
+
+// Block kinds whose meaning reaches other blocks.
+const LINKED_BLOCKS = new Set(["html", "def"]);
+// Block kinds that a following block may still be merged into.
+const OPEN_BLOCKS = new Set(["paragraph", "text"]);
+
+/** Where the open end of the text begins: at the last non-blank block, or before a paragraph ahead of it. */
+function firstOpenBlock(tokens: Token[]): number {
+  let index = tokens.length - 1;
+  while (index >= 0 && tokens[index].type === "space") index--;
+  if (index < 0) return 0;
+  while (index > 0 && OPEN_BLOCKS.has(tokens[index - 1].type)) index--;
+  return index;
+}
+
+export class MarkdownRenderer {
+  /** The text shown now. */
+  private source = "";
+  /** Characters at the start of `source` whose blocks are finished and stay in the DOM. */
+  private frozenLength = 0;
+  /** Child nodes of the container that belong to the finished blocks. */
+  private frozenNodes = 0;
+  /** The text cannot be split into independent blocks: always converted whole. */
+  private whole = false;
+
+  constructor(private readonly container: HTMLElement) {}
+
+  update(text: string): void {
+    if (text === this.source) return;
+    const grows = text.startsWith(this.source);
+    const added = grows ? text.slice(this.source.length) : text;
+    if (!grows) {
+      this.frozenLength = 0;
+      this.frozenNodes = 0;
+      this.whole = false;
+    }
+    this.source = text;
+    // The lexer turns "\r\n" into "\n", which would shift every block position afterwards.
+    if (added.includes("\r")) this.whole = true;
+    if (this.whole) {
+      this.showWhole(text);
+      return;
+    }
+
+    const tail = text.slice(this.frozenLength);
+    const tokens = marked.lexer(tail);
+    if (Object.keys(tokens.links).length > 0 || tokens.some((token) => LINKED_BLOCKS.has(token.type))) {
+      this.whole = true;
+      this.showWhole(text);
+      return;
+    }
+
+    let open = firstOpenBlock(tokens);
+    let finishedText = tokens
+      .slice(0, open)
+      .map((token) => token.raw)
+      .join("");
+    // A raw text that does not match the source (the lexer rewrote it) is not frozen.
+    if (!tail.startsWith(finishedText)) {
+      open = 0;
+      finishedText = "";
+    }
+
+    const { container } = this;
+    while (container.childNodes.length > this.frozenNodes) container.lastChild!.remove();
+    if (open > 0) {
+      container.insertAdjacentHTML("beforeend", toHtml(tokens.slice(0, open)));
+      this.frozenNodes = container.childNodes.length;
+      this.frozenLength += finishedText.length;
+    }
+    container.insertAdjacentHTML("beforeend", toHtml(tokens.slice(open)));
+  }
+
+  private showWhole(text: string): void {
+    this.frozenLength = 0;
+    this.frozenNodes = 0;
+    this.container.innerHTML = renderMarkdown(text);
+  }
+}

@@ -1,0 +1,90 @@
+// The workspace's conversations: create, list and open them through the current connection.
+
+import { methods } from "@agentclientprotocol/sdk";
+import { controller } from "./controller-state";
+import type { EngineConnection } from "./engine-connection";
+import { isPlainObject, nonBlankString, parseSessionSettings } from "./session-settings";
+import { appStore, errorText, NEW_CHAT_TITLE, patchState, type SessionSummary } from "./stores";
+
+export const NO_SESSION_TEXT = "The engine did not open a conversation. Refresh and try again.";
+export const BAD_LIST_TEXT = "The engine sent no conversation list. Refresh and try again.";
+
+export async function createSession(connection: EngineConnection): Promise<void> {
+  const result = await connection.control(
+    connection.agent.request(methods.agent.session.new, { cwd: connection.info.cwd, mcpServers: [] }),
+  );
+  // Without an id the chat would look ready and refuse every prompt without a word.
+  const sessionId = isPlainObject(result) ? nonBlankString(result.sessionId) : undefined;
+  if (sessionId === undefined) throw new Error(NO_SESSION_TEXT);
+  patchState({ sessionId, title: NEW_CHAT_TITLE, messages: [], settings: parseSessionSettings(result) });
+}
+
+function isSessionSummary(item: unknown): item is SessionSummary {
+  return isPlainObject(item) && typeof item.sessionId === "string";
+}
+
+/** Fetches the first page, or with `more` the next one after the stored cursor. */
+export async function listSessions(more = false): Promise<void> {
+  const connection = controller.current;
+  if (!connection) return;
+  const { cursor } = appStore.get();
+  const params = more && cursor !== undefined ? { cwd: connection.info.cwd, cursor } : { cwd: connection.info.cwd };
+  const result: unknown = await connection.control(connection.agent.request(methods.agent.session.list, params));
+  if (controller.current !== connection) return;
+  if (!isPlainObject(result) || !Array.isArray(result.sessions)) throw new Error(BAD_LIST_TEXT);
+
+  const listed = [...(more ? appStore.get().sessions : []), ...result.sessions.filter(isSessionSummary)];
+  // A repeated id keeps its first place and its newest data.
+  const byId = new Map<string, SessionSummary>();
+  for (const item of listed) byId.set(item.sessionId, item);
+  patchState({
+    sessions: [...byId.values()],
+    cursor: typeof result.nextCursor === "string" ? result.nextCursor : undefined,
+  });
+}
+
+function canChangeConversation(): EngineConnection | undefined {
+  const state = appStore.get();
+  const connection = controller.current;
+  return connection && !state.busy && !state.changing && state.status === "ready" ? connection : undefined;
+}
+
+export async function newChat(): Promise<void> {
+  const connection = canChangeConversation();
+  if (!connection) return;
+  patchState({ changing: true, error: null });
+  try {
+    await createSession(connection);
+    await listSessions();
+  } catch (failure) {
+    patchState({ error: errorText(failure) });
+  } finally {
+    patchState({ changing: false });
+  }
+}
+
+/** Opens a listed conversation; the engine replays it as updates before it answers. */
+export async function openSession(sessionId: string): Promise<void> {
+  const connection = canChangeConversation();
+  const state = appStore.get();
+  if (!connection || state.sessionId === sessionId) return;
+  const previous = { sessionId: state.sessionId, messages: state.messages, title: state.title };
+  const listedTitle = state.sessions.find((item) => item.sessionId === sessionId)?.title;
+  patchState({
+    changing: true,
+    error: null,
+    sessionId,
+    messages: [],
+    title: typeof listedTitle === "string" ? listedTitle : "Chat",
+  });
+  try {
+    const result = await connection.control(
+      connection.agent.request(methods.agent.session.load, { sessionId, cwd: connection.info.cwd, mcpServers: [] }),
+    );
+    patchState({ settings: parseSessionSettings(result) });
+  } catch (failure) {
+    patchState({ ...previous, error: errorText(failure) });
+  } finally {
+    patchState({ changing: false });
+  }
+}

@@ -1,0 +1,189 @@
+// The ACP client for one engine start, carried over the host relay: outgoing lines through
+// `engine_write`, incoming lines as the "stdout" events of the start's channel.
+
+import {
+  client,
+  methods,
+  ndJsonStream,
+  type ClientConnection,
+  type ClientContext,
+  type RequestPermissionRequest,
+  type RequestPermissionResponse,
+  type SessionUpdate,
+} from "@agentclientprotocol/sdk";
+import type { EngineEvent, EngineLaunch, Preferences } from "./host-records";
+import { EngineHostBridge, type EngineHostLayer } from "./engine-host-bridge";
+import { IncomingLines, outgoingLines } from "./relay-streams";
+import { isPlainObject } from "./session-settings";
+
+export const clientVersion = "0.25.3";
+
+export const clientInfo = { name: "corvane-desktop", version: clientVersion, title: "Corvane Desktop" };
+
+export const INITIALIZE_TIMEOUT_MS = 30_000;
+export const CONTROL_TIMEOUT_MS = 90_000;
+export const CANCEL_TIMEOUT_MS = 15_000;
+
+export const EXTENSION_PREFIX = "_corvane/";
+
+export const BATCH_CLOSE_TEXT = "JSON-RPC batches are not supported on this connection";
+
+export class EngineTimeoutError extends Error {
+  constructor() {
+    super("The engine did not respond. Refresh the connection and try again.");
+    this.name = "EngineTimeoutError";
+  }
+}
+
+export interface EngineHandlers {
+  /** One line of the engine's standard error. */
+  log(line: string): void;
+  /** The engine's output ended; the text is for the user. */
+  exit(text: string): void;
+  update(sessionId: string, update: SessionUpdate): void;
+  permission(request: RequestPermissionRequest): Promise<RequestPermissionResponse>;
+}
+
+function isBatchLine(line: string): boolean {
+  const text = line.trim();
+  if (!text.startsWith("[")) return false;
+  try {
+    return Array.isArray(JSON.parse(text));
+  } catch {
+    return false;
+  }
+}
+
+// The client offers no file-system or terminal capability; an engine that asks anyway gets
+// these answers and nothing is done.
+const EMPTY_ANSWER = () => ({});
+const NULL_ANSWER = () => null as never;
+
+export class EngineConnection {
+  readonly info: EngineLaunch;
+  readonly host: EngineHostLayer;
+  readonly rpc: ClientConnection;
+  /** Never fulfils; rejects once, with the exit text, when the engine's output ends. */
+  readonly exited: Promise<never>;
+  private readonly incoming = new IncomingLines();
+  private readonly handlers: EngineHandlers;
+  private rejectExited!: (failure: Error) => void;
+
+  private constructor(info: EngineLaunch, host: EngineHostLayer, handlers: EngineHandlers) {
+    this.info = info;
+    this.host = host;
+    this.handlers = handlers;
+    this.exited = new Promise<never>((_, reject) => {
+      this.rejectExited = reject;
+    });
+    this.exited.catch(() => {});
+
+    // The library validates what the engine sends before any handler sees it: a `session/update`
+    // of a kind it does not know, or a tool call without a title, is dropped whole; invalid
+    // optional fields (a tool call status, content items) are left out; unknown keys are
+    // stripped; a line over 32 MiB closes the connection. What it drops never reaches the store.
+    const app = client({ name: clientInfo.name })
+      .onRequest(methods.client.session.requestPermission, ({ params }) => handlers.permission(params))
+      // Kept synchronous: the library does not wait for notification handlers.
+      .onNotification(methods.client.session.update, ({ params }) => handlers.update(params.sessionId, params.update))
+      .onRequest(methods.client.fs.writeTextFile, EMPTY_ANSWER)
+      .onRequest(methods.client.terminal.release, EMPTY_ANSWER)
+      .onRequest(methods.client.terminal.kill, EMPTY_ANSWER)
+      .onRequest(methods.client.fs.readTextFile, NULL_ANSWER)
+      .onRequest(methods.client.terminal.create, NULL_ANSWER)
+      .onRequest(methods.client.terminal.output, NULL_ANSWER)
+      .onRequest(methods.client.terminal.waitForExit, NULL_ANSWER);
+    const outgoing = outgoingLines((line) => host.write(info.engineId, line));
+    this.rpc = app.connect(ndJsonStream(outgoing, this.incoming.stream));
+  }
+
+  /** Starts the engine through the host and runs `initialize`; resolves once it is answered. */
+  static async start(
+    preferences: Preferences,
+    handlers: EngineHandlers,
+    host: EngineHostLayer = EngineHostBridge,
+  ): Promise<EngineConnection> {
+    // The host may relay the first lines before `engine_start` answers with the engine id.
+    const early: EngineEvent[] = [];
+    let connection: EngineConnection | undefined;
+    const info = await host.start(preferences, (event) => {
+      if (connection) connection.receive(event);
+      else early.push(event);
+    });
+    connection = new EngineConnection(info, host, handlers);
+    for (const event of early) connection.receive(event);
+
+    try {
+      await connection.control(
+        connection.agent.request(methods.agent.initialize, {
+          protocolVersion: 1,
+          clientInfo,
+          clientCapabilities: {},
+        }),
+        INITIALIZE_TIMEOUT_MS,
+      );
+    } catch (failure) {
+      await connection.dispose().catch(() => {});
+      throw failure;
+    }
+    return connection;
+  }
+
+  /** The library's handle for calling the engine's methods. */
+  get agent(): ClientContext {
+    return this.rpc.agent;
+  }
+
+  private receive(event: EngineEvent): void {
+    if (event.engineId !== this.info.engineId || !this.incoming.isOpen) return;
+    switch (event.kind) {
+      case "stdout":
+        // The library would answer a batch and go on; this client closes instead.
+        if (isBatchLine(event.data)) this.incoming.fail(new Error(BATCH_CLOSE_TEXT));
+        else this.incoming.push(event.data);
+        break;
+      case "stderr":
+        this.handlers.log(event.data);
+        break;
+      default:
+        this.incoming.end();
+        this.rejectExited(new Error(event.data));
+        this.handlers.exit(event.data);
+    }
+  }
+
+  /** Settles with the request, or fails with the engine's end. No time limit. */
+  call<T>(request: Promise<T>): Promise<T> {
+    return Promise.race([request, this.exited]);
+  }
+
+  /**
+   * Like `call`, but fails with an `EngineTimeoutError` when the limit passes first. The request
+   * stays open on the engine's side (no cancel request is sent); a late answer is dropped.
+   */
+  async control<T>(request: Promise<T>, timeoutMs: number = CONTROL_TIMEOUT_MS): Promise<T> {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const timeout = new Promise<never>((_, reject) => {
+      timer = setTimeout(() => reject(new EngineTimeoutError()), timeoutMs);
+    });
+    try {
+      return await Promise.race([request, this.exited, timeout]);
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  /** Calls the product extension `name`; a text `error` in its result is a failure. */
+  async extension(name: string, params: unknown = {}): Promise<unknown> {
+    const result = await this.control(this.agent.request<unknown>(`${EXTENSION_PREFIX}${name}`, params));
+    if (isPlainObject(result) && typeof result.error === "string") throw new Error(result.error);
+    return result;
+  }
+
+  /** Closes the connection (waiting calls fail with "ACP connection closed") and stops the engine. */
+  async dispose(): Promise<void> {
+    this.incoming.end();
+    this.rpc.close();
+    await this.host.stop(this.info.engineId);
+  }
+}

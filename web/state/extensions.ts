@@ -1,0 +1,12 @@
+// The one door through which the rest of the front end reaches the product's extension methods.
+
+import { controller } from "./controller-state";
+
+export const NOT_CONNECTED_TEXT = "Connect the engine first.";
+
+/** Calls the extension `name` (90 s limit); a text `error` in its result is the failure. */
+export async function callExtension(name: string, params: unknown = {}): Promise<unknown> {
+  const connection = controller.current;
+  if (!connection) throw new Error(NOT_CONNECTED_TEXT);
+  return connection.extension(name, params);
+}

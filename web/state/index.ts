@@ -1,0 +1,27 @@
+// What the views use of the session core: the stores, the session controller's operations and
+// the host bridge.
+
+export * from "./stores";
+export { appManifest } from "./app-manifest";
+export type * from "./host-records";
+export { invoke, listen, openDialog, Channel, type DialogOptions } from "./host";
+export {
+  parseSessionSettings,
+  withCurrentChoice,
+  type ChoiceOption,
+  type ModelIdentity,
+  type SessionSettings,
+  type SettingChoice,
+  type SettingKind,
+} from "./session-settings";
+export { EngineConnection, EngineTimeoutError, clientVersion } from "./engine-connection";
+export { startUp, connect, disconnect, savePreferences, checkAccountRequired, afterSignIn } from "./session-lifecycle";
+export { createSession, newChat, listSessions, openSession } from "./conversations";
+export { sendPrompt, cancelPrompt } from "./prompts";
+export { applySessionUpdate } from "./transcript";
+export { answerPermission, cancelAllApprovals } from "./permissions";
+export { applySetting } from "./setting-changes";
+export { callExtension } from "./extensions";
+export { PENDING_RESTART_KEY, type PendingRestart } from "./pending-restart";
+export { subscribeCompanion, setCompanionView, openChatPage, hideCompanion } from "./companion";
+export { discoverEngines } from "./discovery";

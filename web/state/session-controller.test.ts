@@ -1,0 +1,360 @@
+// @vitest-environment node
+// The session controller against the fake engine, behind a stand-in for the host commands.
+import { mkdtempSync, realpathSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { AppState } from "./stores";
+import { EXIT_TEXT, FAKE_ENGINE, FakeHost } from "./testing/fake-host";
+
+type Core = typeof import("./index");
+
+const TIMEOUT_TEXT = "The engine did not respond. Refresh the connection and try again.";
+
+// Each test starts real engine processes; a loaded machine needs more than the default.
+vi.setConfig({ testTimeout: 30_000 });
+
+let host: FakeHost;
+let core: Core;
+let storage: Map<string, string>;
+
+beforeEach(async () => {
+  // The controller keeps its state in its modules: every test gets fresh ones.
+  vi.resetModules();
+  host = new FakeHost().install();
+  host.preferences = { executable: null, cwd: host.workspace, closeToTray: null };
+  host.answers.engine_discover = () => ({ engines: [], suggestedWorkspace: host.workspace, warnings: [] });
+  storage = new Map();
+  vi.stubGlobal("localStorage", {
+    getItem: (key: string) => storage.get(key) ?? null,
+    setItem: (key: string, value: string) => void storage.set(key, value),
+    removeItem: (key: string) => void storage.delete(key),
+  });
+  core = await import("./index");
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  host.uninstall();
+});
+
+function state(): AppState {
+  return core.appStore.get();
+}
+
+/** Resolves as soon as the state passes the test. */
+function until(test: (state: AppState) => boolean): Promise<AppState> {
+  return new Promise((resolve) => {
+    if (test(state())) return resolve(state());
+    const stop = core.appStore.listen((next) => {
+      if (!test(next)) return;
+      stop();
+      resolve(next);
+    });
+  });
+}
+
+function scenario(env: Record<string, string>): void {
+  host.engineEnv = env;
+}
+
+/** What each engine process received, by start order: method (or "response") and id. */
+function wireOf(engineIndex: number) {
+  const pids = [...new Set(host.received().map((message) => message.pid))];
+  return host
+    .received()
+    .filter((message) => message.pid === pids[engineIndex])
+    .map(({ kind, id, method, params }) => ({ kind, id, method, params }));
+}
+
+describe("start-up and connect", () => {
+  it("connects with the wire sequence of a new conversation", async () => {
+    await core.startUp();
+
+    expect(state()).toMatchObject({ status: "ready", account: "ok", sessionId: "session-1", title: "New chat", engine: FAKE_ENGINE, error: null });
+    expect(state().settings.model?.current).toBe("fake-large");
+    expect(state().sessions[0].sessionId).toBe("session-1");
+    expect(core.discoveryStore.get()).toMatchObject({ loading: false, result: { suggestedWorkspace: host.workspace } });
+    expect(host.commands.find((command) => command.cmd === "engine_start")?.args).toEqual({
+      executable: null,
+      cwd: host.workspace,
+      closeToTray: null,
+      events: { __corvaneChannel: expect.any(Number) },
+    });
+    expect(wireOf(0)).toEqual([
+      {
+        kind: "request",
+        id: 0,
+        method: "initialize",
+        params: { protocolVersion: 1, clientInfo: { name: "corvane-desktop", version: "0.25.3", title: "Corvane Desktop" }, clientCapabilities: {} },
+      },
+      { kind: "request", id: 1, method: "_corvane/account.status", params: { verify: false } },
+      { kind: "request", id: 2, method: "session/new", params: { cwd: host.workspace, mcpServers: [] } },
+      { kind: "request", id: 3, method: "session/list", params: { cwd: host.workspace } },
+    ]);
+  });
+
+  it("reconnects to the same conversation, rebuilt from the new engine's replay", async () => {
+    await core.startUp();
+    await core.connect();
+
+    const stops = host.commands.filter((command) => command.cmd === "engine_stop");
+    expect(stops.map((command) => command.args)).toEqual([{ engineId: "1" }]);
+    expect(wireOf(1).map(({ id, method, params }) => [id, method, params])).toEqual([
+      [0, "initialize", expect.anything()],
+      [1, "_corvane/account.status", { verify: false }],
+      [2, "session/load", { sessionId: "session-1", cwd: host.workspace, mcpServers: [] }],
+      [3, "session/list", { cwd: host.workspace }],
+    ]);
+    expect(state().messages).toEqual([
+      { id: expect.any(String), role: "user", text: "Earlier question in session-1", status: "streaming" },
+      { id: expect.any(String), role: "assistant", text: "Earlier answer in session-1", status: "streaming" },
+    ]);
+    // The old engine's end reaches the page late; it belongs to an older connection.
+    await host.exitOf("1");
+    expect(state()).toMatchObject({ status: "ready", error: null });
+  });
+
+  it("stops at the sign-in gate, and opens a new conversation after the sign-in", async () => {
+    scenario({ FAKE_ENGINE_SCENARIO: "account-empty" });
+    await core.startUp();
+    expect(state()).toMatchObject({ status: "ready", account: "required", sessionId: null });
+    expect(wireOf(0).map((message) => message.method)).toEqual(["initialize", "_corvane/account.status"]);
+
+    await core.afterSignIn();
+    expect(state()).toMatchObject({ status: "ready", account: "ok", sessionId: "session-1" });
+    expect(wireOf(0).map((message) => message.method).slice(2)).toEqual(["session/new", "session/list"]);
+  });
+
+  it("uses an engine without the account extension without a sign-in", async () => {
+    scenario({ FAKE_ENGINE_SCENARIO: "no-extensions" });
+    await core.startUp();
+    expect(state()).toMatchObject({ status: "ready", account: "ok", sessionId: "session-1" });
+  });
+
+  it("only loads and discovers without a workspace", async () => {
+    host.preferences = { executable: null, cwd: null, closeToTray: null };
+    await core.startUp();
+    expect(state()).toMatchObject({ status: "idle", preferences: host.preferences });
+    expect(host.commands.map((command) => command.cmd)).toEqual(["preferences_load", "engine_discover"]);
+    await core.connect();
+    expect(state()).toMatchObject({ status: "idle", error: "Choose a project folder to get started." });
+  });
+
+  it.each<[string, (workspace: string) => string, string, string]>([
+    ["an unreadable record", () => "{not json", "session/new", ""],
+    ["a null record", () => "null", "session/new", ""],
+    ["a record without a workspace", () => JSON.stringify({ sessionId: "past-2", draft: "half" }), "session/new", ""],
+    ["a record of another workspace", () => JSON.stringify({ cwd: "/elsewhere", sessionId: "past-2", draft: "half" }), "session/new", ""],
+    ["a record of this workspace", (workspace) => JSON.stringify({ cwd: workspace, sessionId: "past-2", draft: "half" }), "session/load", "half"],
+  ])("consumes %s of a pending restart", async (_, record, opening, draft) => {
+    storage.set(core.PENDING_RESTART_KEY, record(host.workspace));
+    await core.startUp();
+    expect(storage.has(core.PENDING_RESTART_KEY)).toBe(false);
+    expect(state().status).toBe("ready");
+    expect(wireOf(0)[2].method).toBe(opening);
+    expect(core.composerDraft.get()).toBe(draft);
+  });
+});
+
+describe("prompts and updates", () => {
+  beforeEach(async () => {
+    await core.startUp();
+  });
+
+  it("streams thoughts, tool calls and the reply into the transcript", async () => {
+    await core.sendPrompt("Read it @fake:tool-call");
+    expect(state()).toMatchObject({ busy: false, title: "Read it", error: null });
+    expect(state().messages).toEqual([
+      { id: expect.any(String), role: "user", text: "Read it @fake:tool-call" },
+      { id: expect.any(String), role: "thought", text: 'Thinking about "Read it @fake:tool-call".', status: "complete" },
+      { id: "tool:tool-1", role: "tool", title: "Read README.md", text: expect.any(String), status: "completed" },
+      { id: expect.any(String), role: "assistant", text: "Echo: Read it @fake:tool-call", status: "complete" },
+    ]);
+    const tool = state().messages[2];
+    expect(tool.text).toMatch(/^\[\n  \{\n    "/);
+    expect(JSON.parse(tool.text)).toEqual([{ type: "content", content: { type: "text", text: "Read 3 lines." } }]);
+    expect(host.written.find((message) => message.method === "session/prompt")?.params).toEqual({
+      sessionId: "session-1",
+      prompt: [{ type: "text", text: "Read it @fake:tool-call" }],
+    });
+  });
+
+  it("sends nothing for a blank prompt", async () => {
+    await core.sendPrompt(" \n ");
+    expect(host.written.some((message) => message.method === "session/prompt")).toBe(false);
+    expect(state().messages).toEqual([]);
+  });
+
+  it("answers a permission request with the option chosen", async () => {
+    const turn = core.sendPrompt("Go @fake:permission");
+    const [approval] = (await until((next) => next.approvals.length === 1)).approvals;
+    expect(approval.request.toolCall.title).toBe("Run echo hello");
+
+    core.answerPermission(approval.id, "not-offered");
+    expect(state().approvals).toHaveLength(1);
+    core.answerPermission(approval.id, "allow-once");
+    expect(state().approvals).toEqual([]);
+    await turn;
+
+    expect(host.written.find((message) => message.method === undefined && "result" in message)?.result).toEqual({
+      outcome: { outcome: "selected", optionId: "allow-once" },
+    });
+    expect(state().messages.find((message) => message.id === "tool:perm-1")?.status).toBe("completed");
+    expect(state().messages.at(-1)?.text).toContain("Permission perm-1: selected allow-once.");
+  });
+
+  it("stops a turn: the engine gets session/cancel before the cancelled permission answers", async () => {
+    const turn = core.sendPrompt("Go @fake:permission");
+    await until((next) => next.approvals.length === 1);
+    await core.cancelPrompt();
+    expect(state().approvals).toEqual([]);
+    await turn;
+    await host.untilWritten("#");
+
+    const cancel = host.written.findIndex((message) => message.method === "session/cancel");
+    const answer = host.written.findIndex((message) => message.method === undefined && "result" in message);
+    expect(host.written[cancel].params).toEqual({ sessionId: "session-1" });
+    expect(host.written[answer].result).toEqual({ outcome: { outcome: "cancelled" } });
+    expect(cancel).toBeLessThan(answer);
+    expect(state()).toMatchObject({ busy: false, status: "ready" });
+  });
+
+  it("fails every waiting call with the exit text when the engine ends", async () => {
+    const turn = core.sendPrompt("Go @fake:permission");
+    await until((next) => next.approvals.length === 1);
+    host.crash();
+    await turn;
+    expect(state()).toMatchObject({ status: "error", busy: false, changing: false, approvals: [], error: EXIT_TEXT });
+    await expect(core.callExtension("providers.list")).rejects.toThrow("Connect the engine first.");
+  });
+
+  it("closes the connection with the host's text when a message is refused", async () => {
+    await core.sendPrompt("x".repeat(16 * 1024 * 1024 + 1));
+    expect(state()).toMatchObject({ busy: false, error: "Invalid ACP message." });
+    await core.newChat();
+    expect(state()).toMatchObject({ changing: false, error: "Invalid ACP message." });
+    expect(host.written.at(-1)?.method).toBe("session/list");
+  });
+
+  it("shows a stop request that cannot be handed over within 15 s", async () => {
+    const turn = core.sendPrompt("Go @fake:wait");
+    await host.untilWritten("session/prompt");
+    host.stall = (message) => message.includes('"session/cancel"');
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const cancelling = core.cancelPrompt();
+    await host.untilWritten("session/cancel");
+    vi.advanceTimersByTime(15_000);
+    await cancelling;
+    expect(state()).toMatchObject({ status: "error", busy: false, error: TIMEOUT_TEXT });
+    void turn;
+  });
+});
+
+describe("setting changes", () => {
+  it("run one at a time, with a prompt waiting behind them", async () => {
+    scenario({ FAKE_ENGINE_SCENARIO: "slow-settings", FAKE_ENGINE_DELAY_MS: "30" });
+    await core.startUp();
+    const changes = [core.applySetting("model", "fake-small"), core.applySetting("effort", "high")];
+    await Promise.all([...changes, core.sendPrompt("after the changes")]);
+
+    const from = host.timeline.indexOf("→ session/set_model#4");
+    expect(host.timeline.slice(from, from + 5)).toEqual([
+      "→ session/set_model#4",
+      "← #4",
+      "→ session/set_config_option#5",
+      "← #5",
+      "→ session/prompt#6",
+    ]);
+    expect(host.written.find((message) => message.method === "session/set_config_option")?.params).toEqual({
+      sessionId: "session-1",
+      configId: "reasoning_effort",
+      value: "high",
+    });
+    const { settings } = state();
+    expect([settings.model?.current, settings.modelIdentity?.model, settings.effort?.current, settings.mode?.current]).toEqual([
+      "fake-small",
+      "fake-small",
+      "high",
+      "ask",
+    ]);
+    expect(state()).toMatchObject({ changing: false, error: null });
+  });
+
+  it.each<[string, Record<string, string>, "model" | "effort" | "mode", string, string | null, string]>([
+    ["a null mode answer as success", { FAKE_ENGINE_NULL_ON: "session/set_mode" }, "mode", "code", null, "code"],
+    [
+      "a null model answer as failure",
+      { FAKE_ENGINE_NULL_ON: "session/set_model" },
+      "model",
+      "fake-small",
+      "Could not change model: The engine did not apply the setting. Refresh and try again.",
+      "fake-large",
+    ],
+    [
+      "a refusal as failure",
+      { FAKE_ENGINE_ERROR_ON: "session/set_config_option" },
+      "effort",
+      "high",
+      "Could not change effort: Fake engine refused session/set_config_option.",
+      "medium",
+    ],
+  ])("take %s", async (_, env, kind, value, error, current) => {
+    scenario(env);
+    await core.startUp();
+    await core.applySetting(kind, value);
+    expect(state()).toMatchObject({ status: "ready", changing: false, error });
+    expect(state().settings[kind]?.current).toBe(current);
+  });
+
+  it("time out after 90 s, and the change queued behind finds the connection in error", async () => {
+    scenario({ FAKE_ENGINE_HANG_ON: "session/set_model" });
+    await core.startUp();
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    core.applySetting("model", "fake-small");
+    const queued = core.applySetting("mode", "code");
+    await host.untilWritten("session/set_model");
+    vi.advanceTimersByTime(90_000);
+    await queued;
+    expect(state()).toMatchObject({ status: "error", changing: false, error: `Could not change model: ${TIMEOUT_TEXT}` });
+    expect(state().settings.model?.current).toBe("fake-large");
+    expect(host.written.some((message) => message.method === "session/set_mode")).toBe(false);
+  });
+});
+
+describe("preferences and disconnect", () => {
+  it("reconnects only when the workspace or the engine changed", async () => {
+    await core.startUp();
+    const starts = () => host.commands.filter((command) => command.cmd === "engine_start").length;
+
+    await core.savePreferences({ ...host.preferences, closeToTray: false });
+    await core.savePreferences({ ...host.preferences, executable: FAKE_ENGINE });
+    expect(starts()).toBe(1);
+
+    const other = realpathSync(mkdtempSync(join(tmpdir(), "corvane-other-")));
+    const cleared = until((next) => next.status === "connecting");
+    const saving = core.savePreferences({ executable: FAKE_ENGINE, cwd: other, closeToTray: false });
+    expect(await cleared).toMatchObject({ sessionId: null, messages: [], sessions: [], title: "New chat", settings: {} });
+    await expect(core.savePreferences({ cwd: "/x" })).rejects.toThrow("Wait for the current operation to finish.");
+    await saving;
+    expect(starts()).toBe(2);
+    expect(host.preferences).toEqual({ executable: FAKE_ENGINE, cwd: other, closeToTray: false });
+    expect(wireOf(1)[2]).toMatchObject({ method: "session/new", params: { cwd: other } });
+  });
+
+  it("refuses to disconnect during a turn, then keeps the conversation", async () => {
+    await core.startUp();
+    const turn = core.sendPrompt("Go @fake:permission");
+    const [approval] = (await until((next) => next.approvals.length === 1)).approvals;
+    await core.disconnect();
+    expect(state().status).toBe("ready");
+
+    core.answerPermission(approval.id, "reject-once");
+    await turn;
+    await core.disconnect();
+    expect(state()).toMatchObject({ status: "idle", sessionId: "session-1", error: null });
+    expect(state().messages.length).toBeGreaterThan(0);
+    expect(host.commands).toContainEqual({ cmd: "engine_stop", args: { engineId: "1" } });
+  });
+});

@@ -1,0 +1,160 @@
+// Start-up, connecting to the engine and leaving it, the account gate, and saving preferences.
+
+import { methods } from "@agentclientprotocol/sdk";
+import { controller } from "./controller-state";
+import { createSession, listSessions } from "./conversations";
+import { discoverEngines } from "./discovery";
+import { EngineConnection, type EngineHandlers } from "./engine-connection";
+import { invoke } from "./host";
+import type { Preferences } from "./host-records";
+import { restorePendingRestart } from "./pending-restart";
+import { cancelAllApprovals, requestPermission } from "./permissions";
+import { isPlainObject, parseSessionSettings } from "./session-settings";
+import { appendLog, appStore, errorText, NEW_CHAT_TITLE, patchState, type AppState } from "./stores";
+import { applySessionUpdate } from "./transcript";
+
+export const NO_WORKSPACE_TEXT = "Choose a project folder to get started.";
+export const WAIT_TEXT = "Wait for the current operation to finish.";
+
+function isOccupied(state: AppState): boolean {
+  return state.busy || state.changing || state.status === "connecting";
+}
+
+/** Loads the preferences, restores a pending restart, starts discovery and connects. */
+export async function startUp(): Promise<void> {
+  try {
+    const preferences = await invoke<Preferences>("preferences_load");
+    patchState({ preferences });
+    restorePendingRestart(preferences.cwd);
+    void discoverEngines(preferences.cwd);
+    if (preferences.cwd) await connect();
+  } catch (failure) {
+    patchState({ status: "error", error: errorText(failure) });
+  }
+}
+
+/** The engine callbacks of one connect; they act only while its generation is current. */
+function handlersFor(generation: number): EngineHandlers {
+  const current = () => generation === controller.generation;
+  return {
+    log: appendLog,
+    exit(text) {
+      if (!current()) return;
+      controller.current = undefined;
+      cancelAllApprovals();
+      patchState({ status: "error", busy: false, changing: false, error: text });
+    },
+    update(sessionId, update) {
+      if (current()) applySessionUpdate(sessionId, update);
+    },
+    permission: (request) => requestPermission(generation, request),
+  };
+}
+
+/** Ends any earlier connection, starts the engine and opens the remembered or a new conversation. */
+export async function connect(): Promise<void> {
+  const snapshot = appStore.get();
+  if (isOccupied(snapshot)) return;
+  if (!snapshot.preferences.cwd) {
+    patchState({ error: NO_WORKSPACE_TEXT });
+    return;
+  }
+  const generation = ++controller.generation;
+  cancelAllApprovals();
+  const previous = controller.current;
+  controller.current = undefined;
+  patchState({ status: "connecting", error: null });
+
+  try {
+    if (previous) await previous.dispose();
+    const connection = await EngineConnection.start(snapshot.preferences, handlersFor(generation));
+    if (generation !== controller.generation) {
+      await connection.dispose();
+      return;
+    }
+    controller.current = connection;
+    patchState({ engine: connection.info.executable });
+
+    if (await checkAccountRequired(connection)) {
+      patchState({ status: "ready", account: "required" });
+      return;
+    }
+    patchState({ account: "ok" });
+    if (snapshot.sessionId) {
+      patchState({ messages: [], sessionId: snapshot.sessionId });
+      // The engine replays the conversation as updates before it answers.
+      const result = await connection.control(
+        connection.agent.request(methods.agent.session.load, {
+          sessionId: snapshot.sessionId,
+          cwd: connection.info.cwd,
+          mcpServers: [],
+        }),
+      );
+      patchState({ settings: parseSessionSettings(result) });
+    } else {
+      await createSession(connection);
+    }
+    patchState({ status: "ready" });
+    await listSessions();
+  } catch (failure) {
+    if (generation === controller.generation) {
+      patchState({ status: "error", messages: snapshot.messages, error: errorText(failure) });
+    }
+  }
+}
+
+/** True when the engine asks for a sign-in; any failure counts as no sign-in needed. */
+export async function checkAccountRequired(connection: EngineConnection): Promise<boolean> {
+  try {
+    const result = await connection.extension("account.status", { verify: false });
+    return isPlainObject(result) && result.required !== false && !result.signedIn;
+  } catch {
+    return false;
+  }
+}
+
+/** Stops the engine; the conversation stays, so the next connect loads it again. */
+export async function disconnect(): Promise<void> {
+  if (isOccupied(appStore.get())) return;
+  controller.generation++;
+  cancelAllApprovals();
+  const previous = controller.current;
+  controller.current = undefined;
+  patchState({ status: "idle", error: null });
+  try {
+    await previous?.dispose();
+  } catch (failure) {
+    patchState({ error: errorText(failure) });
+  }
+}
+
+/** Saves the complete record and reconnects when the workspace or the engine changed. */
+export async function savePreferences(preferences: Preferences): Promise<void> {
+  const before = appStore.get();
+  if (isOccupied(before)) throw new Error(WAIT_TEXT);
+  await invoke("preferences_save", { preferences });
+
+  const workspaceChanged = preferences.cwd !== before.preferences.cwd;
+  const executable = preferences.executable ?? "";
+  const engineChanged = executable !== (before.preferences.executable ?? "") && executable !== before.engine;
+  patchState({
+    preferences,
+    ...(workspaceChanged
+      ? { sessionId: null, messages: [], sessions: [], title: NEW_CHAT_TITLE, settings: {} }
+      : {}),
+  });
+  if (preferences.cwd && (workspaceChanged || engineChanged || appStore.get().status !== "ready")) await connect();
+}
+
+/** After a successful sign-in: always a new conversation. */
+export async function afterSignIn(): Promise<void> {
+  const connection = controller.current;
+  if (!connection) return;
+  patchState({ account: "ok" });
+  try {
+    await createSession(connection);
+    await listSessions();
+  } catch (failure) {
+    patchState({ error: errorText(failure) });
+  }
+}

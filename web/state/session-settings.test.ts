@@ -1,0 +1,121 @@
+import { describe, expect, it } from "vitest";
+import { parseSessionSettings, withCurrentChoice, type SessionSettings } from "./session-settings";
+
+const models = (availableModels: unknown, currentModelId?: unknown) => ({ models: { availableModels, currentModelId } });
+const effort = (reasoningEffort: unknown) => ({ _meta: { corvane: { reasoningEffort } } });
+const gpt = { modelId: "gpt", name: "GPT" };
+const mini = { modelId: "mini", name: "Mini" };
+
+describe("parseSessionSettings", () => {
+  it.each<[string, unknown, SessionSettings]>([
+    ["null", null, {}],
+    ["a list", [gpt], {}],
+    ["a text", "models", {}],
+    ["no available models", models([], "gpt"), {}],
+    ["only blank model ids", models([{ modelId: " " }, { modelId: "" }, "gpt", null], "gpt"), {}],
+    [
+      "the current model",
+      models([gpt, mini], "mini"),
+      { model: { current: "mini", options: [{ id: "gpt", label: "GPT" }, { id: "mini", label: "Mini" }] } },
+    ],
+    [
+      "an unknown current model",
+      models([gpt, mini], "nope"),
+      { model: { current: "gpt", options: [{ id: "gpt", label: "GPT" }, { id: "mini", label: "Mini" }] } },
+    ],
+    ["a current id differing in case", models([gpt, mini], "MINI"), { model: expect.objectContaining({ current: "gpt" }) }],
+    ["a current id with spaces", models([gpt, mini], " mini "), { model: expect.objectContaining({ current: "gpt" }) }],
+    [
+      "labels falling back to ids and duplicates kept",
+      models([{ modelId: "a", name: "  " }, { modelId: "a" }]),
+      { model: { current: "a", options: [{ id: "a", label: "a" }, { id: "a", label: "a" }] } },
+    ],
+    [
+      "model descriptions losing the current marker",
+      models([
+        { modelId: "a", description: "Fast • current" },
+        { modelId: "b", description: "Fast•current" },
+        { modelId: "c", description: " • current" },
+        { modelId: "d", description: "Fast • current model" },
+        { modelId: "e", description: "Fast • Current" },
+      ]),
+      {
+        model: {
+          current: "a",
+          options: [
+            { id: "a", label: "a", detail: "Fast" },
+            { id: "b", label: "b", detail: "Fast" },
+            { id: "c", label: "c", detail: "" },
+            { id: "d", label: "d", detail: "Fast • current model" },
+            { id: "e", label: "e", detail: "Fast • Current" },
+          ],
+        },
+      },
+    ],
+    [
+      "availability only as a boolean",
+      models([
+        { modelId: "a", _meta: { corvane: { available: false } } },
+        { modelId: "b", _meta: { corvane: { available: "false" } } },
+        { modelId: "c", _meta: { available: true } },
+      ]),
+      {
+        model: {
+          current: "a",
+          options: [{ id: "a", label: "a", available: false }, { id: "b", label: "b" }, { id: "c", label: "c" }],
+        },
+      },
+    ],
+    [
+      "modes keeping the current marker",
+      { modes: { availableModes: [{ id: "ask", name: "Ask", description: "Asks • current" }], currentModeId: "ask" } },
+      { mode: { current: "ask", options: [{ id: "ask", label: "Ask", detail: "Asks • current" }] } },
+    ],
+    [
+      "an effort with its config id",
+      effort({ options: [{ value: "low" }, { value: "high", name: "High", description: "Slow • current" }], current: "high", configId: "effort" }),
+      {
+        effort: {
+          current: "high",
+          options: [{ id: "low", label: "low" }, { id: "high", label: "High", detail: "Slow • current" }],
+          configId: "effort",
+        },
+      },
+    ],
+    ["an effort without a config id", effort({ options: [{ value: "low" }] }), { effort: expect.objectContaining({ configId: "reasoning_effort" }) }],
+    ["an effort with a blank config id", effort({ options: [{ value: "low" }], configId: " " }), { effort: expect.objectContaining({ configId: "reasoning_effort" }) }],
+    ["an effort without options", effort({ options: [], current: "low" }), {}],
+    [
+      "a model identity, blank texts allowed",
+      { _meta: { corvane: { modelIdentity: { provider: "", model: "m", baseUrl: "https://x" } } } },
+      { modelIdentity: { provider: "", model: "m", baseUrl: "https://x" } },
+    ],
+    ["a model identity with a field that is not a text", { _meta: { corvane: { modelIdentity: { provider: "p", model: 1, baseUrl: "u" } } } }, {}],
+    ["a product block that is not an object", { _meta: { corvane: [] } }, {}],
+  ])("%s", (_, result, expected) => {
+    expect(parseSessionSettings(result)).toEqual(expected);
+  });
+
+  it("builds its fields in order", () => {
+    const settings = parseSessionSettings({
+      _meta: { corvane: { reasoningEffort: { options: [{ value: "low" }] }, modelIdentity: { provider: "p", model: "m", baseUrl: "u" } } },
+      modes: { availableModes: [{ id: "ask" }] },
+      models: { availableModels: [gpt] },
+    });
+    expect(Object.keys(settings)).toEqual(["model", "mode", "modelIdentity", "effort"]);
+  });
+});
+
+describe("withCurrentChoice", () => {
+  const settings = parseSessionSettings(models([gpt, mini], "gpt"));
+
+  it("marks the given id as chosen, even one outside the options", () => {
+    expect(withCurrentChoice(settings, "model", "mini").model?.current).toBe("mini");
+    expect(withCurrentChoice(settings, "model", "other").model?.current).toBe("other");
+    expect(settings.model?.current).toBe("gpt");
+  });
+
+  it("returns the record unchanged when it has no choice of that kind", () => {
+    expect(withCurrentChoice(settings, "effort", "high")).toBe(settings);
+  });
+});

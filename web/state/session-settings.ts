@@ -1,0 +1,114 @@
+// Reads what the engine lets the user choose for a conversation out of the results of the
+// session and setting methods. Lenient: anything malformed is skipped, never reported.
+
+export interface ChoiceOption {
+  id: string;
+  label: string;
+  detail?: string;
+  available?: boolean;
+}
+
+export interface SettingChoice {
+  current: string;
+  options: ChoiceOption[];
+}
+
+export interface ModelIdentity {
+  provider: string;
+  model: string;
+  baseUrl: string;
+}
+
+export interface SessionSettings {
+  model?: SettingChoice;
+  mode?: SettingChoice;
+  modelIdentity?: ModelIdentity;
+  effort?: SettingChoice & { configId: string };
+}
+
+export type SettingKind = "model" | "effort" | "mode";
+
+type PlainObject = Record<string, unknown>;
+
+export const DEFAULT_EFFORT_CONFIG_ID = "reasoning_effort";
+
+// The engine marks the chosen model in its description as well; the picker shows that itself.
+const CURRENT_MARKER = /\s*\u2022\s*current$/;
+
+export function isPlainObject(value: unknown): value is PlainObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export function nonBlankString(value: unknown): string | undefined {
+  return typeof value === "string" && /\S/.test(value) ? value : undefined;
+}
+
+/** The product's own `_meta.corvane` block of a result or list item, when there is one. */
+function productMeta(value: PlainObject): PlainObject | undefined {
+  const meta = value._meta;
+  return isPlainObject(meta) && isPlainObject(meta.corvane) ? meta.corvane : undefined;
+}
+
+export function parseChoiceOptions(list: unknown, idKey: string, labelKey: string, detailKey: string): ChoiceOption[] {
+  if (!Array.isArray(list)) return [];
+  const options: ChoiceOption[] = [];
+  for (const item of list) {
+    if (!isPlainObject(item)) continue;
+    const id = nonBlankString(item[idKey]);
+    if (id === undefined) continue;
+    const option: ChoiceOption = { id, label: nonBlankString(item[labelKey]) ?? id };
+    const detail = nonBlankString(item[detailKey]);
+    if (detail !== undefined) option.detail = detail;
+    const available = productMeta(item)?.available;
+    if (typeof available === "boolean") option.available = available;
+    options.push(option);
+  }
+  return options;
+}
+
+export function makeSettingChoice(options: ChoiceOption[], wanted: unknown): SettingChoice | undefined {
+  if (options.length === 0) return undefined;
+  const wantedId = nonBlankString(wanted);
+  return { current: options.find((option) => option.id === wantedId)?.id ?? options[0].id, options };
+}
+
+export function parseModelIdentity(value: unknown): ModelIdentity | undefined {
+  if (!isPlainObject(value)) return undefined;
+  const { provider, model, baseUrl } = value;
+  if (typeof provider !== "string" || typeof model !== "string" || typeof baseUrl !== "string") return undefined;
+  return { provider, model, baseUrl };
+}
+
+export function parseSessionSettings(result: unknown): SessionSettings {
+  const settings: SessionSettings = {};
+  if (!isPlainObject(result)) return settings;
+
+  const { models, modes } = result;
+  if (isPlainObject(models)) {
+    const options = parseChoiceOptions(models.availableModels, "modelId", "name", "description").map((option) =>
+      option.detail === undefined ? option : { ...option, detail: option.detail.replace(CURRENT_MARKER, "") },
+    );
+    const model = makeSettingChoice(options, models.currentModelId);
+    if (model) settings.model = model;
+  }
+  if (isPlainObject(modes)) {
+    const mode = makeSettingChoice(parseChoiceOptions(modes.availableModes, "id", "name", "description"), modes.currentModeId);
+    if (mode) settings.mode = mode;
+  }
+
+  const meta = productMeta(result);
+  const modelIdentity = parseModelIdentity(meta?.modelIdentity);
+  if (modelIdentity) settings.modelIdentity = modelIdentity;
+  const effort = meta?.reasoningEffort;
+  if (isPlainObject(effort)) {
+    const choice = makeSettingChoice(parseChoiceOptions(effort.options, "value", "name", "description"), effort.current);
+    if (choice) settings.effort = { ...choice, configId: nonBlankString(effort.configId) ?? DEFAULT_EFFORT_CONFIG_ID };
+  }
+  return settings;
+}
+
+/** Marks a choice as made, whether or not the id is among its options. */
+export function withCurrentChoice(settings: SessionSettings, kind: SettingKind, id: string): SessionSettings {
+  const choice = settings[kind];
+  return choice ? { ...settings, [kind]: { ...choice, current: id } } : settings;
+}

@@ -1,0 +1,115 @@
+// The front end's global stores. Only the session controller and the companion bridge change
+// `appStore`, except the banner text `error`, which views set or clear through `patchState`.
+
+import type { RequestPermissionRequest } from "@agentclientprotocol/sdk";
+import { atom } from "nanostores";
+import type { CompanionInfo, DiscoveryReport, Preferences } from "./host-records";
+import type { SessionSettings } from "./session-settings";
+
+export type ConnectionStatus = "idle" | "connecting" | "ready" | "error";
+
+export type AccountState = "unknown" | "required" | "ok";
+
+export interface ChatMessage {
+  /** The next local id as text, or "tool:" and the tool call id. */
+  id: string;
+  role: "user" | "assistant" | "thought" | "tool";
+  text: string;
+  /** "streaming" or "complete"; on a tool call the engine's status; absent on a typed prompt. */
+  status?: string;
+  /** Tool calls only. */
+  title?: string;
+}
+
+/** One conversation as `session/list` sent it; the views read `sessionId`, `title` and `updatedAt`. */
+export interface SessionSummary {
+  sessionId: string;
+  title?: string | null;
+  updatedAt?: string | null;
+  [key: string]: unknown;
+}
+
+export interface PendingApproval {
+  id: number;
+  request: RequestPermissionRequest;
+}
+
+export interface AppState {
+  status: ConnectionStatus;
+  preferences: Preferences;
+  /** The executable of the last successful engine start; kept after a disconnect. */
+  engine: string;
+  sessionId: string | null;
+  title: string;
+  settings: SessionSettings;
+  messages: ChatMessage[];
+  sessions: SessionSummary[];
+  /** A prompt turn is running. */
+  busy: boolean;
+  /** A new conversation, a conversation switch or a setting change is running. */
+  changing: boolean;
+  /** The banner text; null hides the banner. */
+  error: string | null;
+  logs: string[];
+  approvals: PendingApproval[];
+  account: AccountState;
+  /** Where the next conversation-list page starts; absent when there are no more pages. */
+  cursor?: string;
+}
+
+export const NEW_CHAT_TITLE = "New chat";
+
+export const appStore = atom<AppState>({
+  status: "idle",
+  preferences: {},
+  engine: "",
+  sessionId: null,
+  title: NEW_CHAT_TITLE,
+  settings: {},
+  messages: [],
+  sessions: [],
+  busy: false,
+  changing: false,
+  error: null,
+  logs: [],
+  approvals: [],
+  account: "unknown",
+});
+
+/** Overlays the given fields; always a new record, so every subscriber hears of it. */
+export function patchState(patch: Partial<AppState>): void {
+  appStore.set({ ...appStore.get(), ...patch });
+}
+
+export const LOG_LIMIT = 400;
+
+export function appendLog(line: string): void {
+  patchState({ logs: [...appStore.get().logs, line].slice(-LOG_LIMIT) });
+}
+
+/** The text to show for a failure: an error's message, or the value itself as text. */
+export function errorText(failure: unknown): string {
+  if (failure instanceof Error) return failure.message;
+  if (typeof failure === "object" && failure !== null && typeof (failure as { message?: unknown }).message === "string") {
+    return (failure as { message: string }).message;
+  }
+  return String(failure);
+}
+
+export interface DiscoveryState {
+  loading: boolean;
+  result?: DiscoveryReport;
+  error?: string;
+}
+
+export const discoveryStore = atom<DiscoveryState>({ loading: false });
+
+export const companionStore = atom<CompanionInfo>({ view: "dashboard", trayAvailable: false });
+
+/** The pages of the root shell, in navigation order. */
+export const PAGE_IDS = ["overview", "chat", "connection", "messaging", "cron", "mcp", "activity"] as const;
+export type PageId = (typeof PAGE_IDS)[number];
+
+export const activePage = atom<PageId>("overview");
+
+export const composerDraft = atom<string>("");

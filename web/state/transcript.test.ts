@@ -1,0 +1,68 @@
+import type { SessionUpdate } from "@agentclientprotocol/sdk";
+import { beforeEach, describe, expect, it } from "vitest";
+import { appStore, patchState, type ChatMessage } from "./stores";
+import { applySessionUpdate } from "./transcript";
+
+const text = (sessionUpdate: "agent_message_chunk" | "agent_thought_chunk" | "user_message_chunk", chunk: string) =>
+  ({ sessionUpdate, content: { type: "text", text: chunk } }) as SessionUpdate;
+const tool = (fields: Record<string, unknown>) => ({ sessionUpdate: "tool_call_update", toolCallId: "t1", ...fields }) as SessionUpdate;
+
+type Shown = Omit<ChatMessage, "id">;
+
+function apply(...updates: SessionUpdate[]): Shown[] {
+  for (const update of updates) applySessionUpdate("s1", update);
+  return appStore.get().messages.map(({ id: _id, ...message }) => message);
+}
+
+beforeEach(() => {
+  patchState({ sessionId: "s1", title: "New chat", messages: [{ id: "0", role: "user", text: "Hi" }] });
+});
+
+describe("applySessionUpdate", () => {
+  it.each<[string, SessionUpdate[], Shown[]]>([
+    [
+      "joins consecutive chunks of one role",
+      [text("agent_message_chunk", "Hel"), text("agent_message_chunk", "lo")],
+      [{ role: "assistant", text: "Hello", status: "streaming" }],
+    ],
+    [
+      "starts a new message at another role",
+      [text("agent_message_chunk", "Hel"), text("agent_thought_chunk", "hmm"), text("agent_message_chunk", "lo")],
+      [
+        { role: "assistant", text: "Hel", status: "streaming" },
+        { role: "thought", text: "hmm", status: "streaming" },
+        { role: "assistant", text: "lo", status: "streaming" },
+      ],
+    ],
+    [
+      "starts a new user message after the typed prompt",
+      [text("user_message_chunk", "again")],
+      [{ role: "user", text: "again", status: "streaming" }],
+    ],
+    [
+      "ignores chunks that are not text",
+      [{ sessionUpdate: "agent_message_chunk", content: { type: "image", data: "", mimeType: "image/png" } } as SessionUpdate],
+      [],
+    ],
+    ["titles an unknown tool call without a title “Tool”", [tool({ status: "pending" })], [{ role: "tool", title: "Tool", text: "", status: "pending" }]],
+    [
+      "keeps a tool call's title and text when an update carries only its status",
+      [{ sessionUpdate: "tool_call", toolCallId: "t1", title: "Edit", content: [] } as SessionUpdate, tool({ status: "completed" })],
+      [{ role: "tool", title: "Edit", text: "[]", status: "completed" }],
+    ],
+  ])("%s", (_, updates, added) => {
+    expect(apply(...updates)).toEqual([{ role: "user", text: "Hi" }, ...added]);
+  });
+
+  it("replaces a tool call in its place", () => {
+    const messages = apply(tool({ title: "Run" }), text("agent_message_chunk", "after"), tool({ title: "Ran", status: "failed" }));
+    expect(messages.map((message) => message.title ?? message.text)).toEqual(["Hi", "Ran", "after"]);
+  });
+
+  it("takes a text title and ignores other sessions", () => {
+    applySessionUpdate("s1", { sessionUpdate: "session_info_update", title: "Planning" } as SessionUpdate);
+    applySessionUpdate("s2", text("agent_message_chunk", "elsewhere"));
+    applySessionUpdate("s2", { sessionUpdate: "session_info_update", title: "Other" } as SessionUpdate);
+    expect(appStore.get()).toMatchObject({ title: "Planning", messages: [{ role: "user", text: "Hi" }] });
+  });
+});

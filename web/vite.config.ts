@@ -1,0 +1,19 @@
+import { defineConfig } from "vitest/config";
+
+// The build output is embedded into the host executable, which serves it from its own
+// origin; no development server is part of a normal run.
+export default defineConfig({
+  root: ".",
+  base: "/",
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    modulePreload: { polyfill: false },
+    assetsInlineLimit: 0,
+  },
+  test: {
+    environment: "happy-dom",
+    include: ["**/*.test.ts", "**/*.test.tsx"],
+    exclude: ["node_modules/**", "dist/**"],
+  },
+});
