@@ -1,8 +1,8 @@
-import { createRoot } from "react-dom/client";
+// The page's entry: the stored appearance goes onto the document before the first render, so a
+// light page never shows a dark first frame.
 import "./styles/index.css";
+import { applyInitialTheme } from "./shell/appearance";
+import { mountApp } from "./shell/mount";
 
-function App() {
-  return <div className="page-content">Corvane</div>;
-}
-
-createRoot(document.getElementById("root")!).render(<App />);
+applyInitialTheme();
+mountApp();

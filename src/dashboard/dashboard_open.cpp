@@ -79,9 +79,12 @@ asio::awaitable<Result<void>> dashboard_open(host::Host& host, const std::string
 
     DashboardWaitLimits limits{host.engine_tools.dashboard_startup_timeout, host.engine_tools.dashboard_poll_interval};
     DashboardStartup startup{std::move(*child), std::move(reader), std::move(log_path)};
+    // The startup stays in this frame while the wait runs; the job only refers to it, so
+    // the job object that the await expression builds owns nothing.
+    auto* handed = &startup;
     try {
         co_return co_await host.runtime.run_blocking(
-            [startup = std::move(startup), limits]() mutable { return wait_for_dashboard(std::move(startup), limits); });
+            [handed, limits] { return wait_for_dashboard(std::move(*handed), limits); });
     } catch (const std::exception& error) {
         co_return fail(std::string("The dashboard readiness wait failed: ") + error.what());
     }

@@ -1,4 +1,4 @@
-// The checks of engine_write before any engine is touched (Part 2.105, steps 1 to 3).
+// The checks of engine_write before any engine is touched.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The engine candidate list (Part 2.101): for one workspace, the ordered paths that could
+// The engine candidate list: for one workspace, the ordered paths that could
 // be the engine's executable, best first. Built from names; only the Python installation
 // folders are listed. No state, no lock, no failure.
 #pragma once

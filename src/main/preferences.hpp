@@ -1,4 +1,4 @@
-// The desktop preferences (Part 1.103): the record, its strict reader, its exact pretty
+// The desktop preferences: the record, its strict reader, its exact pretty
 // form and the file `preferences.json` in the configuration folder.
 #pragma once
 

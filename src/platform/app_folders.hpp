@@ -20,7 +20,7 @@ Result<std::filesystem::path> log_folder(const Environment& env);
 Result<std::filesystem::path> log_folder();
 
 // An XDG base folder: the variable when it holds an absolute path (an empty or relative
-// value is ignored, as the XDG specification asks), else $HOME joined with `fallback`
+// value is ignored, as the XDG base-directory rules ask), else $HOME joined with `fallback`
 // when HOME is an absolute path; else "unknown path".
 Result<std::filesystem::path> xdg_base_folder(const Environment& env, std::string_view variable,
                                               std::string_view fallback);

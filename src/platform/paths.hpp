@@ -1,7 +1,7 @@
 // Path text for both path styles, without touching the file system: joining, splitting
 // into components, component comparison, and splitting a PATH value.
 //
-// Windows paths follow the Overview's path rules (Parts 2.101 and 2.106): an optional
+// Windows paths follow these rules: an optional
 // prefix (drive "C:", UNC "\\server\share", device "\\.\NAME", or the extended-length
 // "\\?\" form of one of these), an optional root separator, and names; backslash and slash
 // both separate, except in extended-length form (backslash only). POSIX paths: an optional

@@ -19,7 +19,7 @@ void append_utf8(std::string& out, char32_t code_point);
 
 // `bytes` as valid UTF-8: each maximal ill-formed part becomes U+FFFD, as Unicode
 // recommends; valid text is returned unchanged. The text form of a POSIX path, whose bytes
-// need not be UTF-8 (the counterpart of Part 2.101's unpaired-surrogate rule).
+// need not be UTF-8 (the counterpart of replacing unpaired UTF-16 surrogates on Windows).
 std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace corvane::platform

@@ -40,10 +40,10 @@ std::optional<std::string> parent_folder(std::string_view path, platform::PathSt
 
 // With folder 1 the executable's folder, folder 2 its parent and folder 3 the parent of
 // that, the checkout roots tried in order are folder 3 (when there is one), folder 2, and
-// folder 2 joined with "corvane-agent". The first
-// root holding both the interpreter and the marker as regular files wins; the interpreter
-// path is kept as joined, never resolved (resolving its link would leave the virtual
-// environment). At most six probes; none for a name that is no launcher's.
+// folder 2 joined with "corvane-agent". The first root holding both the interpreter and the
+// marker as regular files wins; the interpreter path is kept as joined, never resolved
+// (resolving its link would leave the virtual environment). At most six probes; none for a
+// name that is no launcher's.
 EngineCommand engine_command(std::string_view executable, platform::PathStyle style,
                              const RegularFileProbe& is_regular_file);
 

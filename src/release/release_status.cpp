@@ -7,6 +7,7 @@
 #include <asio/experimental/deferred.hpp>
 #include <asio/experimental/parallel_group.hpp>
 #include <cerrno>
+#include <exception>
 #include <optional>
 
 #include "context/app_identity.hpp"
@@ -68,6 +69,17 @@ struct CancelOnFailure {
     }
 };
 
+// A part that threw (out of memory, say) fails the check instead of the task.
+Failure thrown(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return fail(std::string("The release check failed: ") + caught.what());
+    } catch (...) {
+        return fail("The release check failed.");
+    }
+}
+
 struct Finished {
     std::string out;
     std::string err;
@@ -79,16 +91,20 @@ asio::awaitable<Result<Finished>> collect(platform::ChildProcess& child, std::si
     auto executor = co_await asio::this_coro::executor;
     asio::posix::stream_descriptor out(executor, child.take_stdout().release());
     asio::posix::stream_descriptor err(executor, child.take_stderr().release());
+    // Named, not temporaries of the await expression below (GCC 12 can destroy those twice).
+    std::string out_overflow = output_cap_text(cap);
+    std::string err_overflow = error_output_cap_text(cap);
     auto [order, out_error, out_bytes, err_error, err_bytes, wait_error, status] =
         co_await asio::experimental::make_parallel_group(
-            asio::co_spawn(executor, part(read_to_end(out, cap, output_cap_text(cap))), asio::experimental::deferred),
-            asio::co_spawn(executor, part(read_to_end(err, cap, error_output_cap_text(cap))),
+            asio::co_spawn(executor, part(read_to_end(out, cap, std::move(out_overflow))),
+                           asio::experimental::deferred),
+            asio::co_spawn(executor, part(read_to_end(err, cap, std::move(err_overflow))),
                            asio::experimental::deferred),
             asio::co_spawn(executor, part(wait_for_exit(child)), asio::experimental::deferred))
             .async_wait(CancelOnFailure{}, asio::use_awaitable);
     for (std::size_t index : order) {
         const std::exception_ptr& error = index == 0 ? out_error : index == 1 ? err_error : wait_error;
-        if (error) std::rethrow_exception(error);
+        if (error) co_return thrown(error);
         if (index == 0 && !*out_bytes) co_return out_bytes->failure();
         if (index == 1 && !*err_bytes) co_return err_bytes->failure();
         if (index == 2 && !*status) co_return status->failure();
@@ -105,7 +121,7 @@ asio::awaitable<Result<Finished>> collect_within(platform::ChildProcess& child, 
             asio::co_spawn(executor, part(collect(child, limits.release_output_cap)), asio::experimental::deferred),
             deadline.async_wait(asio::experimental::deferred))
             .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
-    if (collect_error) std::rethrow_exception(collect_error);
+    if (collect_error) co_return thrown(collect_error);
     if (*finished || order[0] == 0) co_return std::move(*finished);
     co_return fail(std::string(RELEASE_CHECK_TIMED_OUT_TEXT));
 }

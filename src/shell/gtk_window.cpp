@@ -1,5 +1,7 @@
 #include "shell/gtk_window.hpp"
 
+#include <utility>
+
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
@@ -57,6 +59,7 @@ Result<void> GtkWindowOps::set_min_inner_size(Size logical) {
 
 Result<void> GtkWindowOps::set_inner_size_logical(Size logical) {
     gtk_window_resize(window_, logical.width, logical.height);
+    requested_logical_ = logical;
     return {};
 }
 
@@ -82,6 +85,10 @@ Result<void> GtkWindowOps::center() {
     gdk_monitor_get_workarea(monitor, &area);
     int width = 0, height = 0;
     gtk_window_get_size(window_, &width, &height);
+    if (auto requested = std::exchange(requested_logical_, std::nullopt)) {
+        width = requested->width;
+        height = requested->height;
+    }
     gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
     return {};
 }

@@ -3,6 +3,8 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+
 #include "shell/window.hpp"
 
 namespace corvane::shell {
@@ -30,6 +32,9 @@ public:
 private:
     int scale() const;
     GtkWindow* window_;
+    // The last size asked for: the window system applies a resize later, and centring right
+    // after one must use the new size, not the one still reported.
+    std::optional<Size> requested_logical_;
 };
 
 }  // namespace corvane::shell

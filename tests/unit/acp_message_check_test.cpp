@@ -1,4 +1,4 @@
-// Part 2.105 steps 1 to 3: the size, line and strict JSON checks of engine_write.
+// The size, line and strict JSON checks of engine_write.
 #include <gtest/gtest.h>
 
 #include "engine/acp_message_check.hpp"

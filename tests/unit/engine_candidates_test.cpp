@@ -1,4 +1,4 @@
-// Part 2.101: the engine candidate list, for the Windows rows of the Part and the Linux list.
+// The engine candidate list, for the Windows rows and the Linux list.
 #include <gtest/gtest.h>
 
 #include <filesystem>

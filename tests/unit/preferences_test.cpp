@@ -1,4 +1,4 @@
-// Part 1.103: the record reader, the exact pretty form, the file and the two commands.
+// The record reader, the exact pretty form, the file and the two commands.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

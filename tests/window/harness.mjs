@@ -105,6 +105,7 @@ function killRunsNow() {
   for (const run of liveRuns) {
     for (const pid of run.ownPids()) signal(pid, "SIGKILL");
     for (const pid of processesMarked(RUN_MARKER, run.marker)) signal(pid, "SIGKILL");
+    fs.rmSync(run.root, { recursive: true, force: true });
   }
 }
 process.on("exit", killRunsNow);
@@ -366,7 +367,6 @@ class Desktop {
    *   profile: a profile from createProfile() to reuse; default: a fresh one
    *   ready: a page function (see App.run) that must answer a truthy value before the launch
    *     counts as done; default: the document has loaded on corvane://app
-   *   automation: false leaves CORVANE_AUTOMATION unset (the session then cannot start)
    */
   async launch(options = {}) {
     const app = new App(this, options);
@@ -446,8 +446,8 @@ class App {
       XDG_DATA_HOME: p.data,
       XDG_CACHE_HOME: p.cache,
       ...(this.options.env ?? {}),
+      CORVANE_AUTOMATION: "1",
     };
-    if (this.options.automation !== false) env.CORVANE_AUTOMATION = "1";
     return env;
   }
 
@@ -547,10 +547,17 @@ class App {
   /** Saves a screenshot of the page as artifacts/window/NAME.png; answers the file's path. */
   async screenshot(name) {
     // WebKit takes the picture at the next presented frame, and an idle page presents none
-    // (software compositing): keep frames coming until the picture is taken.
+    // (software compositing): keep one nearly transparent pixel changing until it is taken.
     await this.run(() => {
+      const pixel = document.createElement("div");
+      pixel.id = "__window-test-frame";
+      pixel.style.cssText =
+        "position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+      document.documentElement.append(pixel);
+      let odd = false;
       const tick = () => {
-        document.documentElement.dataset.windowTestFrame = String(performance.now());
+        odd = !odd;
+        pixel.style.background = odd ? "rgba(0,0,0,0.004)" : "rgba(255,255,255,0.004)";
         window.__windowTestFrames = requestAnimationFrame(tick);
       };
       tick();
@@ -561,7 +568,7 @@ class App {
     } finally {
       await this.run(() => {
         cancelAnimationFrame(window.__windowTestFrames);
-        delete document.documentElement.dataset.windowTestFrame;
+        document.getElementById("__window-test-frame")?.remove();
       });
     }
     return writeArtifact(name, png);

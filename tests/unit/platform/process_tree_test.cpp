@@ -87,7 +87,7 @@ TEST_F(KillTreeTest, OrphanInTheSessionDiesUnlessTheExitWasCollected) {
     for (bool collected_first : {false, true}) {
         SpawnOptions options;
         options.program = "/bin/sh";
-        options.args = {"-c", "sleep 300 & echo $!"};
+        options.args = {"-c", "sleep 300 >/dev/null 2>&1 & echo $!"};
         options.stdout_stream = Stdio::pipe();
         auto child = spawn_process(options);
         ASSERT_TRUE(child);

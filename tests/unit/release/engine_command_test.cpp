@@ -1,0 +1,175 @@
+// The engine command builder: which executables count as a source checkout's launcher,
+// which roots are tried in which order, and what the command then runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "release/engine_command.hpp"
+#include "support/temp_folder.hpp"
+
+using namespace corvane;
+using platform::PathStyle;
+using release::engine_command;
+
+namespace {
+
+std::vector<std::string> module_args() { return {"-m", "corvane_cli.main"}; }
+
+TEST(EngineCommandNames, LauncherNamesPerStyle) {
+    struct Case {
+        std::string_view name;
+        PathStyle style;
+        bool launcher;
+    } cases[] = {
+        {"corvane.exe", PathStyle::windows, true},
+        {"CORVANE.EXE", PathStyle::windows, true},
+        {"Corvane.Cmd", PathStyle::windows, true},
+        {"corvane.bat", PathStyle::windows, false},
+        {"corvane", PathStyle::windows, false},
+        {"corvane.exe ", PathStyle::windows, false},
+        {"corvane\xC3\xA9xe", PathStyle::windows, false},  // 11 bytes, no ASCII folding of é
+        {"corvane.ex\xFF", PathStyle::windows, false},
+        {"corvane", PathStyle::posix, true},
+        {"Corvane", PathStyle::posix, false},
+        {"corvane.exe", PathStyle::posix, false},
+        {"corvane ", PathStyle::posix, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(release::is_checkout_launcher_name(c.name, c.style), c.launcher) << c.name;
+    }
+}
+
+// Windows layouts against a file system that is a set of regular files.
+struct WindowsCase {
+    const char* label;
+    std::string executable;
+    std::set<std::string> files;
+    std::string program;  // expected; the executable itself for a plain command
+    bool module;
+    std::vector<std::string> probed;  // expected probes, in order (empty: not checked)
+};
+
+TEST(EngineCommandWindows, CheckoutLayouts) {
+    const std::string R = "\\\\?\\C:\\Tools\\R";
+    WindowsCase cases[] = {
+        {"folder 3 is the root", R + "\\venv\\Scripts\\corvane.exe",
+         {R + "\\venv\\Scripts\\python.exe", R + "\\corvane_cli\\main.py"},
+         R + "\\venv\\Scripts\\python.exe", true, {}},
+        {"folder 2 is the root", R + "\\bin\\corvane.cmd",
+         {R + "\\venv\\Scripts\\python.exe", R + "\\corvane_cli\\main.py"},
+         R + "\\venv\\Scripts\\python.exe", true, {}},
+        {"the corvane-agent subfolder", R + "\\bin\\corvane.cmd",
+         {R + "\\corvane-agent\\venv\\Scripts\\python.exe", R + "\\corvane-agent\\corvane_cli\\main.py"},
+         R + "\\corvane-agent\\venv\\Scripts\\python.exe", true, {}},
+        {"folder 3 wins over folder 2", R + "\\x\\y\\corvane.exe",
+         {R + "\\venv\\Scripts\\python.exe", R + "\\corvane_cli\\main.py", R + "\\x\\venv\\Scripts\\python.exe",
+          R + "\\x\\corvane_cli\\main.py"},
+         R + "\\venv\\Scripts\\python.exe", true, {}},
+        {"interpreter without marker, then a full root", R + "\\x\\y\\corvane.exe",
+         {R + "\\venv\\Scripts\\python.exe", R + "\\x\\venv\\Scripts\\python.exe", R + "\\x\\corvane_cli\\main.py"},
+         R + "\\x\\venv\\Scripts\\python.exe", true, {}},
+        {"marker without interpreter anywhere", R + "\\x\\y\\corvane.exe",
+         {R + "\\corvane_cli\\main.py", R + "\\x\\corvane_cli\\main.py"},
+         R + "\\x\\y\\corvane.exe", false,
+         {R + "\\venv\\Scripts\\python.exe", R + "\\x\\venv\\Scripts\\python.exe",
+          R + "\\x\\corvane-agent\\venv\\Scripts\\python.exe"}},
+        {"every probe fails: at most six", R + "\\x\\y\\corvane.exe", {}, R + "\\x\\y\\corvane.exe", false, {}},
+        {"in a drive's root folder", "\\\\?\\C:\\corvane.exe", {"\\\\?\\C:\\venv\\Scripts\\python.exe"},
+         "\\\\?\\C:\\corvane.exe", false, {}},
+        {"in a first-level folder: two roots", "\\\\?\\C:\\X\\corvane.exe", {}, "\\\\?\\C:\\X\\corvane.exe", false,
+         {"\\\\?\\C:\\venv\\Scripts\\python.exe", "\\\\?\\C:\\corvane-agent\\venv\\Scripts\\python.exe"}},
+        {"another name is never examined", R + "\\venv\\Scripts\\corvane.bat",
+         {R + "\\venv\\Scripts\\python.exe", R + "\\corvane_cli\\main.py"}, R + "\\venv\\Scripts\\corvane.bat",
+         false, {}},
+        {"ordinary form appends the piece as written", "C:\\R\\venv\\Scripts\\corvane.exe",
+         {"C:\\R\\venv/Scripts/python.exe", "C:\\R\\corvane_cli/main.py"}, "C:\\R\\venv/Scripts/python.exe", true,
+         {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> probes;
+        auto probe = [&](const std::string& path) {
+            probes.push_back(path);
+            return c.files.count(path) > 0;
+        };
+        auto command = engine_command(c.executable, PathStyle::windows, probe);
+        EXPECT_EQ(command.program, c.program) << c.label;
+        EXPECT_EQ(command.args, c.module ? module_args() : std::vector<std::string>{}) << c.label;
+        EXPECT_LE(probes.size(), 6u) << c.label;
+        if (!c.probed.empty()) {
+            std::vector<std::string> interpreters;
+            for (const auto& p : probes) {
+                if (p.ends_with("python.exe")) interpreters.push_back(p);
+            }
+            EXPECT_EQ(interpreters, c.probed) << c.label;
+        }
+        if (c.executable.ends_with(".bat") || c.executable == "\\\\?\\C:\\corvane.exe") {
+            EXPECT_TRUE(probes.empty()) << c.label;
+        }
+    }
+}
+
+// POSIX layouts on the real file system.
+class EngineCommandPosix : public ::testing::Test {
+protected:
+    corvane::testing::TempFolder root;
+    std::string R() const { return root.path().string(); }
+    void checkout(const std::string& at) {
+        root.write(at + "/venv/bin/python", "#!/bin/sh\n", 0755);
+        root.write(at + "/corvane_cli/main.py", "");
+    }
+};
+
+TEST_F(EngineCommandPosix, CheckoutLayouts) {
+    checkout("a");
+    root.write("a/venv/bin/corvane", "", 0755);
+    auto in_venv = engine_command(R() + "/a/venv/bin/corvane");
+    EXPECT_EQ(in_venv.program, R() + "/a/venv/bin/python");
+    EXPECT_EQ(in_venv.args, module_args());
+
+    root.write("a/bin/corvane", "", 0755);
+    EXPECT_EQ(engine_command(R() + "/a/bin/corvane").program, R() + "/a/venv/bin/python");
+
+    checkout("b/corvane-agent");
+    root.write("b/bin/corvane", "", 0755);
+    EXPECT_EQ(engine_command(R() + "/b/bin/corvane").program, R() + "/b/corvane-agent/venv/bin/python");
+}
+
+TEST_F(EngineCommandPosix, PlainCommands) {
+    // A folder named python, a dangling interpreter link, and a name that is not the launcher's.
+    std::filesystem::create_directories(root.path() / "c/venv/bin/python");
+    root.write("c/corvane_cli/main.py", "");
+    std::filesystem::create_directories(root.path() / "d/venv/bin");
+    std::filesystem::create_symlink(root.path() / "nowhere", root.path() / "d/venv/bin/python");
+    root.write("d/corvane_cli/main.py", "");
+    checkout("e");
+    for (std::string exe : {R() + "/c/venv/bin/corvane", R() + "/d/venv/bin/corvane", R() + "/e/venv/bin/corvane.exe",
+                            R() + "/e/venv/bin/Corvane", std::string("/corvane"), std::string("/")}) {
+        auto command = engine_command(exe);
+        EXPECT_EQ(command.program, exe);
+        EXPECT_TRUE(command.args.empty()) << exe;
+    }
+}
+
+TEST_F(EngineCommandPosix, InterpreterLinkIsKeptAsJoined) {
+    // A virtual environment's python is a link to the system interpreter; resolving it
+    // would run outside the environment.
+    root.write("python3.11", "#!/bin/sh\n", 0755);
+    std::filesystem::create_directories(root.path() / "f/venv/bin");
+    std::filesystem::create_symlink(root.path() / "python3.11", root.path() / "f/venv/bin/python");
+    root.write("f/corvane_cli/main.py", "");
+    auto command = engine_command(R() + "/f/venv/bin/corvane");
+    EXPECT_EQ(command.program, R() + "/f/venv/bin/python");
+}
+
+TEST(EngineCommandProperties, PipedAndEndedOnRelease) {
+    auto command = engine_command("/opt/engine/corvane-run");
+    EXPECT_EQ(command.stdin_stream.kind, platform::Stdio::Kind::pipe);
+    EXPECT_EQ(command.stdout_stream.kind, platform::Stdio::Kind::pipe);
+    EXPECT_EQ(command.stderr_stream.kind, platform::Stdio::Kind::pipe);
+    EXPECT_TRUE(command.end_on_release);
+    EXPECT_FALSE(command.cwd.has_value());
+    EXPECT_FALSE(command.environment.has_value());
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The tray and the close request in the real program: without a tray host the window closes
+// and the process ends with its engine; with one (a fake watcher on the private bus) the
+// window hides and the tray menu brings it back.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { describe, test } from "node:test";
+import { repoRoot, startDesktop } from "./harness.mjs";
+
+const fakeEngine = path.join(repoRoot, "tests/fake-engine/corvane");
+const watcherScript = path.join(repoRoot, "tests/window/fake_tray_watcher.py");
+const closeScript = path.join(repoRoot, "tests/window/x11_close.py");
+const LIMIT_MS = 30_000;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(check, what) {
+  const end = Date.now() + LIMIT_MS;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what}: not reached in time`);
+    await sleep(50);
+  }
+}
+
+function alive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
+// Starts the fake engine from the page and answers its pid (from the engine's own log).
+async function startEngine(app, log) {
+  const launch = await app.value(
+    (host, executable, cwd) => host.invoke("engine_start", { executable, cwd, events: host.channel(() => {}) }),
+    fakeEngine,
+    app.profile.home,
+  );
+  assert.equal(launch.engineId, "1");
+  const start = await until(() => {
+    const lines = fs.existsSync(log) ? fs.readFileSync(log, "utf8").split("\n").filter(Boolean) : [];
+    return lines.map((line) => JSON.parse(line)).find((entry) => entry.event === "start" && entry.command === "acp");
+  }, "the engine's start record");
+  return start.pid;
+}
+
+async function mainWindow(app) {
+  return (await app.nativeWindows()).find((window) => window.title === "Corvane");
+}
+
+// What a window manager's close button sends.
+async function requestClose(desktop, windowId) {
+  await desktop.exec("/usr/bin/python3", [closeScript, windowId]);
+}
+
+function trayCall(desktop, method, ...args) {
+  return desktop.exec("gdbus", [
+    "call", "--session", "--dest", "org.kde.StatusNotifierWatcher", "--object-path", "/StatusNotifierWatcher",
+    "--method", `ai.corvane.test.FakeTray.${method}`, ...args,
+  ]);
+}
+
+describe("without a tray host", () => {
+  test("the set-up reports it, and closing the window ends the process and its engine", async () => {
+    const desktop = await startDesktop();
+    try {
+      const profile = desktop.createProfile();
+      const log = path.join(profile.home, "engine.log");
+      const app = await desktop.launch({ profile, env: { FAKE_ENGINE_LOG: log } });
+      assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });
+      assert.match(app.stderr(), /^System tray unavailable: no StatusNotifier watcher on the session bus$/m);
+      assert.deepEqual(await app.invoke("companion_hide"), {
+        ok: false,
+        error: "System tray unavailable. Minimize the window to keep Corvane running.",
+      });
+
+      const engine = await startEngine(app, log);
+      const window = await mainWindow(app);
+      assert.ok(window, "the main window is shown");
+      await requestClose(desktop, window.id);
+      await until(() => !alive(app.pid), "the program's exit");
+      await until(() => !alive(engine), "the engine's end");
+    } finally {
+      await desktop.stop();
+    }
+  });
+});
+
+describe("with a tray host", () => {
+  test("closing hides the window, the tray menu brings it back", async () => {
+    const desktop = await startDesktop({
+      statusNotifierWatcher: { name: "fake tray watcher", command: "/usr/bin/python3", args: [watcherScript] },
+    });
+    try {
+      const app = await desktop.launch();
+      assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: true } });
+      assert.doesNotMatch(app.stderr(), /System tray unavailable/);
+
+      const labels = await until(async () => {
+        const { stdout } = await trayCall(desktop, "MenuLabels");
+        return stdout.includes("Open Corvane") && stdout.trim();
+      }, "the tray menu");
+      assert.equal(labels, "(['Open Corvane', 'Quick Chat', 'Connection settings…', 'Quit Corvane'],)");
+      const { stdout: iconName } = await trayCall(desktop, "ItemProperty", "IconName");
+      assert.equal(iconName.trim(), "(<'companion'>,)");
+      const { stdout: themePath } = await trayCall(desktop, "ItemProperty", "IconThemePath");
+      const iconFile = path.join(themePath.match(/<'(.*)'>/)[1], "companion.png");
+      assert.deepEqual([...fs.readFileSync(iconFile).subarray(16, 24)], [0, 0, 0, 16, 0, 0, 0, 16], "a 16 × 16 image");
+      const { stdout: title } = await trayCall(desktop, "ItemProperty", "Title");
+      assert.equal(title.trim(), "(<'Corvane Companion'>,)");
+
+      // The compact view is centred on the screen's work area; the full view comes back
+      // where it was.
+      const before = await mainWindow(app);
+      assert.deepEqual((await app.invoke("companion_view", { view: "quick" })).value, { view: "quick", trayAvailable: true });
+      const centred = await until(async () => {
+        const shown = await mainWindow(app);
+        return shown.width === 600 && shown.x === (1920 - 600) / 2 && shown;
+      }, "the centred Quick Chat window");
+      assert.deepEqual([centred.x, centred.y, centred.width, centred.height], [660, 220, 600, 640]);
+      assert.equal((await app.invoke("companion_view", { view: "dashboard" })).ok, true);
+      const restored = await until(async () => {
+        const shown = await mainWindow(app);
+        return shown.width === 1180 && shown;
+      }, "the full window restored");
+      assert.deepEqual([restored.x, restored.y, restored.height], [before.x, before.y, 800]);
+
+      // Closing hides: the process stays, the window is gone from the screen.
+      const window = await mainWindow(app);
+      await requestClose(desktop, window.id);
+      await until(async () => !(await mainWindow(app)), "the window hidden");
+      assert.ok(alive(app.pid));
+
+      // "Quick Chat" shows it in the compact view.
+      await trayCall(desktop, "Click", "Quick Chat");
+      const quick = await until(async () => {
+        const shown = await mainWindow(app);
+        return shown && shown.width === 600 && shown.height === 640 && shown;
+      }, "the Quick Chat window");
+      assert.deepEqual([quick.width, quick.height], [600, 640]);
+      assert.deepEqual((await app.invoke("companion_info")).value, { view: "quick", trayAvailable: true });
+
+      // Hidden again through the command; "Connection settings…" returns to the full view
+      // and tells the page.
+      await app.value((host) => {
+        window.__companionActions = [];
+        return host.listen("companion-action", (event) => window.__companionActions.push(event.payload));
+      });
+      assert.deepEqual(await app.invoke("companion_hide"), { ok: true, value: null });
+      await until(async () => !(await mainWindow(app)), "the window hidden by companion_hide");
+      await trayCall(desktop, "Click", "Connection settings…");
+      const full = await until(async () => {
+        const shown = await mainWindow(app);
+        return shown && shown.width === 1180 && shown.height === 800 && shown;
+      }, "the full window back");
+      assert.deepEqual([full.width, full.height], [1180, 800]);
+      assert.deepEqual(
+        await app.waitFor(() => window.__companionActions.length > 0 && window.__companionActions, {
+          what: "the companion-action event",
+        }),
+        ["connection"],
+      );
+
+      // Hidden once more by a close; "Open Corvane" brings the full window back.
+      await requestClose(desktop, full.id);
+      await until(async () => !(await mainWindow(app)), "the window hidden again");
+      await trayCall(desktop, "Click", "Open Corvane");
+      await until(() => mainWindow(app), "the window shown by Open Corvane");
+      assert.deepEqual((await app.invoke("companion_info")).value, { view: "dashboard", trayAvailable: true });
+
+      await trayCall(desktop, "Click", "Quit Corvane");
+      await until(() => !alive(app.pid), "the program's exit after Quit Corvane");
+    } finally {
+      await desktop.stop();
+    }
+  });
+});

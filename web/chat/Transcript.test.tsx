@@ -1,0 +1,161 @@
+import "./testing/dom-compat";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { answerPermission, patchState, type ChatMessage, type PendingApproval } from "../state";
+import { READY, resetStores } from "./testing/stores";
+import { Transcript } from "./Transcript";
+
+vi.mock("../state", async (real) => ({ ...(await real<typeof import("../state")>()), answerPermission: vi.fn() }));
+
+beforeEach(() => {
+  resetStores(READY);
+  vi.mocked(answerPermission).mockReset();
+});
+afterEach(() => resetStores());
+
+const suggest = vi.fn();
+const chooseProject = vi.fn();
+const show = () => render(<Transcript chooseProject={chooseProject} suggest={suggest} />);
+
+const approval: PendingApproval = {
+  id: 4,
+  request: {
+    sessionId: "s1",
+    toolCall: { toolCallId: "t1", title: "Run echo hello", kind: "execute", status: "pending" },
+    options: [
+      { optionId: "once", name: "Allow once", kind: "allow_once" },
+      { optionId: "always", name: "Always allow", kind: "allow_always" },
+      { optionId: "no", name: "Reject", kind: "reject_once" },
+    ],
+  },
+};
+
+describe("welcome", () => {
+  it("without a workspace offers the folder chooser and no suggestions", () => {
+    resetStores({ status: "idle", preferences: { cwd: null } });
+    show();
+    fireEvent.click(screen.getByRole("button", { name: "Choose a project folder" }));
+    expect(chooseProject).toHaveBeenCalled();
+    expect(document.querySelector(".suggestions")).toBeNull();
+  });
+
+  it.each([
+    ["ready", {}, true],
+    ["connecting", { status: "connecting" as const }, false],
+    ["busy", { busy: true }, false],
+    ["changing", { changing: true }, false],
+  ])("with a workspace, the three suggestions are enabled only when %s is idle-ready", (_, state, enabled) => {
+    patchState(state);
+    show();
+    const buttons = [...document.querySelectorAll<HTMLButtonElement>(".suggestions button")];
+    expect(buttons.map((button) => button.textContent)).toEqual([
+      "Explain the Bittensor subnet landscape",
+      "Review my subnet project",
+      "Help me inspect a metagraph",
+    ]);
+    expect(buttons.every((button) => button.disabled === !enabled)).toBe(true);
+  });
+
+  it("a suggestion goes into the composer, nothing is sent", () => {
+    show();
+    fireEvent.click(screen.getByRole("button", { name: "Review my subnet project" }));
+    expect(suggest).toHaveBeenCalledWith("Review my subnet project");
+  });
+});
+
+describe("messages", () => {
+  const messages: ChatMessage[] = [
+    { id: "1", role: "user", text: "Hello *there*" },
+    { id: "2", role: "thought", text: "", status: "streaming" },
+    { id: "tool:a", role: "tool", title: "Read README.md", text: "", status: "in_progress" },
+    { id: "tool:b", role: "tool", title: "Write file", text: "[]", status: "failed" },
+    { id: "3", role: "assistant", text: "Done.", status: "complete" },
+  ];
+
+  it("shows authors, Markdown, and activity details with their state", () => {
+    patchState({ messages, busy: true });
+    show();
+    expect(document.querySelector(".welcome")).toBeNull();
+    expect([...document.querySelectorAll(".message-author")].map((author) => author.textContent)).toEqual(["YYou", "Corvane"]);
+    expect(document.querySelector(".message.user .markdown em")?.textContent).toBe("there");
+    expect([...document.querySelectorAll(".activity summary")].map((summary) => summary.textContent)).toEqual([
+      "Thinking ",
+      "Read README.md Working…",
+      "Write file Failed",
+    ]);
+    expect([...document.querySelectorAll(".activity pre")].map((pre) => pre.textContent)).toEqual([
+      "No additional details.",
+      "No additional details.",
+      "[]",
+    ]);
+    expect(screen.getByRole("status").textContent).toBe("Corvane is working…");
+  });
+
+  it("re-renders only the message whose object changed", () => {
+    patchState({ messages });
+    show();
+    const first = document.querySelector(".message.user .markdown");
+    act(() => patchState({ messages: [...messages.slice(0, -1), { ...messages[4], text: "Done. More." }] }));
+    expect(document.querySelector(".message.user .markdown")).toBe(first);
+    expect(document.querySelector(".message.assistant .markdown")?.textContent).toContain("Done. More.");
+  });
+});
+
+describe("permission cards", () => {
+  it("offer the engine's options in order, rejections as quiet controls, and answer with the option", () => {
+    patchState({ approvals: [approval] });
+    show();
+    const card = screen.getByRole("region", { name: "Permission required" });
+    expect(card.querySelector("p")?.textContent).toBe("Run echo hello");
+    expect(JSON.parse(card.querySelector("pre")!.textContent!)).toEqual(approval.request.toolCall);
+    const buttons = [...card.querySelectorAll("button")];
+    expect(buttons.map((button) => [button.textContent, button.className])).toEqual([
+      ["Allow once", "primary"],
+      ["Always allow", "primary"],
+      ["Reject", "control"],
+    ]);
+    fireEvent.click(buttons[2]);
+    expect(answerPermission).toHaveBeenCalledWith(4, "no");
+  });
+
+  it("name the tool generically when the request has no title", () => {
+    const untitled = { ...approval, request: { ...approval.request, toolCall: { toolCallId: "t2" } } };
+    patchState({ approvals: [untitled] });
+    show();
+    expect(screen.getByText("Corvane wants to use a tool.")).toBeTruthy();
+  });
+});
+
+describe("following the end", () => {
+  function scroller(distanceFromEnd: number) {
+    const element = document.querySelector<HTMLElement>(".transcript")!;
+    Object.defineProperty(element, "scrollHeight", { configurable: true, value: 2000 });
+    Object.defineProperty(element, "clientHeight", { configurable: true, value: 500 });
+    element.scrollTop = 2000 - 500 - distanceFromEnd;
+    fireEvent.scroll(element);
+    return element;
+  }
+
+  const reply = (text: string): ChatMessage[] => [
+    { id: "1", role: "user", text: "Hi" },
+    { id: "2", role: "assistant", text, status: "streaming" },
+  ];
+
+  it("stays put while the user is scrolled up, and jumps to the end for a new prompt", () => {
+    patchState({ messages: reply("a") });
+    show();
+    const element = scroller(200);
+    act(() => patchState({ messages: reply("a b c") }));
+    expect(element.scrollTop).toBe(1300);
+    act(() => patchState({ messages: [...reply("a b c"), { id: "3", role: "user", text: "Next" }] }));
+    expect(element.scrollTop).toBe(2000);
+  });
+
+  it("follows streamed text when near the end", () => {
+    patchState({ messages: reply("a") });
+    show();
+    const element = scroller(50);
+    act(() => patchState({ messages: reply("a b") }));
+    expect(element.scrollTop).toBe(2000);
+  });
+});

@@ -1,0 +1,7 @@
+// How a view shows a failure it caught: the root shell's banner.
+
+import { errorText, patchState } from "../state";
+
+export function showFailure(failure: unknown): void {
+  patchState({ error: errorText(failure) });
+}

@@ -1,0 +1,39 @@
+// The chat frame's pure rules: workspace names, connection texts, the conversation filter.
+
+import type { ConnectionStatus, SessionSummary } from "../state";
+
+export const NO_PROJECT_TEXT = "Choose a project";
+export const UNTITLED_TEXT = "Untitled chat";
+
+/** The last non-empty segment; both "/" and "\" separate, so a trailing separator is ignored. */
+export function workspaceName(path: string | null | undefined): string {
+  return (path ?? "").split(/[\\/]/).filter(Boolean).at(-1) ?? "";
+}
+
+export const connectionTexts: Record<ConnectionStatus, string> = {
+  ready: "Connected",
+  connecting: "Connecting to Corvane…",
+  error: "Connection needs attention",
+  idle: "Choose a project to begin",
+};
+
+function titleOf(session: SessionSummary): string {
+  return typeof session.title === "string" ? session.title : "";
+}
+
+/** Conversations whose title holds the search text, ignoring case; untitled ones only for an empty search. */
+export function matchingSessions(sessions: readonly SessionSummary[], search: string): SessionSummary[] {
+  const wanted = search.toLowerCase();
+  return sessions.filter((session) => titleOf(session).toLowerCase().includes(wanted));
+}
+
+export function sessionTitle(session: SessionSummary): string {
+  return titleOf(session) || UNTITLED_TEXT;
+}
+
+/** The date alone, in the user's locale; empty when absent or not a date. */
+export function sessionDate(updatedAt: unknown): string {
+  if (typeof updatedAt !== "string" && typeof updatedAt !== "number") return "";
+  const date = new Date(updatedAt);
+  return Number.isNaN(date.getTime()) ? "" : date.toLocaleDateString();
+}

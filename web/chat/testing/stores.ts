@@ -1,0 +1,28 @@
+// Test-only: puts every store back to its value at load, and cleans the rendered tree.
+
+import { cleanup } from "@testing-library/react";
+import { activePage, appStore, companionStore, composerDraft, patchState, type AppState } from "../../state";
+
+const initial = {
+  app: appStore.get(),
+  companion: companionStore.get(),
+  page: activePage.get(),
+  draft: composerDraft.get(),
+};
+
+export function resetStores(state: Partial<AppState> = {}): void {
+  cleanup();
+  appStore.set(initial.app);
+  companionStore.set(initial.companion);
+  activePage.set(initial.page);
+  composerDraft.set(initial.draft);
+  patchState(state);
+}
+
+/** A connected, idle chat with a workspace and a conversation. */
+export const READY: Partial<AppState> = {
+  status: "ready",
+  preferences: { executable: null, cwd: "/home/me/subnet-project", closeToTray: null },
+  sessionId: "s1",
+  account: "ok",
+};

@@ -1,0 +1,107 @@
+// The root component: starts the session core and the companion subscription, and lays out the
+// navigation, the banners, the account gate, the chat (kept mounted while other pages show)
+// and the current page. In the Quick Chat view only the chat remains.
+
+import { useStore } from "@nanostores/react";
+import { useEffect, useState } from "react";
+import { showFailure } from "../chat/banner";
+import { ChatShell } from "../chat/ChatShell";
+import { Icon } from "../chat/icons";
+import { useAppFields } from "../chat/use-app-fields";
+import { activePage, afterSignIn, companionStore, invoke, patchState, startUp, subscribeCompanion } from "../state";
+import { NavigationColumn } from "./NavigationColumn";
+import {
+  AccountSignIn,
+  ActivityPage,
+  ConnectionPage,
+  OverviewPage,
+  ReleaseNotice,
+  SettingsDialog,
+  WorkspaceManagement,
+} from "./page-placeholders";
+
+function CurrentPage({ openSettings }: { openSettings: () => void }) {
+  const page = useStore(activePage);
+  switch (page) {
+    case "overview":
+      return <OverviewPage providers={openSettings} />;
+    case "connection":
+      return <ConnectionPage />;
+    case "messaging":
+    case "cron":
+    case "mcp":
+      // A new page kind starts with fresh state.
+      return <WorkspaceManagement key={page} kind={page} />;
+    case "activity":
+      return <ActivityPage />;
+    case "chat":
+      return null;
+  }
+}
+
+export function CompanionShell() {
+  const quick = useStore(companionStore).view === "quick";
+  const page = useStore(activePage);
+  const { error, approvals, account } = useAppFields("error", "approvals", "account");
+  const [settingsOpen, setSettingsOpen] = useState(false);
+
+  useEffect(() => {
+    void startUp();
+    let mounted = true;
+    let unsubscribe: (() => void) | undefined;
+    subscribeCompanion().then(
+      (stop) => {
+        // Unmounted before the subscription came back: remove it at once.
+        if (mounted) unsubscribe = stop;
+        else stop();
+      },
+      showFailure,
+    );
+    return () => {
+      mounted = false;
+      unsubscribe?.();
+    };
+  }, []);
+
+  const openSettings = () => setSettingsOpen(true);
+  const chatShown = quick || page === "chat";
+  const gate = account === "required" && page !== "connection";
+
+  return (
+    <div className={quick ? "companion-shell compact" : "companion-shell"}>
+      {!quick && <NavigationColumn openSettings={openSettings} />}
+      <div className="companion-main">
+        {!quick && <ReleaseNotice />}
+        {error !== null && (
+          <div className="error-banner" role="alert">
+            {error}
+            <button type="button" className="quiet" aria-label="Dismiss error" onClick={() => patchState({ error: null })}>
+              <Icon name="close" />
+            </button>
+          </div>
+        )}
+        {approvals.length > 0 && !quick && page !== "chat" && (
+          <button type="button" className="approval-notice" onClick={() => activePage.set("chat")}>
+            Corvane needs your approval. Review request →
+          </button>
+        )}
+        {gate ? (
+          <section className="page-content">
+            <AccountSignIn
+              onSignedIn={() => void afterSignIn()}
+              openLink={(url) => invoke("open_external", { url }).catch(showFailure)}
+            />
+          </section>
+        ) : (
+          <>
+            <div className="chat-host" hidden={!chatShown}>
+              <ChatShell active={!settingsOpen && chatShown} />
+            </div>
+            {!quick && <CurrentPage openSettings={openSettings} />}
+          </>
+        )}
+      </div>
+      {settingsOpen && <SettingsDialog close={() => setSettingsOpen(false)} />}
+    </div>
+  );
+}
