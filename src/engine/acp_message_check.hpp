@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "platform/result.hpp"
+#include "platform/strict_json.hpp"
 
 namespace corvane::engine {
 
 // The largest message in bytes of its UTF-8 text, without the line feed the host adds.
 inline constexpr std::size_t MAX_ACP_MESSAGE_BYTES = 16'777'216;
 // Arrays and objects nested this deep are refused; one level less is accepted.
-inline constexpr std::size_t MAX_ACP_NESTING = 128;
+inline constexpr std::size_t MAX_ACP_NESTING = platform::MAX_JSON_NESTING;
 
 inline constexpr std::string_view INVALID_ACP_MESSAGE_TEXT = "Invalid ACP message.";
 inline constexpr std::string_view INVALID_ACP_JSON_TEXT = "Invalid ACP JSON.";

@@ -18,7 +18,7 @@
 #include "platform/process_spawn.hpp"
 #include "platform/utf8.hpp"
 #include "release/engine_command.hpp"
-#include "release/strict_json.hpp"
+#include "platform/strict_json.hpp"
 
 namespace corvane::release {
 
@@ -172,7 +172,7 @@ asio::awaitable<Result<Json>> release_status(const std::string& executable, cons
     auto finished = co_await collect_within(*child, limits);
     if (!finished) co_return finished.failure();
     if (!finished->status.success()) co_return fail(platform::utf8_lossy(finished->err));
-    auto value = parse_json_strictly(finished->out);
+    auto value = platform::parse_json_strictly(finished->out);
     if (!value) co_return fail(std::string(RELEASE_STATUS_JSON_PREFIX) + value.error());
     co_return std::move(*value);
 }

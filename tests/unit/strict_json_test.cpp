@@ -2,10 +2,10 @@
 // reading stopped when it does not.
 #include <gtest/gtest.h>
 
-#include "release/strict_json.hpp"
+#include "platform/strict_json.hpp"
 
 using namespace corvane;
-using release::parse_json_strictly;
+using platform::parse_json_strictly;
 
 namespace {
 
@@ -44,6 +44,7 @@ TEST(StrictJson, RefusalsNameWhatAndWhere) {
         {"{\"current_version\": \"0.9.0\",\n", "end of input", " at line 2 column 0"},
         {nested(128), "nesting too deep", " at line 1 column 128"},
         {"\xEF\xBB\xBF{}", "expected a value", " at line 1 column 1"},
+        {std::string("{}\0junk", 7), "NUL", " at line 1 column 3"},
         {"[1e400]", "number out of range", " at line 1 column 6"},
         {"\"\xFF\"", "UTF-8", " at line 1 column 2"},
         {"\"a\x01\"", "control character", " at line 1 column 3"},

@@ -1,4 +1,4 @@
-#include "release/strict_json.hpp"
+#include "platform/strict_json.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "platform/utf8.hpp"
 
-namespace corvane::release {
+namespace corvane::platform {
 
 namespace {
 
@@ -103,17 +103,30 @@ Failure located(std::string_view text, const std::string& what, std::size_t posi
 
 }  // namespace
 
-Result<Json> parse_json_strictly(std::string_view text) {
+Result<void> check_json_strictly(std::string_view text) {
     // The parser would skip a byte-order mark without a word.
     if (text.starts_with("\xEF\xBB\xBF")) return located(text, "expected a value", 1);
-    StrictCheck check;
-    bool ok = Json::sax_parse(text.begin(), text.end(), &check, Json::input_format_t::json, true);
-    if (check.too_deep) return located(text, "nesting too deep", deep_bracket_end(text));
-    if (!ok || check.stop) {
-        if (check.stop) return located(text, check.stop->what, check.stop->position);
-        return located(text, "invalid JSON", text.size());
+    // Its lexer also takes a NUL byte for the end of the input, so "{}\0junk" would pass;
+    // a raw NUL is valid nowhere in JSON text.
+    if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return located(text, "unexpected NUL byte", nul + 1);
     }
+    StrictCheck check;
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text.begin(), text.end(), &check, Json::input_format_t::json, true);
+    } catch (const Json::exception& error) {
+        return located(text, describe(error), text.size());
+    }
+    if (check.too_deep) return located(text, "nesting too deep", deep_bracket_end(text));
+    if (check.stop) return located(text, check.stop->what, check.stop->position);
+    if (!ok) return located(text, "invalid JSON", text.size());
+    return {};
+}
+
+Result<Json> parse_json_strictly(std::string_view text) {
+    if (auto checked = check_json_strictly(text); !checked) return checked.failure();
     return Json::parse(text.begin(), text.end());
 }
 
-}  // namespace corvane::release
+}  // namespace corvane::platform

@@ -7,13 +7,13 @@
 
 #include "platform/result.hpp"
 
-namespace corvane::release {
+namespace corvane::platform {
 
 // Arrays and objects nested this deep are refused; one level less is accepted.
 inline constexpr std::size_t MAX_JSON_NESTING = 128;
 
 // The one JSON value in `text`, with only spaces, tabs, line feeds and carriage returns
-// around it. Refused: an empty text, trailing data, a byte-order mark, nesting of
+// around it. Refused: an empty text, trailing data (a NUL byte included), a byte-order mark, nesting of
 // MAX_JSON_NESTING levels, a number beyond a double's range, malformed UTF-8, raw control
 // characters and lone surrogates in strings. A repeated key keeps its last value.
 // Failure: "{what was wrong} at line {line} column {column}" (valid UTF-8), the line
@@ -21,4 +21,7 @@ inline constexpr std::size_t MAX_JSON_NESTING = 128;
 // stopped included: an empty text stops at line 1 column 0.
 Result<nlohmann::json> parse_json_strictly(std::string_view text);
 
-}  // namespace corvane::release
+// The same test without building the value: one pass over the text, nothing kept.
+Result<void> check_json_strictly(std::string_view text);
+
+}  // namespace corvane::platform
