@@ -10,7 +10,8 @@
 
 namespace corvane::shell {
 
-using Json = nlohmann::json;
+// Insertion order is kept, so records reach the page with their keys in the order written.
+using Json = nlohmann::ordered_json;
 
 // Answers one page call exactly once. Safe to use from any thread.
 class Responder {

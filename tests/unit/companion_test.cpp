@@ -115,9 +115,9 @@ TEST_F(CompanionTest, MaximizedFullWindowToQuickAndBack) {
                                         "set_outer_position 100,50", "maximize"}));
     EXPECT_FALSE(state().saved_geometry.lock().value()->has_value());
     EXPECT_EQ(emitted(), (std::vector<std::string>{
-                             R"(companion-view {"trayAvailable":false,"view":"quick"})",
-                             R"(companion-view {"trayAvailable":false,"view":"quick"})",
-                             R"(companion-view {"trayAvailable":false,"view":"dashboard"})",
+                             R"(companion-view {"view":"quick","trayAvailable":false})",
+                             R"(companion-view {"view":"quick","trayAvailable":false})",
+                             R"(companion-view {"view":"dashboard","trayAvailable":false})",
                          }));
 }
 
@@ -229,7 +229,7 @@ TEST_F(CompanionTest, TrayConnectionReturnsToTheFullViewThenOpensTheConnectionPa
     app.emitted.clear();
     companion::on_tray_menu_event(app, "connection");
     EXPECT_EQ(**state().view.lock(), CompanionView::dashboard);
-    EXPECT_EQ(emitted(), (std::vector<std::string>{R"(companion-view {"trayAvailable":false,"view":"dashboard"})",
+    EXPECT_EQ(emitted(), (std::vector<std::string>{R"(companion-view {"view":"dashboard","trayAvailable":false})",
                                                    R"(companion-action "connection")"}));
 }
 
