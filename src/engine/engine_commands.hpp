@@ -30,10 +30,9 @@ asio::awaitable<Result<Json>> engine_stop_command(host::Host& host, shell::Invoc
 // Ends the running engine and starts a new one in the canonical `cwd`, its output relayed
 // to `events` by reader tasks on `runtime`. Answers the EngineLaunch
 // {"engineId", "executable", "cwd"}, keys in that order.
-asio::awaitable<Result<nlohmann::ordered_json>> engine_start(EngineHost& engines, platform::Runtime& runtime,
-                                                             const std::optional<std::string>& executable,
-                                                             const std::string& cwd,
-                                                             std::shared_ptr<shell::Channel> events);
+asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtime& runtime,
+                                           const std::optional<std::string>& executable, const std::string& cwd,
+                                           std::shared_ptr<shell::Channel> events);
 
 // Checks `message`, then hands it and a line feed to the engine `engine_id`.
 asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view engine_id, std::string_view message);

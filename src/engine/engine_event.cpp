@@ -1,18 +1,68 @@
 #include "engine/engine_event.hpp"
 
+#include <array>
+
 namespace corvane::engine {
 
-std::string engine_event_json(EngineEvent event) {
-    nlohmann::ordered_json json;
-    json["engineId"] = std::move(event.engine_id);
-    json["kind"] = event.kind;
-    json["data"] = std::move(event.data);
-    // Lines are checked UTF-8 before they get here; replacing keeps a broken invariant from throwing.
-    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+namespace {
+
+// What a byte becomes inside a JSON string: 0 stays as it is, 1 takes \u00XX, any other
+// value is the letter of a short escape. Bytes from 0x80 up are UTF-8, checked before.
+constexpr std::array<char, 256> escape_table = [] {
+    std::array<char, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = 1;
+    table['\b'] = 'b';
+    table['\f'] = 'f';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\t'] = 't';
+    table['"'] = '"';
+    table['\\'] = '\\';
+    return table;
+}();
+
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t run = 0;  // start of the bytes not yet copied
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char escape = escape_table[static_cast<unsigned char>(text[i])];
+        if (escape == 0) continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        if (escape == 1) {
+            unsigned char c = static_cast<unsigned char>(text[i]);
+            out.append("\\u00");
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += '\\';
+            out += escape;
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
+    out += '"';
 }
 
-Result<void> send_engine_event(shell::Channel& events, EngineEvent event) {
-    return events.send(engine_event_json(std::move(event)));
+}  // namespace
+
+std::string engine_event_json(const EngineEvent& event) {
+    // Written by hand rather than through a JSON document: a line is copied once, straight
+    // into the event's text, which keeps long lines and high line rates cheap.
+    std::string json;
+    json.reserve(event.engine_id.size() + event.kind.size() + event.data.size() + 40);
+    json += "{\"engineId\":";
+    append_json_string(json, event.engine_id);
+    json += ",\"kind\":";
+    append_json_string(json, event.kind);
+    json += ",\"data\":";
+    append_json_string(json, event.data);
+    json += '}';
+    return json;
+}
+
+Result<void> send_engine_event(shell::Channel& events, const EngineEvent& event) {
+    return events.send(engine_event_json(event));
 }
 
 }  // namespace corvane::engine

@@ -11,16 +11,17 @@ namespace corvane::engine {
 
 inline constexpr std::string_view ENGINE_DISCONNECTED_TEXT = "The engine disconnected. Refresh to reconnect your chat.";
 
+// One event, as views of texts that outlive its sending.
 struct EngineEvent {
-    std::string engine_id;
+    std::string_view engine_id;
     std::string_view kind;  // "stdout", "stderr" or "exit"
-    std::string data;
+    std::string_view data;  // UTF-8
 };
 
 // Compact JSON with the keys engineId, kind, data in this order.
-std::string engine_event_json(EngineEvent event);
+std::string engine_event_json(const EngineEvent& event);
 
 // Sends the event as one channel message; the channel's failure is the answer. No retry.
-Result<void> send_engine_event(shell::Channel& events, EngineEvent event);
+Result<void> send_engine_event(shell::Channel& events, const EngineEvent& event);
 
 }  // namespace corvane::engine

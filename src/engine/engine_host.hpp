@@ -8,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/stdin_writer.hpp"
 #include "platform/async_lock.hpp"
@@ -47,20 +49,38 @@ public:
     // process that has started.
     std::string draw_engine_id();
 
-    // Without the lock: closes the running engine's standard input (only when it is the
-    // engine `id`, if given), so that an engine_write waiting on a pipe the engine no
-    // longer reads gives the lock up. Called by whatever is about to end that engine.
-    void abandon_input(std::optional<std::string_view> id = std::nullopt);
+    // What an engine_write waiting on a pipe that its engine no longer reads must not do is
+    // keep the lock from whatever comes to end that engine. So an ender announces itself
+    // before it waits for the lock: the standard input of the engine it will end (`id`, or
+    // any engine) is closed at once, and so is that of an engine stored while the notice
+    // stands; the waiting write then gives up and releases the lock. The notice is
+    // withdrawn once the lock is held, or when it is dropped.
+    class EndingNotice {
+    public:
+        EndingNotice(EngineHost* host, std::optional<std::string> id) : host_(host), id_(std::move(id)) {}
+        EndingNotice(EndingNotice&& other) noexcept
+            : host_(std::exchange(other.host_, nullptr)), id_(std::move(other.id_)) {}
+        EndingNotice& operator=(EndingNotice&&) = delete;
+        ~EndingNotice() { withdraw(); }
+        void withdraw();
+
+    private:
+        EngineHost* host_;
+        std::optional<std::string> id_;
+    };
+    [[nodiscard]] EndingNotice announce_ending(std::optional<std::string> id = std::nullopt);
 
 private:
     platform::AsyncLock lock_;
     std::optional<RunningEngine> slot_;
     std::atomic<std::uint64_t> next_engine_id_{1};
 
-    // A copy of the slot's id and writer, readable without the lock.
+    // Readable without the lock: a copy of the slot's id and writer, and the enders waiting.
     std::mutex current_mutex_;
     std::string current_id_;
     std::shared_ptr<StdinWriter> current_stdin_;
+    std::size_t enders_of_any_ = 0;
+    std::multiset<std::string> enders_of_id_;
 };
 
 // Ends whatever engine runs (the client's exit, a restart): takes the lock, ends the

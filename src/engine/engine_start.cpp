@@ -62,20 +62,20 @@ Result<Launched> launch_first(const EngineCandidates& candidates, const std::str
 
 }  // namespace
 
-asio::awaitable<Result<nlohmann::ordered_json>> engine_start(EngineHost& engines, platform::Runtime& runtime,
-                                                             const std::optional<std::string>& executable,
-                                                             const std::string& cwd,
-                                                             std::shared_ptr<shell::Channel> events) {
+asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtime& runtime,
+                                           const std::optional<std::string>& executable, const std::string& cwd,
+                                           std::shared_ptr<shell::Channel> events) {
     auto folder = canonical_project_folder(cwd);
     if (!folder) co_return folder.failure();
     auto env = platform::Environment::from_process();
     auto home = platform::home_folder(env);
     if (!home) co_return fail("Cannot locate your home folder.");
 
-    // The running engine is ended below in any case; a write stuck on its pipe must not
+    // The running engine is ended below in any case: a write stuck on its pipe must not
     // keep the lock from us.
-    engines.abandon_input();
+    auto notice = engines.announce_ending();
     auto guard = co_await engines.lock();
+    notice.withdraw();
     if (auto old = engines.take()) co_await platform::kill_process_tree(old->child);
 
     auto candidates = engine_candidates(executable, *folder, *home, env.get("PATH"), env, platform::native_path_style);
@@ -96,7 +96,7 @@ asio::awaitable<Result<nlohmann::ordered_json>> engine_start(EngineHost& engines
     auto writer = StdinWriter::create(runtime.executor(), std::move(stdin_pipe));
     engines.store(RunningEngine(std::move(child), id, std::move(writer)));
 
-    nlohmann::ordered_json launch;
+    Json launch;
     launch["engineId"] = id;
     launch["executable"] = platform::utf8_lossy(launched->executable);
     launch["cwd"] = platform::utf8_lossy(*folder);
@@ -110,11 +110,8 @@ asio::awaitable<Result<Json>> engine_start_command(host::Host& host, shell::Invo
     if (!cwd) co_return cwd.failure();
     auto events = host::read_channel(call, "events");
     if (!events) co_return events.failure();
-    auto launch = co_await engine_start(host.app.states().get<EngineHost>(), host.runtime, *executable, *cwd,
-                                        std::move(*events));
-    if (!launch) co_return launch.failure();
-    // The responder's JSON keeps keys sorted; the page reads the parsed object.
-    co_return Json(*launch);
+    co_return co_await engine_start(host.app.states().get<EngineHost>(), host.runtime, *executable, *cwd,
+                                    std::move(*events));
 }
 
 }  // namespace corvane::engine

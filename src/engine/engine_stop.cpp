@@ -5,8 +5,9 @@
 namespace corvane::engine {
 
 asio::awaitable<void> engine_stop(EngineHost& engines, std::string_view engine_id) {
-    engines.abandon_input(engine_id);
+    auto notice = engines.announce_ending(std::string(engine_id));
     auto guard = co_await engines.lock();
+    notice.withdraw();
     RunningEngine* engine = engines.running();
     if (!engine || engine->id != engine_id) co_return;
     auto stopped = engines.take();

@@ -6,13 +6,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace corvane::engine {
 
 class LineSplitter {
 public:
-    // Calls `on_line(std::string&&)` for every line completed by `bytes`. Stops as soon as
-    // `on_line` answers false, and then answers false itself.
+    // Calls `on_line(std::string_view)` for every line completed by `bytes`; the view lasts
+    // until the call returns. Stops as soon as `on_line` answers false, and then answers
+    // false itself.
     template <class OnLine>
     bool feed(std::string_view bytes, OnLine&& on_line) {
         while (!bytes.empty()) {
@@ -21,17 +23,18 @@ public:
                 pending_.append(bytes);
                 return true;
             }
-            std::string line;
-            if (pending_.empty()) {
-                line.assign(bytes.substr(0, end));
-            } else {
-                pending_.append(bytes.substr(0, end));
-                line = std::move(pending_);
-                pending_.clear();
-            }
+            std::string_view line = bytes.substr(0, end);
             bytes.remove_prefix(end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!on_line(std::move(line))) return false;
+            if (!pending_.empty()) {
+                // The buffer keeps its capacity from line to line: long lines cost no
+                // allocation each.
+                pending_.append(line);
+                line = pending_;
+            }
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            bool go_on = on_line(line);
+            pending_.clear();
+            if (!go_on) return false;
         }
         return true;
     }
@@ -39,9 +42,7 @@ public:
     // At the end of the stream: the unfinished last line, if any bytes are left.
     std::optional<std::string> finish() {
         if (pending_.empty()) return std::nullopt;
-        std::string line = std::move(pending_);
-        pending_.clear();
-        return line;
+        return std::exchange(pending_, {});
     }
 
 private:

@@ -26,12 +26,12 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, OnLine on_line) 
     asio::posix::stream_descriptor stream(co_await asio::this_coro::executor, pipe.release());
     LineSplitter splitter;
     std::optional<ReadingEnd> end;
-    auto deliver = [&](std::string&& line) {
+    auto deliver = [&](std::string_view line) {
         if (auto failure = utf8_failure(line)) {
             end = ReadingEnd{ReadingEnd::Cause::failed, std::move(*failure)};
             return false;
         }
-        if (!on_line(std::move(line))) {
+        if (!on_line(line)) {
             end = ReadingEnd{ReadingEnd::Cause::refused, {}};
             return false;
         }
@@ -43,7 +43,7 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, OnLine on_line) 
         auto [error, count] = co_await stream.async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
         if (count > 0 && !splitter.feed(std::string_view(buffer, count), deliver)) co_return std::move(*end);
         if (error == asio::error::eof) {
-            if (auto last = splitter.finish(); last && !deliver(std::move(*last))) co_return std::move(*end);
+            if (auto last = splitter.finish(); last && !deliver(*last)) co_return std::move(*end);
             co_return ReadingEnd{ReadingEnd::Cause::end_of_stream, {}};
         }
         if (error) co_return ReadingEnd{ReadingEnd::Cause::failed, platform::os_error_text(error.value())};
@@ -54,19 +54,17 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, OnLine on_line) 
 
 asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
                                          std::shared_ptr<shell::Channel> events) {
-    auto end = co_await read_lines(std::move(pipe), [&](std::string&& line) {
-        return send_engine_event(*events, {engine_id, "stdout", std::move(line)}).ok();
+    auto end = co_await read_lines(std::move(pipe), [&](std::string_view line) {
+        return send_engine_event(*events, {engine_id, "stdout", line}).ok();
     });
-    if (end.cause == ReadingEnd::Cause::failed) {
-        (void)send_engine_event(*events, {engine_id, "stderr", std::move(end.text)});
-    }
-    (void)send_engine_event(*events, {std::move(engine_id), "exit", std::string(ENGINE_DISCONNECTED_TEXT)});
+    if (end.cause == ReadingEnd::Cause::failed) (void)send_engine_event(*events, {engine_id, "stderr", end.text});
+    (void)send_engine_event(*events, {engine_id, "exit", ENGINE_DISCONNECTED_TEXT});
 }
 
 asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
                                          std::shared_ptr<shell::Channel> events) {
-    (void)co_await read_lines(std::move(pipe), [&](std::string&& line) {
-        return send_engine_event(*events, {engine_id, "stderr", std::move(line)}).ok();
+    (void)co_await read_lines(std::move(pipe), [&](std::string_view line) {
+        return send_engine_event(*events, {engine_id, "stderr", line}).ok();
     });
 }
 

@@ -16,7 +16,8 @@ TEST(BrowserLaunchTest, XdgOpenFromPathGetsTheLinkAsOneArgument) {
     testing::TempFolder temp;
     testing::ScopedEnvironment environment;
     std::string record = temp / "opened";
-    temp.script("bin/xdg-open", "printf '%s|%s' \"$#\" \"$1\" > '" + record + ".tmp'; mv '" + record + ".tmp' '" + record + "'");
+    // Built-ins only: PATH holds nothing else. One printf is one write, read whole.
+    temp.script("bin/xdg-open", "printf '%s|%s\\n' \"$#\" \"$1\" > '" + record + "'");
     environment.set("PATH", temp / "bin");
 
     const std::string link = "https://example.test/a b?q=\"x\"&y='z'";
