@@ -5,33 +5,11 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
-import { repoRoot, startDesktop } from "./harness.mjs";
+import { processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
 
 const fakeEngine = path.join(repoRoot, "tests/fake-engine/corvane");
 const watcherScript = path.join(repoRoot, "tests/window/fake_tray_watcher.py");
 const closeScript = path.join(repoRoot, "tests/window/x11_close.py");
-const LIMIT_MS = 30_000;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function until(check, what) {
-  const end = Date.now() + LIMIT_MS;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`${what}: not reached in time`);
-    await sleep(50);
-  }
-}
-
-function alive(pid) {
-  try {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
-  } catch {
-    return false;
-  }
-}
 
 // Starts the fake engine from the page and answers its pid (from the engine's own log).
 async function startEngine(app, log) {
@@ -82,8 +60,8 @@ describe("without a tray host", () => {
       const window = await mainWindow(app);
       assert.ok(window, "the main window is shown");
       await requestClose(desktop, window.id);
-      await until(() => !alive(app.pid), "the program's exit");
-      await until(() => !alive(engine), "the engine's end");
+      await until(() => !processAlive(app.pid), "the program's exit");
+      await until(() => !processAlive(engine), "the engine's end");
     } finally {
       await desktop.stop();
     }
@@ -133,7 +111,7 @@ describe("with a tray host", () => {
       const window = await mainWindow(app);
       await requestClose(desktop, window.id);
       await until(async () => !(await mainWindow(app)), "the window hidden");
-      assert.ok(alive(app.pid));
+      assert.ok(processAlive(app.pid));
 
       // "Quick Chat" shows it in the compact view.
       await trayCall(desktop, "Click", "Quick Chat");
@@ -173,7 +151,7 @@ describe("with a tray host", () => {
       assert.deepEqual((await app.invoke("companion_info")).value, { view: "dashboard", trayAvailable: true });
 
       await trayCall(desktop, "Click", "Quit Corvane");
-      await until(() => !alive(app.pid), "the program's exit after Quit Corvane");
+      await until(() => !processAlive(app.pid), "the program's exit after Quit Corvane");
     } finally {
       await desktop.stop();
     }

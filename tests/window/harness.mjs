@@ -673,3 +673,25 @@ async function waitForDriver(url, driverProcess) {
     await sleep(25);
   }
 }
+
+// Waits until `check` answers something truthy and answers it; `what` names the awaited
+// condition in the failure. The limit only bounds a wait, it never measures speed.
+export async function until(check, what, limitMs = 30_000) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`${what}: not reached in time`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+// Whether the process runs (a zombie counts as gone: nothing here reaps orphans).
+export function processAlive(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
+}

@@ -1,43 +1,28 @@
-// A temporary folder for one test, removed with everything in it afterwards, and fake
-// engines in it: small scripts that run the test engine with its --version behaviour chosen.
+// A temporary folder for one test with fake engines in it: small scripts that run the test
+// engine with its --version behaviour chosen.
 #pragma once
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "support/temp_folder.hpp"
 
 namespace corvane::testing {
 
-class TempTree {
+class TempTree : public TempFolder {
 public:
-    TempTree() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
-        root_ = ::mkdtemp(pattern.data());
-    }
-    ~TempTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
+    using TempFolder::path;
 
-    const std::filesystem::path& root() const { return root_; }
-    std::string path(const std::string& relative) const { return (root_ / relative).string(); }
+    const std::filesystem::path& root() const { return path(); }
+    std::string path(const std::string& relative) const { return *this / relative; }
 
     // Writes `relative` with `content` (folders made as needed) and answers its path.
     std::string file(const std::string& relative, const std::string& content, bool executable = false) const {
-        const auto target = root_ / relative;
-        std::filesystem::create_directories(target.parent_path());
-        std::ofstream(target, std::ios::binary) << content;
-        if (executable) ::chmod(target.c_str(), 0755);
-        return target.string();
+        return write(relative, content, executable ? 0755 : 0644);
     }
     std::string folder(const std::string& relative) const {
-        std::filesystem::create_directories(root_ / relative);
-        return (root_ / relative).string();
+        std::filesystem::create_directories(root() / relative);
+        return (root() / relative).string();
     }
 
     // A fake engine at `relative`; `environment` is a list of VAR=value words for the test
@@ -47,9 +32,6 @@ public:
                     "#!/bin/sh\nFAKE_ENGINE_MAX_LIFETIME_S=60 " + environment + " exec " CORVANE_FAKE_ENGINE " \"$@\"\n",
                     true);
     }
-
-private:
-    std::filesystem::path root_;
 };
 
 }  // namespace corvane::testing
