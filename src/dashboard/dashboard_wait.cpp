@@ -8,6 +8,7 @@
 
 #include "dashboard/exit_status_text.hpp"
 #include "platform/os_error.hpp"
+#include "engine/line_utf8.hpp"
 #include "platform/utf8.hpp"
 
 namespace corvane::dashboard {
@@ -50,6 +51,7 @@ Result<void> wait_for_dashboard(DashboardStartup startup, DashboardWaitLimits li
         auto read = reader.read_line(line);
         if (!read) return read.failure();
         if (*read > 0) {
+            if (engine::utf8_failure(line)) return fail("stream did not contain valid UTF-8");
             if (!is_readiness_line(line)) continue;
             reap_dashboard(std::move(startup.child));
             return {};
