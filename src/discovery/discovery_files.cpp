@@ -1,4 +1,5 @@
 #include "discovery/discovery_files.hpp"
+#include "platform/canonical_path.hpp"
 
 #include <sys/stat.h>
 
@@ -29,9 +30,9 @@ DiscoveryFiles DiscoveryFiles::system() {
     };
     files.exists = [](const std::string& path) { return file_mode(path).has_value(); };
     files.canonical = [](const std::string& path) -> std::optional<std::string> {
-        char buffer[PATH_MAX];
-        if (!::realpath(path.c_str(), buffer)) return std::nullopt;
-        return std::string(buffer);
+        auto canonical = platform::canonical_path(path);
+        if (!canonical) return std::nullopt;
+        return std::move(*canonical);
     };
     return files;
 }

@@ -11,6 +11,7 @@
 #include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/utf8.hpp"
+#include "platform/canonical_path.hpp"
 
 namespace corvane::discovery {
 
@@ -25,9 +26,7 @@ Result<std::string> process_current_folder() {
 
 Result<std::string> process_own_executable() {
     if (!platform::own_executable().empty()) return platform::own_executable();
-    char buffer[PATH_MAX];
-    if (!::realpath("/proc/self/exe", buffer)) return fail(platform::os_error_text(errno));
-    return std::string(buffer);
+    return platform::canonical_path("/proc/self/exe");
 }
 
 }  // namespace
