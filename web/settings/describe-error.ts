@@ -1,0 +1,19 @@
+// The text a settings or profile view shows for a failure it caught.
+
+/** An error, or anything with a text `message`, gives that message; anything else its plain text. */
+export function describeError(failure: unknown): string {
+  if (typeof failure === "object" && failure !== null) {
+    const message = (failure as { message?: unknown }).message;
+    if (typeof message === "string") return message;
+  }
+  return plainText(failure);
+}
+
+/** `String(value)`, which never throws: an object without a prototype has no text conversion. */
+export function plainText(value: unknown): string {
+  try {
+    return String(value);
+  } catch {
+    return Object.prototype.toString.call(value);
+  }
+}
