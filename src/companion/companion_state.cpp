@@ -1,6 +1,6 @@
 #include "companion/companion_state.hpp"
 
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 
 namespace corvane::companion {
 
@@ -35,10 +35,10 @@ Result<CompanionView> read_companion_view(const nlohmann::json& value) {
         const auto member = value.begin();
         auto view = view_named(member.key());
         if (!view) return unknown_variant(member.key());
-        if (!member->is_null()) return fail(host::type_mismatch(*member, "unit variant"));
+        if (!member->is_null()) return fail(command::type_mismatch(*member, "unit variant"));
         return *view;
     }
-    return fail(host::type_mismatch(value, "string or map"));
+    return fail(command::type_mismatch(value, "string or map"));
 }
 
 nlohmann::ordered_json companion_info_json(const CompanionInfo& info) {

@@ -11,7 +11,7 @@
 
 #include "platform/guarded_value.hpp"
 #include "platform/result.hpp"
-#include "shell/window.hpp"
+#include "command/window.hpp"
 
 namespace corvane::companion {
 
@@ -20,8 +20,8 @@ enum class CompanionView { dashboard, quick };
 
 // The main window just before the Quick Chat view was entered.
 struct SavedGeometry {
-    std::optional<shell::Position> position;  // outer, physical; absent when unreadable
-    shell::Size size;                         // inner, physical
+    std::optional<command::Position> position;  // outer, physical; absent when unreadable
+    command::Size size;                         // inner, physical
     bool maximized = false;
 
     bool operator==(const SavedGeometry&) const = default;

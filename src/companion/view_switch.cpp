@@ -6,7 +6,7 @@ namespace corvane::companion {
 
 namespace {
 
-Result<void> enter_quick(shell::Window& window, std::optional<SavedGeometry>& saved) {
+Result<void> enter_quick(command::Window& window, std::optional<SavedGeometry>& saved) {
     auto size = window.inner_size();
     if (!size) return size.failure();
     // An unreadable position (Wayland, a hidden window) only means the window is not moved.
@@ -22,7 +22,7 @@ Result<void> enter_quick(shell::Window& window, std::optional<SavedGeometry>& sa
     return {};
 }
 
-Result<void> enter_dashboard(shell::Window& window, std::optional<SavedGeometry>& saved) {
+Result<void> enter_dashboard(command::Window& window, std::optional<SavedGeometry>& saved) {
     if (auto done = window.set_min_inner_size(context::main_window_min_size); !done) return done;
     // Taken before restoring: a failed restore does not leave the geometry for later.
     auto geometry = std::exchange(saved, std::nullopt);
@@ -35,7 +35,7 @@ Result<void> enter_dashboard(shell::Window& window, std::optional<SavedGeometry>
     return {};
 }
 
-Result<void> bring_to_front(shell::Window& window) {
+Result<void> bring_to_front(command::Window& window) {
     if (auto done = window.show(); !done) return done;
     if (auto done = window.unminimize(); !done) return done;
     return window.set_focus();
@@ -43,8 +43,8 @@ Result<void> bring_to_front(shell::Window& window) {
 
 }  // namespace
 
-Result<CompanionInfo> switch_companion_view(shell::AppHandle& app, bool quick) {
-    shell::Window* window = app.main_window();
+Result<CompanionInfo> switch_companion_view(command::AppHandle& app, bool quick) {
+    command::Window* window = app.main_window();
     if (!window) return fail(std::string(WINDOW_UNAVAILABLE_TEXT));
     auto& companion = app.states().get<Companion>();
     const CompanionView requested = quick ? CompanionView::quick : CompanionView::dashboard;
@@ -60,7 +60,7 @@ Result<CompanionInfo> switch_companion_view(shell::AppHandle& app, bool quick) {
     }
 
     const CompanionInfo info{requested, companion.tray_available.load()};
-    app.emit("companion-view", shell::Json(companion_info_json(info)));
+    app.emit("companion-view", command::Json(companion_info_json(info)));
     if (auto shown = bring_to_front(*window); !shown) return shown.failure();
     return info;
 }

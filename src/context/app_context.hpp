@@ -12,8 +12,8 @@ namespace corvane::context {
 
 inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view main_window_title = "Corvane";
-inline constexpr shell::Size main_window_size{1180, 800};
-inline constexpr shell::Size main_window_min_size{680, 500};
+inline constexpr command::Size main_window_size{1180, 800};
+inline constexpr command::Size main_window_min_size{680, 500};
 
 // The six directives, in order; connect-src names only the shell's IPC endpoint.
 std::string content_security_policy();

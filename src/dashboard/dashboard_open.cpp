@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "dashboard/dashboard_wait.hpp"
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/os_error.hpp"
@@ -40,7 +40,7 @@ Result<std::vector<std::string>> dashboard_args(const std::optional<std::string>
     return args;
 }
 
-asio::awaitable<Result<void>> dashboard_open(host::Host& host, const std::string& executable, const std::string& cwd,
+asio::awaitable<Result<void>> dashboard_open(command::Host& host, const std::string& executable, const std::string& cwd,
                                              const std::optional<std::string>& session) {
     auto args = dashboard_args(session);
     if (!args) co_return args.failure();
@@ -90,16 +90,16 @@ asio::awaitable<Result<void>> dashboard_open(host::Host& host, const std::string
     }
 }
 
-asio::awaitable<Result<shell::Json>> dashboard_open_command(host::Host& host, shell::Invocation& call) {
-    auto executable = host::read_text(call, "executable");
+asio::awaitable<Result<command::Json>> dashboard_open_command(command::Host& host, command::Invocation& call) {
+    auto executable = command::read_text(call, "executable");
     if (!executable) co_return executable.failure();
-    auto cwd = host::read_text(call, "cwd");
+    auto cwd = command::read_text(call, "cwd");
     if (!cwd) co_return cwd.failure();
-    auto session = host::read_optional_text(call, "session");
+    auto session = command::read_optional_text(call, "session");
     if (!session) co_return session.failure();
     auto opened = co_await dashboard_open(host, *executable, *cwd, *session);
     if (!opened) co_return opened.failure();
-    co_return shell::Json(nullptr);
+    co_return command::Json(nullptr);
 }
 
 }  // namespace corvane::dashboard

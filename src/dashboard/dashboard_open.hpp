@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "main/host.hpp"
-#include "shell/command.hpp"
+#include "command/host.hpp"
+#include "command/command.hpp"
 
 namespace corvane::dashboard {
 
@@ -25,10 +25,10 @@ inline constexpr std::string_view DESKTOP_MARKER_VARIABLE = "CORVANE_DESKTOP";
 // Refuses an id that begins with "-" or holds a NUL byte.
 Result<std::vector<std::string>> dashboard_args(const std::optional<std::string>& session);
 
-asio::awaitable<Result<void>> dashboard_open(host::Host& host, const std::string& executable, const std::string& cwd,
+asio::awaitable<Result<void>> dashboard_open(command::Host& host, const std::string& executable, const std::string& cwd,
                                              const std::optional<std::string>& session);
 
 // `executable`, `cwd` (texts), `session` (optional text) → null.
-asio::awaitable<Result<shell::Json>> dashboard_open_command(host::Host& host, shell::Invocation& call);
+asio::awaitable<Result<command::Json>> dashboard_open_command(command::Host& host, command::Invocation& call);
 
 }  // namespace corvane::dashboard

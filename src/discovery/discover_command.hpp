@@ -3,12 +3,12 @@
 
 #include <asio.hpp>
 
-#include "main/host.hpp"
-#include "shell/command.hpp"
+#include "command/host.hpp"
+#include "command/command.hpp"
 
 namespace corvane::discovery {
 
 // `cwd` (optional text, used unchanged) → DiscoveryReport. Runs on the async run time.
-asio::awaitable<Result<shell::Json>> engine_discover_command(host::Host& host, shell::Invocation& call);
+asio::awaitable<Result<command::Json>> engine_discover_command(command::Host& host, command::Invocation& call);
 
 }  // namespace corvane::discovery

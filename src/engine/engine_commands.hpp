@@ -9,30 +9,30 @@
 #include <string_view>
 
 #include "engine/engine_host.hpp"
-#include "main/host.hpp"
-#include "shell/command.hpp"
+#include "command/host.hpp"
+#include "command/command.hpp"
 
 namespace corvane::engine {
 
-using shell::Json;
+using command::Json;
 
 inline constexpr std::string_view ENGINE_NOT_FOUND_TEXT =
     "Corvane engine not found. Install corvane-agent, or choose its executable in Settings. The app also finds "
     "project .venv installations.";
 
 // `executable` (optional text), `cwd` (text), `events` (channel) → EngineLaunch.
-asio::awaitable<Result<Json>> engine_start_command(host::Host& host, shell::Invocation& call);
+asio::awaitable<Result<Json>> engine_start_command(command::Host& host, command::Invocation& call);
 // `engineId`, `message` (texts) → null.
-asio::awaitable<Result<Json>> engine_write_command(host::Host& host, shell::Invocation& call);
+asio::awaitable<Result<Json>> engine_write_command(command::Host& host, command::Invocation& call);
 // `engineId` (text) → null, always.
-asio::awaitable<Result<Json>> engine_stop_command(host::Host& host, shell::Invocation& call);
+asio::awaitable<Result<Json>> engine_stop_command(command::Host& host, command::Invocation& call);
 
 // Ends the running engine and starts a new one in the canonical `cwd`, its output relayed
 // to `events` by reader tasks on `runtime`. Answers the EngineLaunch
 // {"engineId", "executable", "cwd"}, keys in that order.
 asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtime& runtime,
                                            const std::optional<std::string>& executable, const std::string& cwd,
-                                           std::shared_ptr<shell::Channel> events);
+                                           std::shared_ptr<command::Channel> events);
 
 // Checks `message`, then hands it and a line feed to the engine `engine_id`.
 asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view engine_id, std::string_view message);

@@ -61,7 +61,7 @@ std::string engine_event_json(const EngineEvent& event) {
     return json;
 }
 
-Result<void> send_engine_event(shell::Channel& events, const EngineEvent& event) {
+Result<void> send_engine_event(command::Channel& events, const EngineEvent& event) {
     return events.send(engine_event_json(event));
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/result.hpp"
-#include "shell/command.hpp"
+#include "command/command.hpp"
 
 namespace corvane::engine {
 
@@ -22,6 +22,6 @@ struct EngineEvent {
 std::string engine_event_json(const EngineEvent& event);
 
 // Sends the event as one channel message; the channel's failure is the answer. No retry.
-Result<void> send_engine_event(shell::Channel& events, const EngineEvent& event);
+Result<void> send_engine_event(command::Channel& events, const EngineEvent& event);
 
 }  // namespace corvane::engine

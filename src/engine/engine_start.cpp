@@ -3,7 +3,7 @@
 #include "engine/engine_candidates.hpp"
 #include "engine/engine_commands.hpp"
 #include "engine/output_relay.hpp"
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/home_folder.hpp"
@@ -64,7 +64,7 @@ Result<Launched> launch_first(const EngineCandidates& candidates, const std::str
 
 asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtime& runtime,
                                            const std::optional<std::string>& executable, const std::string& cwd,
-                                           std::shared_ptr<shell::Channel> events) {
+                                           std::shared_ptr<command::Channel> events) {
     auto folder = canonical_project_folder(cwd);
     if (!folder) co_return folder.failure();
     auto env = platform::Environment::from_process();
@@ -103,12 +103,12 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
     co_return launch;
 }
 
-asio::awaitable<Result<Json>> engine_start_command(host::Host& host, shell::Invocation& call) {
-    auto executable = host::read_optional_text(call, "executable");
+asio::awaitable<Result<Json>> engine_start_command(command::Host& host, command::Invocation& call) {
+    auto executable = command::read_optional_text(call, "executable");
     if (!executable) co_return executable.failure();
-    auto cwd = host::read_text(call, "cwd");
+    auto cwd = command::read_text(call, "cwd");
     if (!cwd) co_return cwd.failure();
-    auto events = host::read_channel(call, "events");
+    auto events = command::read_channel(call, "events");
     if (!events) co_return events.failure();
     co_return co_await engine_start(host.app.states().get<EngineHost>(), host.runtime, *executable, *cwd,
                                     std::move(*events));

@@ -1,5 +1,5 @@
 #include "engine/engine_commands.hpp"
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 #include "platform/process_tree.hpp"
 
 namespace corvane::engine {
@@ -14,8 +14,8 @@ asio::awaitable<void> engine_stop(EngineHost& engines, std::string_view engine_i
     co_await platform::kill_process_tree(stopped->child);
 }
 
-asio::awaitable<Result<Json>> engine_stop_command(host::Host& host, shell::Invocation& call) {
-    auto engine_id = host::read_text(call, "engineId");
+asio::awaitable<Result<Json>> engine_stop_command(command::Host& host, command::Invocation& call) {
+    auto engine_id = command::read_text(call, "engineId");
     if (!engine_id) co_return engine_id.failure();
     co_await engine_stop(host.app.states().get<EngineHost>(), *engine_id);
     co_return Json(nullptr);

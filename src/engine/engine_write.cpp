@@ -2,7 +2,7 @@
 
 #include "engine/acp_message_check.hpp"
 #include "engine/engine_commands.hpp"
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 
 namespace corvane::engine {
 
@@ -26,10 +26,10 @@ asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view
     co_return Result<void>{};
 }
 
-asio::awaitable<Result<Json>> engine_write_command(host::Host& host, shell::Invocation& call) {
-    auto engine_id = host::read_text(call, "engineId");
+asio::awaitable<Result<Json>> engine_write_command(command::Host& host, command::Invocation& call) {
+    auto engine_id = command::read_text(call, "engineId");
     if (!engine_id) co_return engine_id.failure();
-    auto message = host::read_text(call, "message");
+    auto message = command::read_text(call, "message");
     if (!message) co_return message.failure();
     auto written = co_await engine_write(host.app.states().get<EngineHost>(), *engine_id, *message);
     if (!written) co_return written.failure();

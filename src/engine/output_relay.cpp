@@ -53,7 +53,7 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, OnLine on_line) 
 }  // namespace
 
 asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
-                                         std::shared_ptr<shell::Channel> events) {
+                                         std::shared_ptr<command::Channel> events) {
     auto end = co_await read_lines(std::move(pipe), [&](std::string_view line) {
         return send_engine_event(*events, {engine_id, "stdout", line}).ok();
     });
@@ -62,7 +62,7 @@ asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::Unique
 }
 
 asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
-                                         std::shared_ptr<shell::Channel> events) {
+                                         std::shared_ptr<command::Channel> events) {
     (void)co_await read_lines(std::move(pipe), [&](std::string_view line) {
         return send_engine_event(*events, {engine_id, "stderr", line}).ok();
     });

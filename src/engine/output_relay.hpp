@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/unique_fd.hpp"
-#include "shell/command.hpp"
+#include "command/command.hpp"
 
 namespace corvane::engine {
 
@@ -18,11 +18,11 @@ inline constexpr std::size_t RELAY_READ_BYTES = 8192;
 // event with its text. Whatever ends the reading (also a failed send), the "exit" event
 // follows, last.
 asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
-                                         std::shared_ptr<shell::Channel> events);
+                                         std::shared_ptr<command::Channel> events);
 
 // Sends each stderr line; ends silently at the end of the stream, on a read error, on a
 // line that is not UTF-8 and on a failed send.
 asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
-                                         std::shared_ptr<shell::Channel> events);
+                                         std::shared_ptr<command::Channel> events);
 
 }  // namespace corvane::engine

@@ -3,7 +3,7 @@
 namespace corvane::host {
 
 bool hide_instead_of_close(bool tray_available, const std::function<Result<Preferences>()>& load,
-                           shell::Window* window) {
+                           command::Window* window) {
     // Without a tray icon nothing could bring a hidden window back.
     if (!tray_available) return false;
     auto preferences = load();

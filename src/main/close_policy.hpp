@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "main/preferences.hpp"
-#include "shell/window.hpp"
+#include "command/window.hpp"
 
 namespace corvane::host {
 
@@ -14,6 +14,6 @@ namespace corvane::host {
 // `closeToTray` is not false and hiding succeeded; answers false (let it close) otherwise.
 // No failure is reported anywhere: each one falls back to the ordinary close.
 bool hide_instead_of_close(bool tray_available, const std::function<Result<Preferences>()>& load,
-                           shell::Window* window);
+                           command::Window* window);
 
 }  // namespace corvane::host

@@ -35,12 +35,12 @@ const std::array command_table{
     CommandEntry{"companion_quit", companion::companion_quit_command, nullptr},
 };
 
-void answer(shell::Responder& responder, const Result<Json>& result) {
+void answer(command::Responder& responder, const Result<command::Json>& result) {
     if (result) responder.resolve(*result);
     else responder.reject(result.error());
 }
 
-asio::awaitable<void> run_task(Host& host, TaskBody body, shell::Invocation call) {
+asio::awaitable<void> run_task(command::Host& host, TaskBody body, command::Invocation call) {
     auto result = co_await body(host, call);
     answer(*call.responder, result);
 }
@@ -54,7 +54,7 @@ const CommandEntry* find_command(std::string_view name) {
     return nullptr;
 }
 
-bool invoke_handler(Host& host, shell::Invocation call) {
+bool invoke_handler(command::Host& host, command::Invocation call) {
     const CommandEntry* entry = find_command(call.command);
     if (!entry) return false;
     if (entry->in_place) {

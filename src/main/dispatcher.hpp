@@ -4,15 +4,15 @@
 #include <asio.hpp>
 #include <string_view>
 
-#include "main/host.hpp"
-#include "shell/command.hpp"
+#include "command/host.hpp"
+#include "command/command.hpp"
 
 namespace corvane::host {
 
-using shell::Json;
+using command::Json;
 
-using InPlaceBody = Result<Json> (*)(Host&, const shell::Invocation&);
-using TaskBody = asio::awaitable<Result<Json>> (*)(Host&, shell::Invocation&);
+using InPlaceBody = Result<command::Json> (*)(command::Host&, const command::Invocation&);
+using TaskBody = asio::awaitable<Result<command::Json>> (*)(command::Host&, command::Invocation&);
 
 struct CommandEntry {
     std::string_view name;
@@ -22,7 +22,7 @@ struct CommandEntry {
 
 // Answers whether the command is one of the host's; when it is, the call is answered
 // (in place, or later by its task).
-bool invoke_handler(Host& host, shell::Invocation call);
+bool invoke_handler(command::Host& host, command::Invocation call);
 
 const CommandEntry* find_command(std::string_view name);
 

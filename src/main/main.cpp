@@ -9,7 +9,7 @@
 
 #include "context/app_context.hpp"
 #include "main/dispatcher.hpp"
-#include "main/host.hpp"
+#include "command/host.hpp"
 #include "main/startup.hpp"
 #include "platform/runtime.hpp"
 #include "shell/web_app.hpp"
@@ -24,12 +24,12 @@ int main() {
 
     static shell::WebApp app;
     static platform::Runtime runtime;
-    static host::Host host{app, runtime, host::default_browser_launcher()};
+    static command::Host host{app, runtime, host::default_browser_launcher()};
 
     host::register_state(app);
     app.set_setup_hook([] { return host::setup_tray(host); });
     app.set_window_event_handler([](shell::WindowEvent event) { return host::on_window_event(host, event); });
-    app.set_invoke_handler([](shell::Invocation call) { return host::invoke_handler(host, std::move(call)); });
+    app.set_invoke_handler([](command::Invocation call) { return host::invoke_handler(host, std::move(call)); });
     app.set_relaunch(host::relaunch_self);
 
     static const context::AssetProvider assets(context::product_assets());

@@ -1,6 +1,6 @@
 #include "main/open_external.hpp"
 
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 
 namespace corvane::host {
 
@@ -9,14 +9,14 @@ bool is_openable_link(std::string_view url) {
     return url.find_first_of(std::string_view("\0\n\r", 3)) == std::string_view::npos;
 }
 
-Result<shell::Json> open_external_command(Host& host, const shell::Invocation& call) {
-    auto url = read_text(call, "url");
+Result<command::Json> open_external_command(command::Host& host, const command::Invocation& call) {
+    auto url = command::read_text(call, "url");
     if (!url) return url.failure();
     if (!is_openable_link(*url)) return fail("Only HTTP and HTTPS links can be opened.");
     if (!host.launch_browser) return fail("Cannot open browser: no browser launcher");
     auto launched = host.launch_browser(*url);
     if (!launched) return fail("Cannot open browser: " + launched.error());
-    return shell::Json(nullptr);
+    return command::Json(nullptr);
 }
 
 }  // namespace corvane::host

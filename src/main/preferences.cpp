@@ -7,9 +7,9 @@
 namespace corvane::host {
 
 namespace fields = preference_fields;
-using shell::Json;
+using command::Json;
 
-Result<Preferences> preferences_from_json(const Json& value) {
+Result<Preferences> preferences_from_json(const command::Json& value) {
     Preferences record;
     if (value.is_object()) {
         for (const auto& [key, member] : value.items()) {
@@ -77,9 +77,9 @@ std::string write_preferences(const Preferences& preferences) {
     return out;
 }
 
-Json preferences_to_json(const Preferences& preferences) {
+command::Json preferences_to_json(const Preferences& preferences) {
     auto text = [](const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); };
-    return Json{
+    return command::Json{
         {"executable", text(preferences.executable)},
         {"cwd", text(preferences.cwd)},
         {"closeToTray", preferences.close_to_tray ? Json(*preferences.close_to_tray) : Json(nullptr)},

@@ -9,7 +9,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/result.hpp"
-#include "shell/command.hpp"
+#include "command/command.hpp"
 
 namespace corvane::host {
 
@@ -31,14 +31,14 @@ Result<Preferences> parse_preferences(std::string_view text);
 
 // The same record rules over an already parsed value (the `preferences` argument of
 // `preferences_save`); messages without a position.
-Result<Preferences> preferences_from_json(const shell::Json& value);
+Result<Preferences> preferences_from_json(const command::Json& value);
 
 // The file's exact form: two-space indent, the three keys in order, null for an absent
 // value, single line feeds, nothing after the closing brace, non-ASCII unchanged.
 std::string write_preferences(const Preferences& preferences);
 
 // The `preferences_load` result: an object with all three keys, an absent value as null.
-shell::Json preferences_to_json(const Preferences& preferences);
+command::Json preferences_to_json(const Preferences& preferences);
 
 // Reads one preferences file: all absent when it does not exist; the system's error text
 // when it cannot be read; "Cannot read desktop preferences: {}" when it is no valid record.

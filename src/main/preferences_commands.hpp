@@ -1,11 +1,11 @@
 #pragma once
 
-#include "main/host.hpp"
-#include "shell/command.hpp"
+#include "command/host.hpp"
+#include "command/command.hpp"
 
 namespace corvane::host {
 
-Result<shell::Json> preferences_load_command(Host& host, const shell::Invocation& call);
-Result<shell::Json> preferences_save_command(Host& host, const shell::Invocation& call);
+Result<command::Json> preferences_load_command(command::Host& host, const command::Invocation& call);
+Result<command::Json> preferences_save_command(command::Host& host, const command::Invocation& call);
 
 }  // namespace corvane::host

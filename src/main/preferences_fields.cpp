@@ -1,6 +1,6 @@
 #include "main/preferences_fields.hpp"
 
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 
 namespace corvane::host::preference_fields {
 
@@ -11,17 +11,17 @@ std::optional<std::size_t> field_index(std::string_view key) {
     return std::nullopt;
 }
 
-std::optional<std::string> set_field(Preferences& preferences, std::size_t field, const shell::Json& value) {
+std::optional<std::string> set_field(Preferences& preferences, std::size_t field, const command::Json& value) {
     if (field == 2) {
         if (value.is_null()) preferences.close_to_tray.reset();
         else if (value.is_boolean()) preferences.close_to_tray = value.get<bool>();
-        else return type_mismatch(value, "a boolean");
+        else return command::type_mismatch(value, "a boolean");
         return std::nullopt;
     }
     auto& text = field == 0 ? preferences.executable : preferences.cwd;
     if (value.is_null()) text.reset();
     else if (value.is_string()) text = value.get<std::string>();
-    else return type_mismatch(value, "a string");
+    else return command::type_mismatch(value, "a string");
     return std::nullopt;
 }
 
@@ -45,6 +45,6 @@ std::string length_text(std::size_t length) {
     return "invalid length " + std::to_string(length) + ", expected struct Preferences with 3 elements";
 }
 
-std::string not_a_record_text(const shell::Json& value) { return type_mismatch(value, "struct Preferences"); }
+std::string not_a_record_text(const command::Json& value) { return command::type_mismatch(value, "struct Preferences"); }
 
 }  // namespace corvane::host::preference_fields

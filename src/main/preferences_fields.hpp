@@ -20,7 +20,7 @@ std::optional<std::size_t> field_index(std::string_view key);
 
 // Stores `value` (null, or a string for the first two fields, a boolean for the third)
 // into the field; a value of another type gives the reader's type-mismatch text.
-std::optional<std::string> set_field(Preferences& preferences, std::size_t field, const shell::Json& value);
+std::optional<std::string> set_field(Preferences& preferences, std::size_t field, const command::Json& value);
 
 // "unknown field `{key}`, expected one of `executable`, `cwd`, `closeToTray`"
 std::string unknown_field_text(std::string_view key);
@@ -29,6 +29,6 @@ std::string duplicate_field_text(std::size_t field);
 // "invalid length {n}, expected struct Preferences with 3 elements"
 std::string length_text(std::size_t length);
 // For a value that is neither an object nor an array: "invalid type: ..., expected struct Preferences"
-std::string not_a_record_text(const shell::Json& value);
+std::string not_a_record_text(const command::Json& value);
 
 }  // namespace corvane::host::preference_fields

@@ -13,7 +13,7 @@ namespace corvane::host {
 namespace {
 
 namespace fields = preference_fields;
-using shell::Json;
+using command::Json;
 
 struct ReadError {
     std::string message;
@@ -77,7 +77,7 @@ private:
         while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++pos_;
     }
 
-    bool read_literal(std::string_view word, Json value, Json& out) {
+    bool read_literal(std::string_view word, command::Json value, command::Json& out) {
         for (std::size_t i = 0; i < word.size(); ++i) {
             if (pos_ + i >= in_.size()) return set_error_at_end("EOF while parsing a value");
             if (in_[pos_ + i] != word[i]) return set_error("expected ident", pos_ + i);
@@ -94,7 +94,7 @@ private:
         return true;
     }
 
-    bool read_number(Json& out) {
+    bool read_number(command::Json& out) {
         std::size_t start = pos_;
         std::size_t i = pos_;
         if (in_[i] == '-') ++i;
@@ -110,7 +110,7 @@ private:
             if (i < in_.size() && (in_[i] == '+' || in_[i] == '-')) ++i;
             if (!read_digits(i)) return false;
         }
-        Json value = Json::parse(in_.substr(start, i - start), nullptr, false);
+        command::Json value = command::Json::parse(in_.substr(start, i - start), nullptr, false);
         if (value.is_discarded()) return set_error("number out of range", start);
         pos_ = i;
         out = std::move(value);
@@ -200,7 +200,7 @@ private:
 
     // One value where a field value stands. An object or array is not read: it yields an
     // empty one of its kind, for the type-mismatch text, and the position stays at it.
-    bool read_value(Json& out) {
+    bool read_value(command::Json& out) {
         if (at_end()) return set_error_at_end("EOF while parsing a value");
         switch (peek()) {
             case 'n': return read_literal("null", Json(nullptr), out);
@@ -212,8 +212,8 @@ private:
                 out = Json(std::move(text));
                 return true;
             }
-            case '{': out = Json::object(); return true;
-            case '[': out = Json::array(); return true;
+            case '{': out = command::Json::object(); return true;
+            case '[': out = command::Json::array(); return true;
             default:
                 if (peek() == '-' || (peek() >= '0' && peek() <= '9')) return read_number(out);
                 return set_error("expected value", pos_);
@@ -222,7 +222,7 @@ private:
 
     bool read_field(Preferences& record, std::size_t field) {
         std::size_t start = pos_;
-        Json value;
+        command::Json value;
         if (!read_value(value)) return false;
         if (auto refusal = fields::set_field(record, field, value)) return set_error(std::move(*refusal), start);
         return true;
@@ -295,7 +295,7 @@ private:
     // The whole input is one value that is no record: read it for the message.
     bool refuse_scalar() {
         std::size_t start = pos_;
-        Json value;
+        command::Json value;
         if (!read_value(value)) return false;
         return set_error(fields::not_a_record_text(value), start);
     }

@@ -15,15 +15,15 @@ void register_state(shell::WebApp& app) {
     app.states().manage<companion::Companion>();
 }
 
-Result<void> setup_tray(Host& host) { return companion::setup_tray(host.app); }
+Result<void> setup_tray(command::Host& host) { return companion::setup_tray(host.app); }
 
-bool on_window_event(Host& host, shell::WindowEvent event) {
+bool on_window_event(command::Host& host, shell::WindowEvent event) {
     if (event != shell::WindowEvent::close_requested) return false;
     const bool tray_available = host.app.states().get<companion::Companion>().tray_available.load();
     return hide_instead_of_close(tray_available, [] { return load_preferences(); }, host.app.main_window());
 }
 
-void on_run_event(Host& host, shell::RunEvent event) {
+void on_run_event(command::Host& host, shell::RunEvent event) {
     // Only the final exit matters: no engine may outlive the client, not even across a
     // restart, so the event-loop thread waits here until the engine's tree is gone.
     if (event != shell::RunEvent::exit) return;

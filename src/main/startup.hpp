@@ -2,7 +2,7 @@
 #pragma once
 
 #include "context/app_context.hpp"
-#include "main/host.hpp"
+#include "command/host.hpp"
 #include "shell/web_app.hpp"
 
 namespace corvane::host {
@@ -17,9 +17,9 @@ void register_state(shell::WebApp& app);
 // ends the process with exit code 101.
 context::ApplicationContext build_context_on_large_stack(const context::AssetProvider& assets);
 
-Result<void> setup_tray(Host& host);
-bool on_window_event(Host& host, shell::WindowEvent event);
-void on_run_event(Host& host, shell::RunEvent event);
+Result<void> setup_tray(command::Host& host);
+bool on_window_event(command::Host& host, shell::WindowEvent event);
+void on_run_event(command::Host& host, shell::RunEvent event);
 
 std::function<Result<void>(const std::string&)> default_browser_launcher();
 // Starts a new instance of this program (resolved at start-up) in a session of its own.

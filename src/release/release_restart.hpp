@@ -4,12 +4,12 @@
 
 #include <asio.hpp>
 
-#include "main/host.hpp"
-#include "shell/command.hpp"
+#include "command/host.hpp"
+#include "command/command.hpp"
 
 namespace corvane::release {
 
 // No arguments; never completes.
-asio::awaitable<Result<shell::Json>> release_restart_command(host::Host& host, shell::Invocation& call);
+asio::awaitable<Result<command::Json>> release_restart_command(command::Host& host, command::Invocation& call);
 
 }  // namespace corvane::release

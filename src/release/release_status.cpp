@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "context/app_identity.hpp"
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
@@ -25,7 +25,7 @@ namespace corvane::release {
 namespace {
 
 using asio::experimental::as_tuple;
-using shell::Json;
+using command::Json;
 
 constexpr std::size_t READ_CHUNK = 65536;
 
@@ -113,7 +113,7 @@ asio::awaitable<Result<Finished>> collect(platform::ChildProcess& child, std::si
 }
 
 // The finished run, or the time-out; a run that completes as the deadline falls due counts.
-asio::awaitable<Result<Finished>> collect_within(platform::ChildProcess& child, const EngineToolLimits& limits) {
+asio::awaitable<Result<Finished>> collect_within(platform::ChildProcess& child, const command::EngineToolLimits& limits) {
     auto executor = co_await asio::this_coro::executor;
     asio::steady_timer deadline(executor, limits.release_status_timeout);
     auto [order, collect_error, finished, timer_error] =
@@ -152,8 +152,8 @@ std::string error_output_cap_text(std::size_t cap) {
     return "The engine's release check wrote more than " + mebibytes(cap) + " of error output";
 }
 
-asio::awaitable<Result<Json>> release_status(const std::string& executable, const std::string& cwd, bool force,
-                                             const EngineToolLimits& limits) {
+asio::awaitable<Result<command::Json>> release_status(const std::string& executable, const std::string& cwd, bool force,
+                                             const command::EngineToolLimits& limits) {
     auto engine = platform::canonical_path(executable);
     if (!engine) co_return engine.failure();
     auto workspace = platform::canonical_path(cwd);
@@ -177,12 +177,12 @@ asio::awaitable<Result<Json>> release_status(const std::string& executable, cons
     co_return std::move(*value);
 }
 
-asio::awaitable<Result<Json>> release_status_command(host::Host& host, shell::Invocation& call) {
-    auto executable = host::read_text(call, "executable");
+asio::awaitable<Result<command::Json>> release_status_command(command::Host& host, command::Invocation& call) {
+    auto executable = command::read_text(call, "executable");
     if (!executable) co_return executable.failure();
-    auto cwd = host::read_text(call, "cwd");
+    auto cwd = command::read_text(call, "cwd");
     if (!cwd) co_return cwd.failure();
-    auto force = host::read_bool(call, "force");
+    auto force = command::read_bool(call, "force");
     if (!force) co_return force.failure();
     co_return co_await release_status(*executable, *cwd, *force, host.engine_tools);
 }

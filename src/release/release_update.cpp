@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/process_spawn.hpp"
 #include "release/app_log.hpp"
@@ -77,14 +77,14 @@ asio::awaitable<Result<void>> release_update(const std::string& executable, cons
     co_return Result<void>{};
 }
 
-asio::awaitable<Result<shell::Json>> release_update_command(host::Host& host, shell::Invocation& call) {
-    auto executable = host::read_text(call, "executable");
+asio::awaitable<Result<command::Json>> release_update_command(command::Host& host, command::Invocation& call) {
+    auto executable = command::read_text(call, "executable");
     if (!executable) co_return executable.failure();
-    auto cwd = host::read_text(call, "cwd");
+    auto cwd = command::read_text(call, "cwd");
     if (!cwd) co_return cwd.failure();
     auto updated = co_await release_update(*executable, *cwd);
     if (!updated) co_return updated.failure();
-    co_return shell::Json(nullptr);
+    co_return command::Json(nullptr);
 }
 
 }  // namespace corvane::release

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "main/host.hpp"
+#include "command/host.hpp"
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
 #include "platform/paths.hpp"
-#include "shell/command.hpp"
+#include "command/command.hpp"
 
 namespace corvane::release {
 
@@ -33,6 +33,6 @@ bool update_finished(const platform::ExitStatus& status);
 asio::awaitable<Result<void>> release_update(const std::string& executable, const std::string& cwd);
 
 // `executable`, `cwd` (texts) → null.
-asio::awaitable<Result<shell::Json>> release_update_command(host::Host& host, shell::Invocation& call);
+asio::awaitable<Result<command::Json>> release_update_command(command::Host& host, command::Invocation& call);
 
 }  // namespace corvane::release

@@ -7,7 +7,7 @@ namespace {
 
 struct DialogRequest {
     GtkFileChooserNative* dialog;
-    std::shared_ptr<Responder> responder;
+    std::shared_ptr<command::Responder> responder;
 };
 
 void on_response(GtkNativeDialog* native, gint response, gpointer data) {
@@ -29,10 +29,10 @@ void on_response(GtkNativeDialog* native, gint response, gpointer data) {
 
 }  // namespace
 
-void open_file_dialog(WebApp::Impl& impl, const Json& args, std::shared_ptr<Responder> responder) {
-    const Json options = args.is_object() && args.contains("options") && args["options"].is_object()
+void open_file_dialog(WebApp::Impl& impl, const command::Json& args, std::shared_ptr<command::Responder> responder) {
+    const command::Json options = args.is_object() && args.contains("options") && args["options"].is_object()
                              ? args["options"]
-                             : Json::object();
+                             : command::Json::object();
     const bool directory = options.value("directory", false);
     const std::string title = options.contains("title") && options["title"].is_string()
                                   ? options["title"].get<std::string>()

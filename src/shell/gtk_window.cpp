@@ -22,18 +22,18 @@ bool positions_unavailable(GtkWindow* window) {
 
 int GtkWindowOps::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
 
-Result<Size> GtkWindowOps::inner_size() {
+Result<command::Size> GtkWindowOps::inner_size() {
     int width = 0, height = 0;
     gtk_window_get_size(window_, &width, &height);
-    return Size{width * scale(), height * scale()};
+    return command::Size{width * scale(), height * scale()};
 }
 
-Result<Position> GtkWindowOps::outer_position() {
+Result<command::Position> GtkWindowOps::outer_position() {
     if (positions_unavailable(window_)) return fail("the window position cannot be read on this display");
     if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return fail("the window position cannot be read while hidden");
     int x = 0, y = 0;
     gtk_window_get_position(window_, &x, &y);
-    return Position{x * scale(), y * scale()};
+    return command::Position{x * scale(), y * scale()};
 }
 
 Result<bool> GtkWindowOps::is_maximized() { return static_cast<bool>(gtk_window_is_maximized(window_)); }
@@ -49,7 +49,7 @@ Result<void> GtkWindowOps::unmaximize() {
     return {};
 }
 
-Result<void> GtkWindowOps::set_min_inner_size(Size logical) {
+Result<void> GtkWindowOps::set_min_inner_size(command::Size logical) {
     GdkGeometry geometry{};
     geometry.min_width = logical.width;
     geometry.min_height = logical.height;
@@ -57,17 +57,17 @@ Result<void> GtkWindowOps::set_min_inner_size(Size logical) {
     return {};
 }
 
-Result<void> GtkWindowOps::set_inner_size_logical(Size logical) {
+Result<void> GtkWindowOps::set_inner_size_logical(command::Size logical) {
     gtk_window_resize(window_, logical.width, logical.height);
     requested_logical_ = logical;
     return {};
 }
 
-Result<void> GtkWindowOps::set_inner_size_physical(Size physical) {
-    return set_inner_size_logical(Size{physical.width / scale(), physical.height / scale()});
+Result<void> GtkWindowOps::set_inner_size_physical(command::Size physical) {
+    return set_inner_size_logical(command::Size{physical.width / scale(), physical.height / scale()});
 }
 
-Result<void> GtkWindowOps::set_outer_position(Position physical) {
+Result<void> GtkWindowOps::set_outer_position(command::Position physical) {
     if (positions_unavailable(window_)) return {};
     gtk_window_move(window_, physical.x / scale(), physical.y / scale());
     return {};

@@ -5,24 +5,24 @@
 
 #include <optional>
 
-#include "shell/window.hpp"
+#include "command/window.hpp"
 
 namespace corvane::shell {
 
-class GtkWindowOps final : public Window {
+class GtkWindowOps final : public command::Window {
 public:
     explicit GtkWindowOps(GtkWindow* window) : window_(window) {}
 
-    Result<Size> inner_size() override;
-    Result<Position> outer_position() override;
+    Result<command::Size> inner_size() override;
+    Result<command::Position> outer_position() override;
     Result<bool> is_maximized() override;
     Result<bool> is_visible() override;
     Result<void> maximize() override;
     Result<void> unmaximize() override;
-    Result<void> set_min_inner_size(Size logical) override;
-    Result<void> set_inner_size_logical(Size logical) override;
-    Result<void> set_inner_size_physical(Size physical) override;
-    Result<void> set_outer_position(Position physical) override;
+    Result<void> set_min_inner_size(command::Size logical) override;
+    Result<void> set_inner_size_logical(command::Size logical) override;
+    Result<void> set_inner_size_physical(command::Size physical) override;
+    Result<void> set_outer_position(command::Position physical) override;
     Result<void> center() override;
     Result<void> show() override;
     Result<void> hide() override;
@@ -34,7 +34,7 @@ private:
     GtkWindow* window_;
     // The last size asked for: the window system applies a resize later, and centring right
     // after one must use the new size, not the one still reported.
-    std::optional<Size> requested_logical_;
+    std::optional<command::Size> requested_logical_;
 };
 
 }  // namespace corvane::shell

@@ -14,7 +14,7 @@ namespace {
 constexpr const char* handler_name = "corvane";
 
 // Answers one page call, once, on the GTK thread whichever thread answers.
-class ScriptReplyResponder final : public Responder {
+class ScriptReplyResponder final : public command::Responder {
 public:
     ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
@@ -28,9 +28,9 @@ public:
         });
     }
 
-    void resolve(const Json& value) override {
+    void resolve(const command::Json& value) override {
         if (answered_.exchange(true)) return;
-        auto text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+        auto text = value.dump(-1, ' ', false, command::Json::error_handler_t::replace);
         auto* reply = webkit_script_message_reply_ref(reply_);
         auto* context = JSC_CONTEXT(g_object_ref(context_));
         post_to_main([reply, context, text = std::move(text)] {
@@ -57,7 +57,7 @@ private:
     std::atomic<bool> answered_{false};
 };
 
-class PageChannel final : public Channel {
+class PageChannel final : public command::Channel {
 public:
     PageChannel(WebApp::Impl& impl, std::uint64_t generation, std::uint64_t callback)
         : impl_(impl), generation_(generation), callback_(callback) {}
@@ -74,17 +74,17 @@ private:
     std::uint64_t callback_;
 };
 
-class CallingPage final : public Page {
+class CallingPage final : public command::Page {
 public:
     CallingPage(WebApp::Impl& impl, std::uint64_t generation) : impl_(impl), generation_(generation) {}
 
-    Result<std::shared_ptr<Channel>> channel(const Json& argument) override {
+    Result<std::shared_ptr<command::Channel>> channel(const command::Json& argument) override {
         if (!argument.is_object()) return fail("expected a channel");
         auto it = argument.find("__corvaneChannel");
         if (it == argument.end() || !it->is_number_unsigned() || it->get<std::uint64_t>() == 0) {
             return fail("expected a channel");
         }
-        return std::shared_ptr<Channel>(std::make_shared<PageChannel>(impl_, generation_, it->get<std::uint64_t>()));
+        return std::shared_ptr<command::Channel>(std::make_shared<PageChannel>(impl_, generation_, it->get<std::uint64_t>()));
     }
 
 private:
@@ -126,15 +126,15 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
         return;
     }
     gchar* text = jsc_value_to_string(value);
-    Json message = Json::parse(text, nullptr, false);
+    command::Json message = command::Json::parse(text, nullptr, false);
     g_free(text);
     if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
         responder->reject("Invalid command message.");
         return;
     }
-    Invocation call;
+    command::Invocation call;
     call.command = message["cmd"].get<std::string>();
-    call.args = message.contains("args") ? message["args"] : Json::object();
+    call.args = message.contains("args") ? message["args"] : command::Json::object();
     call.responder = responder;
     call.page = std::make_shared<CallingPage>(*this, generation.load());
 
@@ -148,7 +148,7 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
     }
 }
 
-void WebApp::Impl::dispatch_builtin(Invocation call) {
+void WebApp::Impl::dispatch_builtin(command::Invocation call) {
     const auto& args = call.args;
     if (call.command == "plugin:dialog|open") {
         open_file_dialog(*this, args, call.responder);
@@ -219,13 +219,13 @@ void WebApp::Impl::flush_outgoing() {
                                         nullptr, nullptr, nullptr);
 }
 
-void WebApp::emit(const std::string& event, const Json& payload) {
+void WebApp::emit(const std::string& event, const command::Json& payload) {
     const auto current = impl_->generation.load();
     std::lock_guard lock(impl_->listeners_mutex);
     for (const auto& listener : impl_->listeners) {
         if (listener.event != event) continue;
-        Json message = {{"event", event}, {"id", listener.id}, {"payload", payload}};
-        impl_->enqueue(current, listener.callback, message.dump(-1, ' ', false, Json::error_handler_t::replace));
+        command::Json message = {{"event", event}, {"id", listener.id}, {"payload", payload}};
+        impl_->enqueue(current, listener.callback, message.dump(-1, ' ', false, command::Json::error_handler_t::replace));
     }
 }
 

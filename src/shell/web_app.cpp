@@ -165,7 +165,7 @@ Result<void> WebApp::open(WebAppConfig config) {
     return {};
 }
 
-void WebApp::set_invoke_handler(std::function<bool(Invocation)> handler) { impl_->invoke_handler = std::move(handler); }
+void WebApp::set_invoke_handler(std::function<bool(command::Invocation)> handler) { impl_->invoke_handler = std::move(handler); }
 void WebApp::set_window_event_handler(std::function<bool(WindowEvent)> handler) {
     impl_->window_event_handler = std::move(handler);
 }
@@ -278,6 +278,6 @@ void WebApp::request_restart() {
 
 void WebApp::run_on_main(std::function<void()> fn) { post_to_main(std::move(fn)); }
 
-Window* WebApp::main_window() { return impl_->window_ops.get(); }
+command::Window* WebApp::main_window() { return impl_->window_ops.get(); }
 
 }  // namespace corvane::shell

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app_handle.hpp"
-#include "shell/command.hpp"
-#include "shell/window.hpp"
+#include "command/app_handle.hpp"
+#include "command/command.hpp"
+#include "command/window.hpp"
 
 namespace corvane::shell {
 
@@ -31,8 +31,8 @@ struct ServedFile {
 struct WindowConfig {
     std::string label = "main";
     std::string title;
-    Size inner_size;
-    Size min_inner_size;
+    command::Size inner_size;
+    command::Size min_inner_size;
     std::string start_page = "index.html";
 };
 
@@ -48,7 +48,7 @@ struct WebAppConfig {
     bool automation = false;
 };
 
-class WebApp final : public AppHandle {
+class WebApp final : public command::AppHandle {
 public:
     WebApp();
     ~WebApp() override;
@@ -58,7 +58,7 @@ public:
     Result<void> open(WebAppConfig config);
 
     // Answers whether it handled the call; unhandled calls are refused as not found.
-    void set_invoke_handler(std::function<bool(Invocation)> handler);
+    void set_invoke_handler(std::function<bool(command::Invocation)> handler);
     // Returns true to keep the window open (the close is then the handler's business).
     void set_window_event_handler(std::function<bool(WindowEvent)> handler);
     void set_setup_hook(std::function<Result<void>()> hook);
@@ -69,18 +69,18 @@ public:
     [[noreturn]] void run(std::function<void(RunEvent)> on_run_event);
 
     // AppHandle
-    StateRegistry& states() override { return states_; }
-    void emit(const std::string& event, const Json& payload) override;
+    command::StateRegistry& states() override { return states_; }
+    void emit(const std::string& event, const command::Json& payload) override;
     void exit(int code) override;
     void request_restart() override;
     void run_on_main(std::function<void()> fn) override;
-    Window* main_window() override;
+    command::Window* main_window() override;
 
     struct Impl;
 
 private:
     std::unique_ptr<Impl> impl_;
-    StateRegistry states_;
+    command::StateRegistry states_;
 };
 
 }  // namespace corvane::shell

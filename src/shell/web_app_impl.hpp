@@ -18,7 +18,7 @@ struct WebApp::Impl {
     WebApp* owner = nullptr;
     WebAppConfig config;
 
-    std::function<bool(Invocation)> invoke_handler;
+    std::function<bool(command::Invocation)> invoke_handler;
     std::function<bool(WindowEvent)> window_event_handler;
     std::function<Result<void>()> setup_hook;
     std::function<void()> relaunch;
@@ -63,7 +63,7 @@ struct WebApp::Impl {
     Result<void> create_window();
     void install_bridge();
     void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
-    void dispatch_builtin(Invocation call);
+    void dispatch_builtin(command::Invocation call);
     void enqueue(std::uint64_t generation, std::uint64_t callback, std::string payload);
     void flush_outgoing();
     void page_committed();
@@ -71,6 +71,6 @@ struct WebApp::Impl {
 };
 
 // Built-in page commands.
-void open_file_dialog(WebApp::Impl& impl, const Json& args, std::shared_ptr<Responder> responder);
+void open_file_dialog(WebApp::Impl& impl, const command::Json& args, std::shared_ptr<command::Responder> responder);
 
 }  // namespace corvane::shell

@@ -32,7 +32,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 // Counts events and wakes the waiter at the exit event.
-class CountingChannel final : public shell::Channel {
+class CountingChannel final : public command::Channel {
 public:
     Result<void> send(std::string json_text) override {
         std::lock_guard lock(mutex_);
@@ -79,7 +79,7 @@ struct Bench {
     }
 
     // The engine id, or nothing when the start failed.
-    std::optional<std::string> start(const std::string& executable, std::shared_ptr<shell::Channel> events) {
+    std::optional<std::string> start(const std::string& executable, std::shared_ptr<command::Channel> events) {
         return runtime.block_on([&]() -> asio::awaitable<std::optional<std::string>> {
             auto launch = co_await engine::engine_start(engines, runtime, executable, folder.string(), events);
             if (!launch) {

@@ -15,23 +15,23 @@ AssetTable shell_test_assets();
 }
 
 using namespace corvane;
-using shell::Json;
+using command::Json;
 
 namespace {
 
 shell::WebApp app;
 platform::Runtime runtime(4, 4);
-std::shared_ptr<shell::Channel> kept_channel;
+std::shared_ptr<command::Channel> kept_channel;
 std::mutex send_order;
 
-void answer(shell::Invocation& call, const Result<Json>& result) {
+void answer(command::Invocation& call, const Result<command::Json>& result) {
     if (result) call.responder->resolve(*result);
     else call.responder->reject(result.error());
 }
 
 // Sends `count` messages from `threads` worker threads at once; each message carries the
 // position of its send in the one global order, so the page can check delivery order.
-void burst(shell::Invocation call) {
+void burst(command::Invocation call) {
     auto channel = call.page->channel(call.args.value("events", Json()));
     if (!channel) return call.responder->reject(channel.error());
     const int count = call.args.value("count", 0);
@@ -44,7 +44,7 @@ void burst(shell::Invocation call) {
             for (;;) {
                 std::lock_guard lock(send_order);
                 if (*next >= count) break;
-                Json message = {{"seq", (*next)++}, {"thread", t}};
+                command::Json message = {{"seq", (*next)++}, {"thread", t}};
                 (void)channel->send(message.dump());
             }
             if (remaining->fetch_sub(1) == 1) responder->resolve(count);
@@ -52,7 +52,7 @@ void burst(shell::Invocation call) {
     }
 }
 
-bool handle(shell::Invocation call) {
+bool handle(command::Invocation call) {
     const auto& name = call.command;
     if (name == "test_echo") {
         answer(call, call.args);
@@ -74,7 +74,7 @@ bool handle(shell::Invocation call) {
     } else if (name == "test_send_kept") {
         if (!kept_channel) return answer(call, fail("no channel kept")), true;
         auto sent = kept_channel->send(Json({{"kept", true}}).dump());
-        answer(call, sent ? Result<Json>(Json(true)) : Result<Json>(sent.failure()));
+        answer(call, sent ? Result<command::Json>(Json(true)) : Result<command::Json>(sent.failure()));
     } else {
         return false;
     }

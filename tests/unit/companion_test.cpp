@@ -36,7 +36,7 @@ protected:
     corvane::testing::RecordingWindow window;
     corvane::testing::RecordingApp app;
     platform::Runtime runtime{1, 1};
-    host::Host host{app, runtime, [](const std::string&) -> Result<void> { return {}; }};
+    command::Host host{app, runtime, [](const std::string&) -> Result<void> { return {}; }};
 };
 
 const Calls FRONT{"show", "unminimize", "set_focus"};
@@ -55,7 +55,7 @@ TEST(CompanionInfoText, IsCompactWithKeysInOrder) {
 TEST_F(CompanionTest, ViewArgumentReader) {
     const std::string prefix = "invalid args `view` for command `companion_view`: ";
     const struct {
-        shell::Json args;
+        command::Json args;
         std::string error;  // empty: accepted
     } cases[] = {
         {{{"view", "quick"}}, ""},
@@ -64,14 +64,14 @@ TEST_F(CompanionTest, ViewArgumentReader) {
         {{{"view", "Quick"}}, "unknown variant `Quick`, expected `dashboard` or `quick`"},
         {{{"view", ""}}, "unknown variant ``, expected `dashboard` or `quick`"},
         {{{"view", {{"other", nullptr}}}}, "unknown variant `other`, expected `dashboard` or `quick`"},
-        {{{"view", shell::Json::object()}}, "invalid value: map, expected map with a single key"},
+        {{{"view", command::Json::object()}}, "invalid value: map, expected map with a single key"},
         {{{"view", {{"quick", nullptr}, {"dashboard", nullptr}}}}, "invalid value: map, expected map with a single key"},
         {{{"view", {{"quick", 1}}}}, "invalid type: integer `1`, expected unit variant"},
         {{{"view", nullptr}}, "invalid type: null, expected string or map"},
         {{{"view", true}}, "invalid type: boolean `true`, expected string or map"},
         {{{"view", 5}}, "invalid type: integer `5`, expected string or map"},
-        {{{"view", shell::Json::array()}}, "invalid type: sequence, expected string or map"},
-        {shell::Json::object(), "command companion_view missing required key view"},
+        {{{"view", command::Json::array()}}, "invalid type: sequence, expected string or map"},
+        {command::Json::object(), "command companion_view missing required key view"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.dump());
@@ -88,19 +88,19 @@ TEST_F(CompanionTest, ViewArgumentReader) {
 }
 
 TEST_F(CompanionTest, InfoBeforeTheTrayIsBuilt) {
-    auto answer = corvane::testing::call(host, "companion_info", shell::Json::object());
+    auto answer = corvane::testing::call(host, "companion_info", command::Json::object());
     ASSERT_TRUE(answer.ok);
-    EXPECT_EQ(answer.value, (shell::Json{{"view", "dashboard"}, {"trayAvailable", false}}));
+    EXPECT_EQ(answer.value, (command::Json{{"view", "dashboard"}, {"trayAvailable", false}}));
 }
 
 TEST_F(CompanionTest, MaximizedFullWindowToQuickAndBack) {
     window.size = {2360, 1600};
-    window.position = shell::Position{100, 50};
+    window.position = command::Position{100, 50};
     window.maximized = true;
 
     auto quick = corvane::testing::call(host, "companion_view", {{"view", "quick"}});
     ASSERT_TRUE(quick.ok) << quick.error;
-    EXPECT_EQ(quick.value, (shell::Json{{"view", "quick"}, {"trayAvailable", false}}));
+    EXPECT_EQ(quick.value, (command::Json{{"view", "quick"}, {"trayAvailable", false}}));
     EXPECT_EQ(take_calls(), with_front({"inner_size", "outer_position", "is_maximized", "unmaximize",
                                         "set_min_inner_size 480x400", "set_inner_size_logical 600x640", "center"}));
 
@@ -166,7 +166,7 @@ TEST_F(CompanionTest, NoMainWindow) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Window unavailable");
     state().tray_available = true;
-    EXPECT_EQ(corvane::testing::call(host, "companion_hide", shell::Json::object()).error, "Window unavailable");
+    EXPECT_EQ(corvane::testing::call(host, "companion_hide", command::Json::object()).error, "Window unavailable");
 }
 
 TEST_F(CompanionTest, BrokenViewLockFailsInfoAndSwitch) {
@@ -175,7 +175,7 @@ TEST_F(CompanionTest, BrokenViewLockFailsInfoAndSwitch) {
         throw std::runtime_error("failed while holding the view");
     } catch (const std::runtime_error&) {
     }
-    auto info = corvane::testing::call(host, "companion_info", shell::Json::object());
+    auto info = corvane::testing::call(host, "companion_info", command::Json::object());
     EXPECT_EQ(info.error, "poisoned lock: another task failed inside");
     auto result = companion::switch_companion_view(app, true);
     ASSERT_FALSE(result);
@@ -184,26 +184,26 @@ TEST_F(CompanionTest, BrokenViewLockFailsInfoAndSwitch) {
 }
 
 TEST_F(CompanionTest, HideNeedsATray) {
-    auto refused = corvane::testing::call(host, "companion_hide", shell::Json::object());
+    auto refused = corvane::testing::call(host, "companion_hide", command::Json::object());
     EXPECT_EQ(refused.error, "System tray unavailable. Minimize the window to keep Corvane running.");
     EXPECT_TRUE(window.calls.empty());
 
     state().tray_available = true;
     ASSERT_TRUE(companion::switch_companion_view(app, true));
     take_calls();
-    auto hidden = corvane::testing::call(host, "companion_hide", shell::Json::object());
+    auto hidden = corvane::testing::call(host, "companion_hide", command::Json::object());
     ASSERT_TRUE(hidden.ok);
     EXPECT_EQ(hidden.value, nullptr);
     EXPECT_EQ(take_calls(), Calls{"hide"});
-    auto info = corvane::testing::call(host, "companion_info", shell::Json::object());
-    EXPECT_EQ(info.value, (shell::Json{{"view", "quick"}, {"trayAvailable", true}}));
+    auto info = corvane::testing::call(host, "companion_info", command::Json::object());
+    EXPECT_EQ(info.value, (command::Json{{"view", "quick"}, {"trayAvailable", true}}));
 
     window.failing = {"hide"};
-    EXPECT_EQ(corvane::testing::call(host, "companion_hide", shell::Json::object()).error, "hide failed");
+    EXPECT_EQ(corvane::testing::call(host, "companion_hide", command::Json::object()).error, "hide failed");
 }
 
 TEST_F(CompanionTest, QuitAsksForExitCodeZero) {
-    auto answer = corvane::testing::call(host, "companion_quit", shell::Json::object());
+    auto answer = corvane::testing::call(host, "companion_quit", command::Json::object());
     ASSERT_TRUE(answer.ok);
     EXPECT_EQ(app.exit_codes, std::vector<int>{0});
 }

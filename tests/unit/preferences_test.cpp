@@ -17,7 +17,7 @@
 using namespace corvane;
 using host::Preferences;
 using platform::Environment;
-using shell::Json;
+using command::Json;
 
 namespace {
 
@@ -411,7 +411,7 @@ struct PreferencesCommands : ::testing::Test {
     ScopedVariable config{"XDG_CONFIG_HOME", temp.path().string()};
     corvane::testing::RecordingApp app;
     platform::Runtime runtime{1, 1};
-    host::Host host{app, runtime, nullptr};
+    command::Host host{app, runtime, nullptr};
     fs::path file() const { return temp.path() / "ai.corvane.desktop" / "preferences.json"; }
 };
 

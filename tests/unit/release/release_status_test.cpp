@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "platform/own_executable.hpp"
-#include "release/engine_tool_limits.hpp"
+#include "command/engine_tool_limits.hpp"
 #include "release/release_status.hpp"
 #include "support/engine_tools_host.hpp"
 
@@ -25,7 +25,7 @@ protected:
 };
 
 TEST(EngineToolLimits, ProductValues) {
-    release::EngineToolLimits limits;
+    command::EngineToolLimits limits;
     EXPECT_EQ(limits.release_status_timeout, std::chrono::seconds(45));
     EXPECT_EQ(limits.release_output_cap, 16u * 1024 * 1024);
     EXPECT_EQ(limits.dashboard_startup_timeout, std::chrono::seconds(90));

@@ -97,7 +97,7 @@ protected:
     ScopedEnvironment environment;
     RecordingApp app;
     platform::Runtime runtime;
-    host::Host host{app, runtime, nullptr};
+    command::Host host{app, runtime, nullptr};
     std::shared_ptr<RecordingPage> page = std::make_shared<RecordingPage>();
 };
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/engine_host.hpp"
-#include "main/host.hpp"
+#include "command/host.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/runtime.hpp"
 #include "support/recording_shell.hpp"
@@ -77,7 +77,7 @@ struct EngineToolsHost {
     ScopedEnv env;
     RecordingApp app;
     platform::Runtime runtime;
-    host::Host host{app, runtime, nullptr};
+    command::Host host{app, runtime, nullptr};
     std::vector<pid_t> started;  // processes a test leaves running, ended in the destructor
 
     EngineToolsHost() {

@@ -12,24 +12,24 @@
 #include <vector>
 
 #include "main/dispatcher.hpp"
-#include "main/host.hpp"
-#include "shell/app_handle.hpp"
-#include "shell/command.hpp"
+#include "command/host.hpp"
+#include "command/app_handle.hpp"
+#include "command/command.hpp"
 
 namespace corvane::testing {
 
-using shell::Json;
+using command::Json;
 
 // The outcome of one call: a value or an error text.
 struct Answer {
     bool ok = false;
-    Json value;
+    command::Json value;
     std::string error;
 };
 
-class RecordingResponder final : public shell::Responder {
+class RecordingResponder final : public command::Responder {
 public:
-    void resolve(const Json& value) override { settle({true, value, {}}); }
+    void resolve(const command::Json& value) override { settle({true, value, {}}); }
     void reject(const std::string& text) override { settle({false, nullptr, text}); }
 
     // Waits for the answer; nullopt when none came within the limit (a test failure, never timing).
@@ -56,7 +56,7 @@ private:
     int count_ = 0;
 };
 
-class RecordingChannel final : public shell::Channel {
+class RecordingChannel final : public command::Channel {
 public:
     Result<void> send(std::string json_text) override {
         std::lock_guard lock(mutex_);
@@ -88,9 +88,9 @@ private:
 };
 
 // A page whose channel arguments are `{"__corvaneChannel": n}`; each n maps to one recording channel.
-class RecordingPage final : public shell::Page {
+class RecordingPage final : public command::Page {
 public:
-    Result<std::shared_ptr<shell::Channel>> channel(const Json& argument) override {
+    Result<std::shared_ptr<command::Channel>> channel(const command::Json& argument) override {
         if (!argument.is_object() || !argument.contains("__corvaneChannel") ||
             !argument["__corvaneChannel"].is_number_unsigned()) {
             return fail("expected a channel");
@@ -98,7 +98,7 @@ public:
         std::lock_guard lock(mutex_);
         auto& slot = channels_[argument["__corvaneChannel"].get<std::uint64_t>()];
         if (!slot) slot = std::make_shared<RecordingChannel>();
-        return std::shared_ptr<shell::Channel>(slot);
+        return std::shared_ptr<command::Channel>(slot);
     }
     std::shared_ptr<RecordingChannel> recorded(std::uint64_t id) {
         std::lock_guard lock(mutex_);
@@ -112,14 +112,14 @@ private:
     std::map<std::uint64_t, std::shared_ptr<RecordingChannel>> channels_;
 };
 
-class RecordingApp final : public shell::AppHandle {
+class RecordingApp final : public command::AppHandle {
 public:
     struct Emitted {
         std::string event;
-        Json payload;
+        command::Json payload;
     };
-    shell::StateRegistry& states() override { return states_; }
-    void emit(const std::string& event, const Json& payload) override {
+    command::StateRegistry& states() override { return states_; }
+    void emit(const std::string& event, const command::Json& payload) override {
         std::lock_guard lock(mutex_);
         emitted.push_back({event, payload});
     }
@@ -132,16 +132,16 @@ public:
         ++restarts;
     }
     void run_on_main(std::function<void()> fn) override { fn(); }
-    shell::Window* main_window() override { return window; }
+    command::Window* main_window() override { return window; }
 
     std::vector<Emitted> emitted;
     std::vector<int> exit_codes;
     int restarts = 0;
-    shell::Window* window = nullptr;
+    command::Window* window = nullptr;
 
 private:
     std::mutex mutex_;
-    shell::StateRegistry states_;
+    command::StateRegistry states_;
 };
 
 // One call through the real dispatcher, answered (or not) by the recording responder.
@@ -150,17 +150,17 @@ struct Call {
     bool handled = false;
 };
 
-inline Call invoke(host::Host& host, const std::string& command, Json args,
-                   std::shared_ptr<shell::Page> page = std::make_shared<RecordingPage>()) {
+inline Call invoke(command::Host& host, const std::string& command, command::Json args,
+                   std::shared_ptr<command::Page> page = std::make_shared<RecordingPage>()) {
     Call call;
-    shell::Invocation invocation{command, std::move(args), call.responder, std::move(page)};
+    command::Invocation invocation{command, std::move(args), call.responder, std::move(page)};
     call.handled = host::invoke_handler(host, std::move(invocation));
     return call;
 }
 
 // invoke, then wait for the answer.
-inline Answer call(host::Host& host, const std::string& command, Json args,
-                   std::shared_ptr<shell::Page> page = std::make_shared<RecordingPage>()) {
+inline Answer call(command::Host& host, const std::string& command, command::Json args,
+                   std::shared_ptr<command::Page> page = std::make_shared<RecordingPage>()) {
     auto pending = invoke(host, command, std::move(args), std::move(page));
     if (!pending.handled) return {false, nullptr, "Command " + command + " not found"};
     auto answer = pending.responder->wait();

@@ -7,24 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "shell/window.hpp"
+#include "command/window.hpp"
 
 namespace corvane::testing {
 
-class RecordingWindow final : public shell::Window {
+class RecordingWindow final : public command::Window {
 public:
-    shell::Size size{1180, 800};                        // inner, physical
-    std::optional<shell::Position> position{{40, 30}};  // none: unreadable
+    command::Size size{1180, 800};                        // inner, physical
+    std::optional<command::Position> position{{40, 30}};  // none: unreadable
     bool maximized = false;
     bool visible = true;
     std::set<std::string> failing;
     std::vector<std::string> calls;
 
-    Result<shell::Size> inner_size() override {
+    Result<command::Size> inner_size() override {
         if (auto f = record("inner_size")) return *f;
         return size;
     }
-    Result<shell::Position> outer_position() override {
+    Result<command::Position> outer_position() override {
         if (auto f = record("outer_position")) return *f;
         if (!position) return fail("position unreadable");
         return *position;
@@ -39,16 +39,16 @@ public:
     }
     Result<void> maximize() override { return act("maximize", [&] { maximized = true; }); }
     Result<void> unmaximize() override { return act("unmaximize", [&] { maximized = false; }); }
-    Result<void> set_min_inner_size(shell::Size logical) override {
+    Result<void> set_min_inner_size(command::Size logical) override {
         return act("set_min_inner_size " + text(logical), [] {});
     }
-    Result<void> set_inner_size_logical(shell::Size logical) override {
+    Result<void> set_inner_size_logical(command::Size logical) override {
         return act("set_inner_size_logical " + text(logical), [&] { size = logical; });
     }
-    Result<void> set_inner_size_physical(shell::Size physical) override {
+    Result<void> set_inner_size_physical(command::Size physical) override {
         return act("set_inner_size_physical " + text(physical), [&] { size = physical; });
     }
-    Result<void> set_outer_position(shell::Position physical) override {
+    Result<void> set_outer_position(command::Position physical) override {
         return act("set_outer_position " + std::to_string(physical.x) + "," + std::to_string(physical.y),
                    [&] { position = physical; });
     }
@@ -59,7 +59,7 @@ public:
     Result<void> set_focus() override { return act("set_focus", [] {}); }
 
 private:
-    static std::string text(shell::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+    static std::string text(command::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
     // The failure for `call` (recorded either way), or nothing when it succeeds.
     std::optional<Failure> record(const std::string& call) {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "shell/command.hpp"
-#include "shell/state_registry.hpp"
-#include "shell/window.hpp"
+#include "command/command.hpp"
+#include "command/state_registry.hpp"
+#include "command/window.hpp"
 
-namespace corvane::shell {
+namespace corvane::command {
 
 class AppHandle {
 public:
@@ -33,4 +33,4 @@ public:
     virtual Window* main_window() = 0;
 };
 
-}  // namespace corvane::shell
+}  // namespace corvane::command

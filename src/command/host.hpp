@@ -7,18 +7,18 @@
 
 #include "platform/result.hpp"
 #include "platform/runtime.hpp"
-#include "release/engine_tool_limits.hpp"
-#include "shell/app_handle.hpp"
+#include "command/engine_tool_limits.hpp"
+#include "command/app_handle.hpp"
 
-namespace corvane::host {
+namespace corvane::command {
 
 struct Host {
-    shell::AppHandle& app;
+    AppHandle& app;
     platform::Runtime& runtime;
     // Hands a checked web link to the system's browser launcher.
     std::function<Result<void>(const std::string& url)> launch_browser;
     // Time limits of the release check and the dashboard start; tests shorten them.
-    release::EngineToolLimits engine_tools{};
+    EngineToolLimits engine_tools{};
 };
 
-}  // namespace corvane::host
+}  // namespace corvane::command

@@ -8,7 +8,7 @@
 
 #include "platform/result.hpp"
 
-namespace corvane::shell {
+namespace corvane::command {
 
 // Insertion order is kept, so records reach the page with their keys in the order written.
 using Json = nlohmann::ordered_json;
@@ -45,4 +45,4 @@ struct Invocation {
     std::shared_ptr<Page> page;
 };
 
-}  // namespace corvane::shell
+}  // namespace corvane::command

@@ -9,7 +9,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-namespace corvane::shell {
+namespace corvane::command {
 
 class StateRegistry {
 public:
@@ -39,4 +39,4 @@ private:
     std::unordered_map<std::type_index, std::any> states_;
 };
 
-}  // namespace corvane::shell
+}  // namespace corvane::command

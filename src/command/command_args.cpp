@@ -1,6 +1,6 @@
-#include "main/command_args.hpp"
+#include "command/command_args.hpp"
 
-namespace corvane::host {
+namespace corvane::command {
 
 Failure invalid_args(std::string_view key, std::string_view command, std::string_view reader_text) {
     std::string text = "invalid args `";
@@ -29,7 +29,7 @@ std::string type_mismatch(const Json& value, std::string_view expected) {
     return text;
 }
 
-Result<const Json*> required_arg(const shell::Invocation& call, std::string_view key) {
+Result<const Json*> required_arg(const Invocation& call, std::string_view key) {
     if (call.args.is_object()) {
         auto it = call.args.find(key);
         if (it != call.args.end()) return &*it;
@@ -39,35 +39,35 @@ Result<const Json*> required_arg(const shell::Invocation& call, std::string_view
     return invalid_args(key, call.command, text);
 }
 
-const Json* optional_arg(const shell::Invocation& call, std::string_view key) {
+const Json* optional_arg(const Invocation& call, std::string_view key) {
     if (!call.args.is_object()) return nullptr;
     auto it = call.args.find(key);
     if (it == call.args.end() || it->is_null()) return nullptr;
     return &*it;
 }
 
-Result<std::string> read_text(const shell::Invocation& call, std::string_view key) {
+Result<std::string> read_text(const Invocation& call, std::string_view key) {
     auto value = required_arg(call, key);
     if (!value) return value.failure();
     if (!(*value)->is_string()) return invalid_args(key, call.command, type_mismatch(**value, "a string"));
     return (*value)->get<std::string>();
 }
 
-Result<std::optional<std::string>> read_optional_text(const shell::Invocation& call, std::string_view key) {
+Result<std::optional<std::string>> read_optional_text(const Invocation& call, std::string_view key) {
     const Json* value = optional_arg(call, key);
     if (!value) return std::optional<std::string>{};
     if (!value->is_string()) return invalid_args(key, call.command, type_mismatch(*value, "a string"));
     return std::optional<std::string>{value->get<std::string>()};
 }
 
-Result<bool> read_bool(const shell::Invocation& call, std::string_view key) {
+Result<bool> read_bool(const Invocation& call, std::string_view key) {
     auto value = required_arg(call, key);
     if (!value) return value.failure();
     if (!(*value)->is_boolean()) return invalid_args(key, call.command, type_mismatch(**value, "a boolean"));
     return (*value)->get<bool>();
 }
 
-Result<std::shared_ptr<shell::Channel>> read_channel(const shell::Invocation& call, std::string_view key) {
+Result<std::shared_ptr<Channel>> read_channel(const Invocation& call, std::string_view key) {
     auto value = required_arg(call, key);
     if (!value) return value.failure();
     if (!call.page) return invalid_args(key, call.command, "no page to deliver to");
@@ -76,4 +76,4 @@ Result<std::shared_ptr<shell::Channel>> read_channel(const shell::Invocation& ca
     return channel;
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::command

@@ -4,7 +4,7 @@
 
 #include "platform/result.hpp"
 
-namespace corvane::shell {
+namespace corvane::command {
 
 struct Size {
     int width = 0;
@@ -39,4 +39,4 @@ public:
     virtual Result<void> set_focus() = 0;
 };
 
-}  // namespace corvane::shell
+}  // namespace corvane::command

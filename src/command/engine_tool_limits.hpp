@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstddef>
 
-namespace corvane::release {
+namespace corvane::command {
 
 inline constexpr std::chrono::milliseconds RELEASE_STATUS_TIMEOUT{45'000};
 // More than any real release record: an engine that prints more is cut off, not buffered.
@@ -24,4 +24,4 @@ struct EngineToolLimits {
     std::chrono::milliseconds dashboard_poll_interval = DASHBOARD_POLL_INTERVAL;
 };
 
-}  // namespace corvane::release
+}  // namespace corvane::command

@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "platform/result.hpp"
-#include "shell/command.hpp"
+#include "command/command.hpp"
 
-namespace corvane::host {
-
-using shell::Json;
+namespace corvane::command {
 
 // "invalid args `{key}` for command `{command}`: {reader text}"
 Failure invalid_args(std::string_view key, std::string_view command, std::string_view reader_text);
@@ -20,13 +18,13 @@ Failure invalid_args(std::string_view key, std::string_view command, std::string
 std::string type_mismatch(const Json& value, std::string_view expected);
 
 // The argument at `key`, or the missing-key failure when it is absent (or the payload is no object).
-Result<const Json*> required_arg(const shell::Invocation& call, std::string_view key);
+Result<const Json*> required_arg(const Invocation& call, std::string_view key);
 // The argument at `key`, or null when it is absent or JSON null.
-const Json* optional_arg(const shell::Invocation& call, std::string_view key);
+const Json* optional_arg(const Invocation& call, std::string_view key);
 
-Result<std::string> read_text(const shell::Invocation& call, std::string_view key);
-Result<std::optional<std::string>> read_optional_text(const shell::Invocation& call, std::string_view key);
-Result<bool> read_bool(const shell::Invocation& call, std::string_view key);
-Result<std::shared_ptr<shell::Channel>> read_channel(const shell::Invocation& call, std::string_view key);
+Result<std::string> read_text(const Invocation& call, std::string_view key);
+Result<std::optional<std::string>> read_optional_text(const Invocation& call, std::string_view key);
+Result<bool> read_bool(const Invocation& call, std::string_view key);
+Result<std::shared_ptr<Channel>> read_channel(const Invocation& call, std::string_view key);
 
-}  // namespace corvane::host
+}  // namespace corvane::command
