@@ -92,6 +92,9 @@ async function screenshots(app, name) {
   for (const theme of ["light", "dark"]) {
     await app.driver.findElement(By.css(`button[aria-label="${theme === "light" ? "Light" : "Dark"} appearance"]`)).click();
     await app.waitFor((_, theme) => document.documentElement.dataset.theme === theme, { args: [theme], what: theme });
+    await app.value(() => {
+      document.querySelector(".page-content").scrollTop = 0;
+    });
     await new Promise((resolve) => setTimeout(resolve, 400));
     await app.screenshot(`profile-${name}-${theme}`);
   }
