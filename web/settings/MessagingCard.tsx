@@ -1,10 +1,10 @@
 // One messaging platform: its credentials as fields, saved with "Save & enable" or "Disable".
 // Only the fields the user touched are sent, so untouched saved values stay.
 
-import { useEffect, useRef, useState, type FormEvent } from "react";
-import { describeError } from "./describe-error";
+import { useState, type FormEvent } from "react";
 import { EngineLink } from "./EngineLink";
 import { saveBody, type Platform, type PlatformVariable } from "./messaging-platforms";
+import { runOperation } from "./run-operation";
 import { pathSegment, type LinkOpener, type WorkspaceRequest } from "./workspace-request";
 
 export interface MessagingCardProps {
@@ -21,14 +21,6 @@ export function MessagingCard({ platform, request, openLink, refresh }: Messagin
   const [working, setWorking] = useState(false);
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
-  const mounted = useRef(true);
-  useEffect(() => {
-    mounted.current = true;
-    return () => {
-      mounted.current = false;
-    };
-  }, []);
-
   const type = (key: string, text: string) => setTyped((before) => new Map(before).set(key, text));
 
   const mark = (key: string, on: boolean) => {
@@ -36,25 +28,18 @@ export function MessagingCard({ platform, request, openLink, refresh }: Messagin
     setMarked((before) => (on ? [...before.filter((k) => k !== key), key] : before.filter((k) => k !== key)));
   };
 
-  const save = async (enabled: boolean) => {
-    setWorking(true);
-    setError("");
+  const save = (enabled: boolean) => {
     setNotice("");
-    try {
+    return runOperation(setWorking, setError, async () => {
       await request(`/api/messaging/platforms/${pathSegment(platform.id)}`, {
         method: "PUT",
         body: saveBody(enabled, typed, marked),
       });
-      if (!mounted.current) return;
       setTyped(new Map());
       setMarked([]);
       setNotice("Saved. Start or restart the gateway to apply changes.");
       void refresh();
-    } catch (failure) {
-      if (mounted.current) setError(describeError(failure));
-    } finally {
-      if (mounted.current) setWorking(false);
-    }
+    });
   };
 
   const submit = (event: FormEvent) => {

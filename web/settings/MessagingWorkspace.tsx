@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { describeError } from "./describe-error";
 import { MessagingCard } from "./MessagingCard";
 import { gatewayStartable, platformsOf, type Platform } from "./messaging-platforms";
+import { runOperation } from "./run-operation";
 import type { LinkOpener, WorkspaceRequest } from "./workspace-request";
 
 export const MESSAGING_REFRESH_MS = 10_000;
@@ -20,49 +21,36 @@ export function MessagingWorkspace({ request, openLink }: MessagingWorkspaceProp
   const [working, setWorking] = useState(false);
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
-  const mounted = useRef(true);
 
   // Reads are not serialised: whichever answer arrives last is shown.
   const readList = async () => {
     try {
       const answer = await request("/api/messaging/platforms");
-      if (!mounted.current) return;
       setPlatforms(platformsOf(answer));
       setLoaded(true);
       setError("");
     } catch (failure) {
-      if (mounted.current) setError(describeError(failure));
+      setError(describeError(failure));
     }
   };
   const latestRead = useRef(readList);
   latestRead.current = readList;
 
   useEffect(() => {
-    mounted.current = true;
     void latestRead.current();
     const timer = setInterval(() => {
       if (document.visibilityState === "visible") void latestRead.current();
     }, MESSAGING_REFRESH_MS);
-    return () => {
-      mounted.current = false;
-      clearInterval(timer);
-    };
+    return () => clearInterval(timer);
   }, []);
 
-  const restartGateway = async () => {
-    setWorking(true);
-    setError("");
+  const restartGateway = () => {
     setNotice("");
-    try {
+    return runOperation(setWorking, setError, async () => {
       await request("/api/gateway/restart", { method: "POST" });
-      if (!mounted.current) return;
       setNotice("Gateway start/restart requested. Connection status will refresh automatically.");
       await readList();
-    } catch (failure) {
-      if (mounted.current) setError(describeError(failure));
-    } finally {
-      if (mounted.current) setWorking(false);
-    }
+    });
   };
 
   return (

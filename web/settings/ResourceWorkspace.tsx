@@ -1,7 +1,7 @@
 // The MCP servers and scheduled jobs pages: the list with its search, the add form, and each
 // item's one change. Nothing refreshes on its own; every change reloads the list.
 
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useEffect, useState, type FormEvent } from "react";
 import { BittensorCard } from "./BittensorCard";
 import { describeError } from "./describe-error";
 import { fieldText, type EngineRecord } from "./engine-fields";
@@ -21,6 +21,7 @@ import {
   type ConnectionType,
   type ResourceKind,
 } from "./resource-items";
+import { runOperation } from "./run-operation";
 import type { LinkOpener, WorkspaceRequest, WorkspaceRequestOptions } from "./workspace-request";
 
 export interface ResourceWorkspaceProps {
@@ -38,41 +39,27 @@ export function ResourceWorkspace({ kind, request, openLink }: ResourceWorkspace
   const [working, setWorking] = useState(false);
   const [formOpen, setFormOpen] = useState(false);
   const [form, setForm] = useState<AddForm>(initialAddForm);
-  const mounted = useRef(true);
 
   const reload = async () => {
     setError("");
     try {
-      const items = listItems(await request(path));
-      if (mounted.current) setAnswer({ items });
+      setAnswer({ items: listItems(await request(path)) });
     } catch (failure) {
-      if (mounted.current) setError(describeError(failure));
+      setError(describeError(failure));
     }
   };
 
   useEffect(() => {
-    mounted.current = true;
     void reload();
-    return () => {
-      mounted.current = false;
-    };
   }, []);
 
-  /** One change: working while it runs, its failure in the error line, then the list again. */
-  const change = async (changePath: string, options: WorkspaceRequestOptions, then?: () => void) => {
-    setWorking(true);
-    setError("");
-    try {
+  /** One change, then the list again. */
+  const change = (changePath: string, options: WorkspaceRequestOptions, then?: () => void) =>
+    runOperation(setWorking, setError, async () => {
       await request(changePath, options);
-      if (!mounted.current) return;
       then?.();
       await reload();
-    } catch (failure) {
-      if (mounted.current) setError(describeError(failure));
-    } finally {
-      if (mounted.current) setWorking(false);
-    }
-  };
+    });
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
