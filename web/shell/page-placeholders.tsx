@@ -25,9 +25,7 @@ export function ActivityPage() {
   return <EmptyPage />;
 }
 
-export function WorkspaceManagement(_: { kind: "messaging" | "cron" | "mcp" }) {
-  return <EmptyPage />;
-}
+export { WorkspaceManagement } from "../settings/WorkspaceManagement";
 
 export interface AccountSignInProps {
   onSignedIn: () => void;

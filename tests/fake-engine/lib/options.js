@@ -62,6 +62,9 @@ export const options = {
   sessionCount: integer("FAKE_ENGINE_SESSION_COUNT", 5),
   pageSize: integer("FAKE_ENGINE_PAGE_SIZE", switches.has("paged") ? 2 : 100),
 
+  /** Shapes of the dashboard API's answers (FAKE_ENGINE_WORKSPACE). */
+  workspaceModes: new Set(list("FAKE_ENGINE_WORKSPACE")),
+
   loginPoll: list("FAKE_ENGINE_LOGIN_POLL").length ? list("FAKE_ENGINE_LOGIN_POLL") : ["pending", "approved"],
   loginExpiresIn: integer("FAKE_ENGINE_LOGIN_EXPIRES_S", 600),
   loginInterval: integer("FAKE_ENGINE_LOGIN_INTERVAL_S", 1),

@@ -1,0 +1,90 @@
+// The card at the top of the MCP servers page: the engine's Bittensor MCP connection and its
+// one-step connect.
+
+import { useEffect, useState } from "react";
+import { describeBittensorStatus } from "./bittensor-status";
+import { EngineLink } from "./EngineLink";
+import { fieldText, recordOf, type EngineRecord } from "./engine-fields";
+import { runOperation } from "./run-operation";
+import type { LinkOpener, WorkspaceRequest } from "./workspace-request";
+
+export interface BittensorCardProps {
+  request: WorkspaceRequest;
+  onConnected?: () => void;
+  openLink?: LinkOpener;
+}
+
+export function BittensorCard({ request, onConnected, openLink }: BittensorCardProps) {
+  const [status, setStatus] = useState<EngineRecord | null>(null);
+  const [failed, setFailed] = useState(false);
+  const [connecting, setConnecting] = useState(false);
+  const [notice, setNotice] = useState("");
+  const [error, setError] = useState("");
+
+  /** Reads the status; a failed read keeps the previous one and rethrows. */
+  const readStatus = async () => {
+    try {
+      const answer = recordOf(await request("/api/mcp/bittensor"));
+      if (!answer) throw new Error("The engine answered the Bittensor MCP status without a record.");
+      setStatus(answer);
+      setFailed(false);
+    } catch (failure) {
+      setFailed(true);
+      throw failure;
+    }
+  };
+
+  useEffect(() => {
+    // The card shows its own notice for a failed read, not the failure's text.
+    readStatus().catch(() => {});
+  }, []);
+
+  const connect = (replace: boolean) => {
+    setNotice("");
+    return runOperation(setConnecting, setError, async () => {
+      const answer = await request("/api/mcp/bittensor/connect", {
+        method: "POST",
+        body: JSON.stringify({ label: "Corvane", replace }),
+      });
+      setNotice(fieldText(recordOf(answer) ?? {}, "message"));
+      await readStatus();
+      onConnected?.();
+    });
+  };
+
+  const { title, detail, action } = describeBittensorStatus(status, failed);
+  const accessUrl = status ? fieldText(status, "access_url") : "";
+
+  return (
+    <section className="settings-panel bittensor-card" aria-label="Bittensor MCP">
+      <h3>{title}</h3>
+      <p>{detail}</p>
+      {action && (
+        <button
+          type="button"
+          className={action.replace ? undefined : "primary"}
+          disabled={connecting}
+          onClick={() => void connect(action.replace)}
+        >
+          {connecting ? "Connecting…" : action.label}
+        </button>
+      )}
+      {status && !status.configured && (
+        <p className="hint">
+          Needs active access; the free plan is enough.{" "}
+          {accessUrl && (
+            <EngineLink url={accessUrl} openLink={openLink} onFailure={setError}>
+              Get access
+            </EngineLink>
+          )}
+        </p>
+      )}
+      {notice && <p role="status">{notice}</p>}
+      {error && (
+        <p className="error" role="alert">
+          {error}
+        </p>
+      )}
+    </section>
+  );
+}
