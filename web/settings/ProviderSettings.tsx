@@ -44,13 +44,13 @@ export function ProviderSettings({ actions, off, close }: ProviderSettingsProps)
       },
     );
     // Closing the dialog ends a running flow.
-    return () => watch.current?.end();
+    return () => void watch.current?.end();
   }, [mounted, setMessage]);
 
   const chosen = providers.find((provider) => provider.id === chosenId);
 
   const endFlow = () => {
-    watch.current?.end();
+    void watch.current?.end();
     watch.current = null;
     setFlow(null);
   };

@@ -171,6 +171,16 @@ describe("the provider device flow", () => {
     expect(close).toHaveBeenCalledTimes(1);
   });
 
+  it("on done the cancel goes out before the reconnect, which a silent engine holds back 2 s at most", async () => {
+    answers["oauth.poll"] = { status: "done" };
+    answers["oauth.cancel"] = () => new Promise(() => {});
+    await startFlow();
+    await advance(2000);
+    expect([extensionCalls("oauth.cancel").length, vi.mocked(state.connect).mock.calls.length]).toEqual([1, 0]);
+    await advance(2000);
+    expect(state.connect).toHaveBeenCalledTimes(1);
+  });
+
   it.each([
     ["another status with an error", () => ({ status: "failed", error: "The provider refused the sign-in." }), "The provider refused the sign-in."],
     ["another status without an error", () => ({ status: "expired", error: null }), "Sign-in failed. Please try again."],

@@ -8,6 +8,11 @@ import type { ProviderApi, ProviderFlow } from "./providers-api";
 
 export const PROVIDER_POLL_MS = 2000;
 export const SIGN_IN_FAILED_TEXT = "Sign-in failed. Please try again.";
+/**
+ * A finished flow reconnects, which stops the engine: its cancel is given this long to reach the
+ * engine first, so a silent engine cannot hold the reconnect back.
+ */
+export const CANCEL_BEFORE_RECONNECT_MS = 2000;
 
 export interface FlowEndings {
   done: () => void;
@@ -16,19 +21,20 @@ export interface FlowEndings {
 }
 
 export interface FlowWatch {
-  /** Ends the flow: no more polls, `oauth.cancel` sent (once, whoever calls). */
-  end: () => void;
+  /** Ends the flow: no more polls, `oauth.cancel` sent (once, whoever calls); settles with its answer. */
+  end: () => Promise<void>;
 }
 
 export function watchProviderFlow(api: ProviderApi, flow: ProviderFlow, endings: FlowEndings): FlowWatch {
-  let ended = false;
+  let ended: Promise<void> | undefined;
   let timer: ReturnType<typeof setTimeout> | undefined;
 
   const end = () => {
-    if (ended) return;
-    ended = true;
-    clearTimeout(timer);
-    void api.cancelFlow(flow.flowId);
+    if (!ended) {
+      clearTimeout(timer);
+      ended = api.cancelFlow(flow.flowId);
+    }
+    return ended;
   };
 
   const poll = async () => {
@@ -37,7 +43,7 @@ export function watchProviderFlow(api: ProviderApi, flow: ProviderFlow, endings:
       answer = await api.pollFlow(flow.flowId);
     } catch (failure) {
       if (ended) return;
-      end();
+      void end();
       endings.failed(errorText(failure));
       return;
     }
@@ -47,9 +53,15 @@ export function watchProviderFlow(api: ProviderApi, flow: ProviderFlow, endings:
       timer = setTimeout(poll, PROVIDER_POLL_MS);
       return;
     }
-    end();
-    if (status === "done") endings.done();
-    else endings.failed(answerError(answer) ?? SIGN_IN_FAILED_TEXT);
+    const cancelled = end();
+    if (status !== "done") {
+      endings.failed(answerError(answer) ?? SIGN_IN_FAILED_TEXT);
+      return;
+    }
+    let grace: ReturnType<typeof setTimeout> | undefined;
+    await Promise.race([cancelled, new Promise((resolve) => (grace = setTimeout(resolve, CANCEL_BEFORE_RECONNECT_MS)))]);
+    clearTimeout(grace);
+    endings.done();
   };
 
   timer = setTimeout(poll, PROVIDER_POLL_MS);
