@@ -130,6 +130,11 @@ test("the Settings dialog switches to a device sign-in provider, reconnects and 
   await openSettings();
   assert.deepEqual(await app.value(providerChoice), { value: "alpha", options: ["Alpha · configured", "Beta"] });
   await picture("settings-dialog");
+  await app.value(() => {
+    const dialog = document.querySelector(".modal");
+    dialog.scrollTop = dialog.scrollHeight;
+  });
+  await picture("settings-dialog-provider");
 
   await app.driver.findElement(By.css('.modal select option[value="beta"]')).click();
   await clickButton("Sign in with Beta");
