@@ -69,6 +69,7 @@ before(async () => {
   const bin = path.join(profile.home, "bin");
   fs.mkdirSync(bin);
   files = {
+    bin,
     log: path.join(profile.home, "engine.log"),
     opened: path.join(profile.home, "opened.txt"),
     approve: path.join(profile.home, "approved"),
@@ -85,7 +86,7 @@ before(async () => {
     program: "corvane-desktop",
     profile,
     env: {
-      PATH: `${bin}:${process.env.PATH}`,
+      PATH: `${files.bin}:${process.env.PATH}`,
       FAKE_ENGINE_SCENARIO: "signed-out",
       FAKE_ENGINE_LOG: files.log,
       FAKE_ENGINE_STATE_FILE: files.state,
@@ -194,5 +195,27 @@ test("Manage engine updates holds the dialog until the engine's dashboard is rea
   assert.ok(processAlive(dashboard.pid), "the host never ends the dashboard");
   process.kill(dashboard.pid, "SIGTERM");
   await until(() => !processAlive(dashboard.pid), "the dashboard's end");
+  await app.quit();
+});
+
+test("a broken sign-in answer ends with a clear text, and odd provider records show as text", async () => {
+  app = await desktop.launch({
+    program: "corvane-desktop",
+    profile: app.profile,
+    env: { PATH: `${files.bin}:${process.env.PATH}`, FAKE_ENGINE_SCENARIO: "signed-out,login-incomplete,providers-sparse" },
+  });
+  await app.waitFor(signInShown, { what: "sign-in view" });
+  await clickButton("Sign in");
+  const text = await app.waitFor(() => document.querySelector(".account-sign-in .error")?.textContent, { what: "sign-in failure" });
+  assert.equal(text, "The engine sent an incomplete sign-in code. Start again.");
+  assert.equal(await app.value(() => document.querySelector(".account-sign-in button.primary")?.textContent), "Sign in");
+
+  await clickButton("Settings & providers");
+  await app.waitFor(() => document.querySelectorAll(".modal select option").length > 0, { what: "providers listed" });
+  const shown = await app.value(() => ({
+    options: [...document.querySelectorAll(".modal select option")].map((option) => option.textContent),
+    markup: document.querySelectorAll(".modal img, .modal b").length,
+  }));
+  assert.deepEqual(shown, { options: ["bare", "", "<img src=x onerror=alert(1)>"], markup: 0 });
   await app.quit();
 });
