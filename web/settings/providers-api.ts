@@ -70,10 +70,11 @@ export const providerApi = {
   },
   pollFlow: (flowId: string) => callExtension("oauth.poll", { flowId }),
   /** Its answer and any failure are of no interest. */
-  cancelFlow: (flowId: string): Promise<void> => callExtension("oauth.cancel", { flowId }).then(
-    () => {},
-    () => {},
-  ),
+  cancelFlow: (flowId: string): Promise<void> =>
+    callExtension("oauth.cancel", { flowId }).then(
+      () => {},
+      () => {},
+    ),
 };
 
 export type ProviderApi = typeof providerApi;
