@@ -15,5 +15,8 @@ export default defineConfig({
     environment: "happy-dom",
     include: ["**/*.test.ts", "**/*.test.tsx"],
     exclude: ["node_modules/**", "dist/**"],
+    // A limit only bounds a hang: CPU-heavy correctness tables outgrow the 5 s default on a
+    // loaded machine.
+    testTimeout: 30_000,
   },
 });

@@ -17,3 +17,10 @@ export function plainText(value: unknown): string {
     return Object.prototype.toString.call(value);
   }
 }
+
+/** The `error` member of an engine's answer as text; undefined when the answer has none (absent or null). */
+export function answerError(answer: unknown): string | undefined {
+  if (typeof answer !== "object" || answer === null) return undefined;
+  const error = (answer as { error?: unknown }).error;
+  return error === undefined || error === null ? undefined : plainText(error);
+}

@@ -8,6 +8,7 @@ import { showFailure } from "../chat/banner";
 import { ChatShell } from "../chat/ChatShell";
 import { Icon } from "../chat/icons";
 import { useAppFields } from "../chat/use-app-fields";
+import { accountApi } from "../settings/account-api";
 import { activePage, afterSignIn, companionStore, invoke, patchState, startUp, subscribeCompanion } from "../state";
 import { NavigationColumn } from "./NavigationColumn";
 import {
@@ -88,6 +89,7 @@ export function CompanionShell() {
         {gate ? (
           <section className="page-content">
             <AccountSignIn
+              api={accountApi}
               onSignedIn={() => void afterSignIn()}
               openLink={(url) => invoke("open_external", { url }).catch(showFailure)}
             />

@@ -68,6 +68,8 @@ export const options = {
   loginPoll: list("FAKE_ENGINE_LOGIN_POLL").length ? list("FAKE_ENGINE_LOGIN_POLL") : ["pending", "approved"],
   loginExpiresIn: integer("FAKE_ENGINE_LOGIN_EXPIRES_S", 600),
   loginInterval: integer("FAKE_ENGINE_LOGIN_INTERVAL_S", 1),
+  stateFile: text("FAKE_ENGINE_STATE_FILE", ""),
+  loginApproveFile: text("FAKE_ENGINE_LOGIN_APPROVE_FILE", ""),
   oauthPoll: list("FAKE_ENGINE_OAUTH_POLL").length ? list("FAKE_ENGINE_OAUTH_POLL") : ["pending", "done"],
 
   releaseMode: text("FAKE_ENGINE_RELEASE_MODE", "ok"),

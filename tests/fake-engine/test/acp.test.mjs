@@ -145,3 +145,44 @@ describe("protocol session", () => {
     });
   });
 });
+
+describe("account and provider extensions", () => {
+  const ext = (engine, name, params) => engine.rpc.request(`_corvane/${name}`, params);
+
+  test("a device login answers its poll sequence, and a wrong device code is expired", async (t) => {
+    const engine = startEngine({ FAKE_ENGINE_SCENARIO: "signed-out", FAKE_ENGINE_LOGIN_POLL: "pending,pending,fail,approved" });
+    t.after(() => engine.stop());
+    await engine.rpc.request("initialize", INIT);
+    const start = await ext(engine, "account.login.start", { client: "corvane-desktop" });
+    assert.deepEqual(Object.keys(start), ["userCode", "verificationUrl", "deviceCode", "expiresIn", "interval"]);
+    assert.deepEqual(await ext(engine, "account.login.poll", { deviceCode: "device-0" }), { status: "expired" });
+    const polls = [];
+    for (let i = 0; i < 4; i++) polls.push(await ext(engine, "account.login.poll", { deviceCode: start.deviceCode }));
+    assert.deepEqual(polls.map((p) => [p.status, typeof p.error]), [["pending", "undefined"], ["pending", "undefined"], ["pending", "string"], ["approved", "undefined"]]);
+    assert.equal((await ext(engine, "account.status", { verify: false })).signedIn, true);
+  });
+
+  test("a provider set by key or by a finished device flow is current, also for the next engine", async () => {
+    const stateFile = join(scratch, "profile-state.json");
+    const first = startEngine({ FAKE_ENGINE_STATE_FILE: stateFile, FAKE_ENGINE_OAUTH_POLL: "pending,done" });
+    await first.rpc.request("initialize", INIT);
+    assert.equal((await ext(first, "providers.list", {})).current, "alpha");
+    const flow = await ext(first, "oauth.start", { providerId: "beta" });
+    assert.deepEqual(
+      [(await ext(first, "oauth.poll", { flowId: flow.flowId })).status, (await ext(first, "oauth.poll", { flowId: flow.flowId })).status],
+      ["pending", "done"],
+    );
+    assert.deepEqual(await ext(first, "oauth.cancel", { flowId: flow.flowId }), { ok: true });
+    assert.equal((await ext(first, "oauth.poll", { flowId: flow.flowId })).status, "cancelled");
+    await first.stop();
+
+    const second = startEngine({ FAKE_ENGINE_STATE_FILE: stateFile });
+    await second.rpc.request("initialize", INIT);
+    const listed = await ext(second, "providers.list", {});
+    assert.deepEqual([listed.current, listed.providers.find((p) => p.id === "beta").configured], ["beta", true]);
+    assert.deepEqual(await ext(second, "providers.set", { providerId: "alpha", apiKey: "" }), { ok: true, providerId: "alpha" });
+    assert.match((await ext(second, "providers.set", { providerId: "nope", apiKey: "k" })).error, /Unknown provider/);
+    await second.stop();
+    assert.equal(JSON.parse(readFileSync(stateFile, "utf8")).currentProvider, "alpha");
+  });
+});

@@ -2,9 +2,11 @@
 // sign-in, model providers and their device sign-in, the dashboard API through
 // `workspace`, and an echo of the params for every other name.
 
+import { existsSync } from "node:fs";
 import { RequestError } from "@agentclientprotocol/sdk";
 import { options } from "../options.js";
 import { never } from "./guard.js";
+import { createProfileState } from "./profile-state.js";
 import { createWorkspace } from "./workspace.js";
 
 export const EXTENSION_PREFIX = "_corvane/";
@@ -23,13 +25,22 @@ function accountStatus(account, params) {
   return { required: true, signedIn: true, email: "tester@example.invalid", verified };
 }
 
+const SPARSE_PROVIDERS = [{ id: "bare" }, null, { name: 7, signIn: 1 }, "not a record", { id: "<b>markup</b>", name: "<img src=x onerror=alert(1)>", envVar: true }];
+
 export function createExtensions() {
-  const account = { signedIn: false, deviceCode: null, nextPoll: sequence(options.loginPoll), logins: 0 };
+  const profile = createProfileState();
+  const account = { signedIn: profile.signedIn, deviceCode: null, nextPoll: sequence(options.loginPoll), logins: 0 };
   const providers = [
     { id: "alpha", name: "Alpha", description: "Models behind an API key", configured: true, signIn: false, envVar: "ALPHA_API_KEY" },
     { id: "beta", name: "Beta", description: "Models behind a device sign-in", configured: false, signIn: true, envVar: null },
   ];
-  let currentProvider = "alpha";
+  for (const provider of providers) if (profile.configured.includes(provider.id)) provider.configured = true;
+  let currentProvider = profile.currentProvider ?? "alpha";
+  const saveProviders = () => {
+    profile.currentProvider = currentProvider;
+    profile.configured = providers.filter((p) => p.configured).map((p) => p.id);
+    profile.save();
+  };
   const flows = new Map();
   let flowCounter = 0;
   const workspace = createWorkspace();
@@ -37,6 +48,7 @@ export function createExtensions() {
   const handlers = {
     "account.status": (params) => accountStatus(account, params),
     "account.login.start": () => {
+      if (options.has("login-incomplete")) return { userCode: "FAKE-0000", verificationUrl: "https://example.invalid/device", interval: "1" };
       account.logins += 1;
       account.deviceCode = `device-${account.logins}`;
       account.nextPoll = sequence(options.loginPoll);
@@ -50,17 +62,26 @@ export function createExtensions() {
     },
     "account.login.poll": (params) => {
       if (!account.deviceCode || params?.deviceCode !== account.deviceCode) return { status: "expired" };
-      const status = account.nextPoll();
+      // The person approves in the browser when the test creates the file.
+      const status = options.loginApproveFile ? (existsSync(options.loginApproveFile) ? "approved" : "pending") : account.nextPoll();
       if (status === "fail") return { status: "pending", error: "The account service did not answer." };
-      if (status === "approved") account.signedIn = true;
+      if (status === "approved") {
+        account.signedIn = true;
+        profile.signedIn = true;
+        profile.save();
+      }
       return { status };
     },
-    "providers.list": () => ({ providers: providers.map((p) => ({ ...p })), current: currentProvider }),
+    "providers.list": () =>
+      options.has("providers-sparse")
+        ? { providers: SPARSE_PROVIDERS, current: 5 }
+        : { providers: providers.map((p) => ({ ...p })), current: currentProvider },
     "providers.set": (params) => {
       const provider = providers.find((p) => p.id === params?.providerId);
       if (!provider) return { error: `Unknown provider: ${params?.providerId}` };
       if (typeof params.apiKey === "string" && params.apiKey !== "") provider.configured = true;
       currentProvider = provider.id;
+      saveProviders();
       return { ok: true, providerId: provider.id };
     },
     "oauth.start": (params) => {
@@ -80,6 +101,7 @@ export function createExtensions() {
       if (status === "done") {
         flow.provider.configured = true;
         currentProvider = flow.provider.id;
+        saveProviders();
       }
       return { status };
     },
