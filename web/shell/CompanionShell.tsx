@@ -9,16 +9,16 @@ import { ChatShell } from "../chat/ChatShell";
 import { Icon } from "../chat/icons";
 import { useAppFields } from "../chat/use-app-fields";
 import { activePage, afterSignIn, companionStore, invoke, patchState, startUp, subscribeCompanion } from "../state";
+import { ActivityPage } from "./ActivityPage";
+import { ConnectionPage } from "./ConnectionPage";
 import { NavigationColumn } from "./NavigationColumn";
+import { OverviewPage } from "./OverviewPage";
 import {
   AccountSignIn,
-  ActivityPage,
-  ConnectionPage,
-  OverviewPage,
-  ReleaseNotice,
   SettingsDialog,
   WorkspaceManagement,
 } from "./page-placeholders";
+import { ReleaseNotice } from "./ReleaseNotice";
 
 function CurrentPage({ openSettings }: { openSettings: () => void }) {
   const page = useStore(activePage);

@@ -5,24 +5,8 @@
 import { useEffect, useRef } from "react";
 import { Icon } from "../chat/icons";
 
-export function ReleaseNotice() {
-  return null;
-}
-
 function EmptyPage() {
   return <section className="page-content" />;
-}
-
-export function OverviewPage(_: { providers: () => void }) {
-  return <EmptyPage />;
-}
-
-export function ConnectionPage() {
-  return <EmptyPage />;
-}
-
-export function ActivityPage() {
-  return <EmptyPage />;
 }
 
 export function WorkspaceManagement(_: { kind: "messaging" | "cron" | "mcp" }) {
