@@ -128,6 +128,15 @@ test("without preferences the Overview leads to the Connection page, which finds
   await app.waitFor(() => /Echo: Hello from the first start/.test(document.querySelector(".message-column")?.textContent ?? ""), {
     what: "the agent's reply",
   });
+
+  // Ready, with conversations listed, in a narrow window.
+  await clickButton("Overview");
+  await app.waitFor(() => document.querySelectorAll(".recent-list button").length === 5, { what: "recent conversations" });
+  assert.equal(await app.value(text, ".health-card h2"), "Corvane is ready");
+  const rect = await app.driver.manage().window().getRect();
+  await app.driver.manage().window().setRect({ width: 760, height: rect.height });
+  await screenshots("overview-narrow");
+  await app.driver.manage().window().setRect({ width: rect.width, height: rect.height });
 });
 
 test("the Activity page shows the engine's output and copies it to the system clipboard", async () => {
