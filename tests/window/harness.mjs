@@ -460,18 +460,22 @@ class App {
     return env;
   }
 
-  async start() {
-    if (!fs.existsSync(this.program)) throw new Error(`${this.program} is missing: build it first`);
+  // One driver per program: its standard error is the program's (WebKitWebDriver passes
+  // its own streams on to the browser it starts). Answers the driver's address.
+  async startDriver() {
     const port = await freePort();
-    // One driver per program: its standard error is the program's (WebKitWebDriver passes
-    // its own streams on to the browser it starts).
     this.driverProcess = this.desktop.track(
       new Child("WebKitWebDriver", [`--port=${port}`, "--host=local"], { env: this.desktop.env }),
     );
     await this.driverProcess.spawned;
     const url = `http://127.0.0.1:${port}`;
     await waitForDriver(url, this.driverProcess);
+    return url;
+  }
 
+  async start() {
+    if (!fs.existsSync(this.program)) throw new Error(`${this.program} is missing: build it first`);
+    const url = await this.startDriver();
     const args = Object.entries(this.programEnv()).map(([name, value]) => `${name}=${value}`);
     const capabilities = new Capabilities({
       browserName: "corvane-desktop",
@@ -510,13 +514,7 @@ class App {
     }
     await Promise.race([this.driver.quit().catch(() => {}), sleep(STOP_LIMIT_MS)]);
     await this.driverProcess.stop();
-    const port = await freePort();
-    this.driverProcess = this.desktop.track(
-      new Child("WebKitWebDriver", [`--port=${port}`, "--host=local"], { env: this.desktop.env }),
-    );
-    await this.driverProcess.spawned;
-    const url = `http://127.0.0.1:${port}`;
-    await waitForDriver(url, this.driverProcess);
+    const url = await this.startDriver();
     const capabilities = new Capabilities({
       browserName: "corvane-desktop",
       "webkitgtk:browserOptions": { targetAddress: address },
