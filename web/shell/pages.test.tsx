@@ -6,6 +6,7 @@ import { READY, resetStores } from "../chat/testing/stores";
 import * as state from "../state";
 import { activePage, appStore, companionStore, discoveryStore, patchState, type DiscoveryReport } from "../state";
 import { ActivityPage } from "./ActivityPage";
+import { CompanionShell } from "./CompanionShell";
 import { ConnectionPage } from "./ConnectionPage";
 import { INSTALLATION_GUIDE_URL } from "./external-links";
 import { healthHeading, healthParagraph, OverviewPage } from "./OverviewPage";
@@ -20,6 +21,8 @@ vi.mock("../state", async (real) => ({
   setCompanionView: vi.fn(async () => {}),
   openDialog: vi.fn(),
   invoke: vi.fn(),
+  startUp: vi.fn(async () => {}),
+  subscribeCompanion: vi.fn(async () => () => {}),
 }));
 
 const SUGGESTED = "/home/me/My \"quoted\" Prøject";
@@ -70,6 +73,12 @@ describe("Overview page", () => {
     act(() => patchState({ ...READY }));
     fireEvent.click(screen.getByRole("button", { name: "Open chat" }));
     expect(activePage.get()).toBe("chat");
+  });
+
+  it("its providers card opens the Settings dialog of the root shell", async () => {
+    render(<CompanionShell />);
+    fireEvent.click(screen.getByRole("button", { name: "AI providers" }));
+    expect(await screen.findByRole("dialog")).toBeTruthy();
   });
 
   it("lists five conversations at most, and one opens in the chat", () => {
