@@ -63,6 +63,15 @@ function processState(pid) {
   return stat.slice(stat.lastIndexOf(")") + 2).split(" ")[0];
 }
 
+function readEnviron(pid) {
+  try {
+    const entries = fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0").filter(Boolean);
+    return Object.fromEntries(entries.map((entry) => [entry.slice(0, entry.indexOf("=")), entry.slice(entry.indexOf("=") + 1)]));
+  } catch {
+    return {};
+  }
+}
+
 function processParent(pid) {
   const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
   return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
@@ -451,18 +460,22 @@ class App {
     return env;
   }
 
-  async start() {
-    if (!fs.existsSync(this.program)) throw new Error(`${this.program} is missing: build it first`);
+  // One driver per program: its standard error is the program's (WebKitWebDriver passes
+  // its own streams on to the browser it starts). Answers the driver's address.
+  async startDriver() {
     const port = await freePort();
-    // One driver per program: its standard error is the program's (WebKitWebDriver passes
-    // its own streams on to the browser it starts).
     this.driverProcess = this.desktop.track(
       new Child("WebKitWebDriver", [`--port=${port}`, "--host=local"], { env: this.desktop.env }),
     );
     await this.driverProcess.spawned;
     const url = `http://127.0.0.1:${port}`;
     await waitForDriver(url, this.driverProcess);
+    return url;
+  }
 
+  async start() {
+    if (!fs.existsSync(this.program)) throw new Error(`${this.program} is missing: build it first`);
+    const url = await this.startDriver();
     const args = Object.entries(this.programEnv()).map(([name, value]) => `${name}=${value}`);
     const capabilities = new Capabilities({
       browserName: "corvane-desktop",
@@ -475,7 +488,50 @@ class App {
       .build();
     await this.driver.manage().setTimeouts({ script: SCRIPT_LIMIT_MS, pageLoad: START_LIMIT_MS });
     this.pid = this.pids()[0];
+    this.inspectorAddress = readEnviron(this.pid).WEBKIT_INSPECTOR_SERVER;
     await this.waitFor(this.ready, { what: `${this.name} page ready` });
+  }
+
+  /**
+   * After the program restarted itself (release_restart), drives the new instance: it inherits
+   * the environment, so it serves the automation inspector on the old address, where a new
+   * driver attaches. Waits until its page is ready.
+   */
+  async followRestart() {
+    const address = this.inspectorAddress;
+    const isProgram = (pid) => {
+      try {
+        return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0] === this.program;
+      } catch {
+        return false;
+      }
+    };
+    const until = Date.now() + START_LIMIT_MS;
+    let pid;
+    while (!(pid = processesMarked(APP_MARKER, this.marker).find((p) => p !== this.pid && isProgram(p)))) {
+      if (Date.now() > until) throw new Error(`${this.name} did not come back after its restart`);
+      await sleep(50);
+    }
+    await Promise.race([this.driver.quit().catch(() => {}), sleep(STOP_LIMIT_MS)]);
+    await this.driverProcess.stop();
+    const url = await this.startDriver();
+    const capabilities = new Capabilities({
+      browserName: "corvane-desktop",
+      "webkitgtk:browserOptions": { targetAddress: address },
+    });
+    // The inspector server opens a moment after the process starts.
+    for (;;) {
+      try {
+        this.driver = await new Builder().usingServer(url).disableEnvironmentOverrides().withCapabilities(capabilities).build();
+        break;
+      } catch (error) {
+        if (Date.now() > until) throw new Error(`could not attach to the restarted ${this.name}: ${error.message}`);
+        await sleep(200);
+      }
+    }
+    await this.driver.manage().setTimeouts({ script: SCRIPT_LIMIT_MS, pageLoad: START_LIMIT_MS });
+    this.pid = pid;
+    await this.waitFor(this.ready, { what: `${this.name} page ready after its restart` });
   }
 
   /** The program's processes (its own first, then its helpers), found by their marker. */

@@ -9,17 +9,15 @@ import { ChatShell } from "../chat/ChatShell";
 import { Icon } from "../chat/icons";
 import { useAppFields } from "../chat/use-app-fields";
 import { accountApi } from "../settings/account-api";
+import { AccountSignIn } from "../settings/AccountSignIn";
+import { SettingsDialog } from "../settings/SettingsDialog";
+import { WorkspaceManagement } from "../settings/WorkspaceManagement";
 import { activePage, afterSignIn, companionStore, invoke, patchState, startUp, subscribeCompanion } from "../state";
+import { ActivityPage } from "./ActivityPage";
+import { ConnectionPage } from "./ConnectionPage";
 import { NavigationColumn } from "./NavigationColumn";
-import {
-  AccountSignIn,
-  ActivityPage,
-  ConnectionPage,
-  OverviewPage,
-  ReleaseNotice,
-  SettingsDialog,
-  WorkspaceManagement,
-} from "./page-placeholders";
+import { OverviewPage } from "./OverviewPage";
+import { ReleaseNotice } from "./ReleaseNotice";
 
 function CurrentPage({ openSettings }: { openSettings: () => void }) {
   const page = useStore(activePage);

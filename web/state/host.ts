@@ -88,13 +88,14 @@ export async function listen<T>(event: string, handler: (payload: T) => void): P
 }
 
 export interface DialogOptions {
-  directory: boolean;
-  title: string;
+  directory?: boolean;
+  /** The host names the chooser itself when no title is given. */
+  title?: string;
   defaultPath?: string;
 }
 
 /** Opens the native file or folder chooser; null when the user cancels. */
-export async function openDialog({ directory, title, defaultPath }: DialogOptions): Promise<string | null> {
+export async function openDialog({ directory, title, defaultPath }: DialogOptions = {}): Promise<string | null> {
   const chosen = await invoke<unknown>("plugin:dialog|open", {
     options: { directory, title, multiple: false, defaultPath },
   });

@@ -78,6 +78,9 @@ export const options = {
   releaseBytes: integer("FAKE_ENGINE_RELEASE_BYTES", 8 * 1048576),
   releaseDepth: integer("FAKE_ENGINE_RELEASE_DEPTH", 128),
 
+  /** Shared by `update` (writes it when it finishes) and the `staged` release mode (reads it). */
+  releaseStateFile: text("FAKE_ENGINE_RELEASE_STATE", ""),
+
   updateExit: integer("FAKE_ENGINE_UPDATE_EXIT", 0),
   updateDelayMs: integer("FAKE_ENGINE_UPDATE_DELAY_MS", 0),
 

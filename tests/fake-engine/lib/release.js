@@ -1,6 +1,7 @@
 // `corvane release status --json --client desktop --client-version V --pid N --location P [--force]`:
 // prints one release-status record, or fails in one of the ways the client must survive.
 
+import fs from "node:fs";
 import { idleUntilLifetimeEnds, options, sleep } from "./options.js";
 import { writeStream } from "./output.js";
 
@@ -28,6 +29,16 @@ function component(id, label, installed, state, message) {
   const entry = { id, label, installed_version: installed, state };
   if (message) entry.message = message;
   return entry;
+}
+
+/** Whether an `update` run has finished since the state file was made. */
+export function updateFinished() {
+  if (!options.releaseStateFile) return false;
+  try {
+    return fs.readFileSync(options.releaseStateFile, "utf8") === "updated";
+  } catch {
+    return false;
+  }
 }
 
 /** The record for each mode that prints one. */
@@ -69,6 +80,20 @@ function record(mode, request) {
           component("desktop", "Desktop app", request.client_version, "restart_required", "Restart to finish the update"),
         ],
       };
+    case "staged":
+      // An update until `update` has run, then the desktop app waits for its restart.
+      return updateFinished()
+        ? {
+            ...base,
+            current_version: "0.10.0",
+            latest_version: "0.10.0",
+            components: [
+              component("engine", "Engine", "0.10.0", "current"),
+              component("dashboard", "Dashboard", "0.10.0", "current"),
+              component("desktop", "Desktop app", request.client_version, "restart_required", "Restart to finish the update"),
+            ],
+          }
+        : record("update", request);
     case "running":
       return { ...base, receipt: { running: true } };
     case "receipt-error":

@@ -1,6 +1,7 @@
 // `corvane update --yes`: a pretend updater that talks on both streams and exits
 // with FAKE_ENGINE_UPDATE_EXIT (0 and 3 mean finished to the client).
 
+import fs from "node:fs";
 import { options, sleep } from "./options.js";
 import { writeStream } from "./output.js";
 
@@ -17,6 +18,7 @@ export async function runUpdate(args) {
   await out("Installing corvane-agent 0.10.0…\n");
   await err("warning: the dashboard restarts after the update\n");
   const code = options.updateExit;
+  if ((code === 0 || code === 3) && options.releaseStateFile) fs.writeFileSync(options.releaseStateFile, "updated");
   if (code === 0) await out("Corvane is up to date.\n");
   else if (code === 3) await out("Corvane was updated. Restart the desktop app to finish.\n");
   else await err(`Update failed with code ${code}.\n`);

@@ -84,6 +84,21 @@ describe("update --yes", () => {
   }
 });
 
+describe("the staged update", () => {
+  test("offers an update until a finished update run, then asks for the desktop's restart", () => {
+    const state = join(scratch, "release-state");
+    const env = { FAKE_ENGINE_RELEASE_MODE: "staged", FAKE_ENGINE_RELEASE_STATE: state };
+    const desktop = (record) => record.components.find((c) => c.id === "desktop").state;
+    const before = JSON.parse(run(RELEASE_ARGS, env).stdout);
+    assert.deepEqual([before.update_available, desktop(before)], [true, "current"]);
+    assert.equal(run(["update", "--yes"], { ...env, FAKE_ENGINE_UPDATE_EXIT: "5" }).status, 5);
+    assert.equal(JSON.parse(run(RELEASE_ARGS, env).stdout).update_available, true, "a failed run changes nothing");
+    assert.equal(run(["update", "--yes"], env).status, 0);
+    const after = JSON.parse(run(RELEASE_ARGS, env).stdout);
+    assert.deepEqual([after.update_available, after.current_version, desktop(after)], [false, "0.10.0", "restart_required"]);
+  });
+});
+
 describe("dashboard", () => {
   test("announces a serving address, which answers, and keeps running", async (t) => {
     const child = spawn(ENGINE, ["dashboard", "--session", "session-7"], { stdio: ["ignore", "pipe", "pipe"] });

@@ -5,12 +5,13 @@
 import { spawn, type ChildProcessWithoutNullStreams } from "node:child_process";
 import { mkdtempSync, readFileSync, realpathSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import type { EngineEvent, Preferences } from "../host-records";
 
-export const FAKE_ENGINE = fileURLToPath(new URL("../../../tests/fake-engine/corvane", import.meta.url));
+// From the module's path text: under a DOM emulation the global URL is not Node's.
+export const FAKE_ENGINE = join(dirname(fileURLToPath(import.meta.url)), "../../../tests/fake-engine/corvane");
 export const EXIT_TEXT = "The engine disconnected. Refresh to reconnect your chat.";
 const MAX_ACP_MESSAGE_BYTES = 16 * 1024 * 1024;
 

@@ -1,0 +1,235 @@
+// Set-up and recovery of the engine connection: workspace, engine, the close-to-tray choice,
+// save and connect, reconnect, disconnect, and what the connection uses now.
+
+import { useStore } from "@nanostores/react";
+import { useEffect, useState, type FormEvent } from "react";
+import { useAppFields } from "../chat/use-app-fields";
+import {
+  companionStore,
+  connect,
+  disconnect,
+  discoverEngines,
+  discoveryStore,
+  errorText,
+  invoke,
+  openDialog,
+  savePreferences,
+} from "../state";
+import { EngineDiscovery } from "./EngineDiscovery";
+import { INSTALLATION_GUIDE_URL } from "./external-links";
+
+const statusPillText = { ready: "Connected", connecting: "Connecting…", idle: "Disconnected", error: "Disconnected" };
+
+export function ConnectionPage() {
+  const { status, busy, changing, preferences, engine } = useAppFields("status", "busy", "changing", "preferences", "engine");
+  const discovery = useStore(discoveryStore);
+  const { trayAvailable } = useStore(companionStore);
+  const result = discovery.result;
+  const savedCwd = preferences.cwd || "";
+  const savedExecutable = preferences.executable || "";
+
+  const [workspaceInput, setWorkspaceInput] = useState(() => savedCwd || result?.suggestedWorkspace || "");
+  const [executableInput, setExecutableInput] = useState(() => savedExecutable || result?.engines[0]?.executable || "");
+  const [closeToTrayInput, setCloseToTrayInput] = useState(() => preferences.closeToTray ?? true);
+  const [actionPending, setActionPending] = useState(false);
+  const [inlineError, setInlineError] = useState("");
+  const [workspaceTouched, setWorkspaceTouched] = useState(false);
+  const [engineTouched, setEngineTouched] = useState(false);
+  const hasEngines = (result?.engines.length ?? 0) > 0;
+  const [advancedOpen, setAdvancedOpen] = useState(!hasEngines);
+
+  // Untouched fields follow the saved value, or without one the newest discovery result.
+  useEffect(() => {
+    if (!workspaceTouched && (savedCwd || result)) setWorkspaceInput(savedCwd || result?.suggestedWorkspace || "");
+    if (!engineTouched && (savedExecutable || result)) setExecutableInput(savedExecutable || result?.engines[0]?.executable || "");
+    // Only a new result or a new saved value refills; touching a field never does.
+  }, [result, savedCwd, savedExecutable]);
+
+  useEffect(() => setAdvancedOpen(!hasEngines), [hasEngines]);
+
+  const ready = status === "ready";
+  const working = busy || changing || status === "connecting";
+  const locked = actionPending || working;
+  const workspace = workspaceInput.trim();
+
+  const run = async (action: () => Promise<unknown>) => {
+    setInlineError("");
+    setActionPending(true);
+    try {
+      await action();
+    } catch (failure) {
+      setInlineError(errorText(failure));
+    } finally {
+      setActionPending(false);
+    }
+  };
+
+  const chooseWorkspace = (folder: string) => {
+    setWorkspaceTouched(true);
+    setWorkspaceInput(folder);
+  };
+  const chooseEngine = (executable: string) => {
+    setEngineTouched(true);
+    setExecutableInput(executable);
+  };
+
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    if (locked || workspace === "") return;
+    void run(() =>
+      savePreferences({
+        ...preferences,
+        cwd: workspace,
+        executable: executableInput.trim() || null,
+        closeToTray: closeToTrayInput,
+      }),
+    );
+  };
+
+  const browseWorkspace = () =>
+    run(async () => {
+      const folder = await openDialog({ directory: true });
+      if (folder === null) return;
+      chooseWorkspace(folder);
+      void discoverEngines(folder);
+    });
+
+  const browseEngine = () =>
+    run(async () => {
+      const file = await openDialog();
+      if (file !== null) chooseEngine(file);
+    });
+
+  return (
+    <section className="page-content connection-page">
+      <div className="page-heading">
+        <div>
+          <div className="eyebrow">SETUP &amp; RECOVERY</div>
+          <h1>Connection</h1>
+          <p>Connect to Corvane on this computer.</p>
+        </div>
+        <span className={`status-pill ${status}`}>{statusPillText[status]}</span>
+      </div>
+
+      <form className="setup-card" onSubmit={submit}>
+        <div className="step-heading">
+          <span>1</span>
+          <div>
+            <h2>Choose a workspace</h2>
+            <p>Corvane can read files and run tools in this folder.</p>
+          </div>
+        </div>
+        <label htmlFor="workspace-path">Workspace folder</label>
+        <div className="input-action">
+          <input
+            id="workspace-path"
+            required
+            disabled={locked}
+            placeholder="Choose a folder for your agent"
+            value={workspaceInput}
+            onChange={(event) => chooseWorkspace(event.target.value)}
+            onBlur={() => {
+              if (workspace !== "") void discoverEngines(workspace);
+            }}
+          />
+          <button type="button" className="control" disabled={locked} onClick={() => void browseWorkspace()}>
+            Browse…
+          </button>
+        </div>
+
+        <div className="step-heading">
+          <span>2</span>
+          <div>
+            <h2>Connect your engine</h2>
+            <p>Select an engine found on this computer, then connect. Your workspace has been suggested for you.</p>
+          </div>
+        </div>
+        <EngineDiscovery value={executableInput} cwd={workspaceInput} disabled={locked} select={chooseEngine} />
+
+        <details
+          className="connection-advanced"
+          open={advancedOpen}
+          onToggle={(event) => setAdvancedOpen(event.currentTarget.open)}
+        >
+          <summary>Manual engine &amp; app preferences</summary>
+          <label htmlFor="engine-path">
+            Engine executable <span className="muted">(optional)</span>
+          </label>
+          <div className="input-action">
+            <input
+              id="engine-path"
+              disabled={locked}
+              placeholder="Find Corvane automatically"
+              value={executableInput}
+              onChange={(event) => chooseEngine(event.target.value)}
+            />
+            <button type="button" className="control" disabled={locked} onClick={() => void browseEngine()}>
+              Browse…
+            </button>
+          </div>
+          <p className="muted">
+            Need the engine?{" "}
+            <button
+              type="button"
+              className="text-button"
+              onClick={() => void run(() => invoke("open_external", { url: INSTALLATION_GUIDE_URL }))}
+            >
+              Open installation guide
+            </button>
+          </p>
+          <label className="checkbox-row">
+            <input
+              type="checkbox"
+              checked={closeToTrayInput}
+              disabled={locked || !trayAvailable}
+              onChange={(event) => setCloseToTrayInput(event.target.checked)}
+            />
+            <span>
+              Keep Corvane running in the system tray when I close the window
+              <small>
+                {trayAvailable
+                  ? "Use Quit Corvane to stop the app and its engine."
+                  : "Tray unavailable in this desktop session. Closing the window will quit."}
+              </small>
+            </span>
+          </label>
+        </details>
+
+        {inlineError !== "" && (
+          <p className="inline-error" role="alert">
+            {inlineError}
+          </p>
+        )}
+
+        <div className="connection-actions">
+          <button type="submit" className="primary" disabled={locked || workspace === ""}>
+            {actionPending || status === "connecting" ? "Connecting…" : "Save & connect"}
+          </button>
+          <button type="button" className="control" disabled={locked || !savedCwd} onClick={() => void run(connect)}>
+            Reconnect
+          </button>
+          {ready && (
+            <button type="button" className="quiet" disabled={locked} onClick={() => void run(disconnect)}>
+              Disconnect
+            </button>
+          )}
+        </div>
+      </form>
+
+      <article className="setup-card engine-details">
+        <h2>Connection details</h2>
+        <dl>
+          <dt>Transport</dt>
+          <dd>Local · Native ACP</dd>
+          <dt>Engine</dt>
+          <dd>{engine || "Not connected"}</dd>
+          <dt>Workspace</dt>
+          <dd>{preferences.cwd || "Not selected"}</dd>
+        </dl>
+        <p className="muted">
+          Provider credentials, tools, MCP servers, and conversation state are managed by your Corvane engine.
+        </p>
+      </article>
+    </section>
+  );
+}

@@ -1,0 +1,177 @@
+// The thin banner above the main column: which versions are installed, whether an update
+// waits, and the Update and Restart actions. It re-checks every minute and on focus.
+
+import { useEffect, useRef, useState } from "react";
+import { useAppFields } from "../chat/use-app-fields";
+import { appStore, composerDraft, disconnect, invoke, PENDING_RESTART_KEY, type PendingRestart } from "../state";
+import {
+  componentStateLabel,
+  readReleaseStatus,
+  releaseFailureText,
+  releaseNeedsAttention,
+  singleFlight,
+} from "./release-status";
+
+export const RELEASE_CHECK_INTERVAL_MS = 60_000;
+
+interface CheckSource {
+  run: (force?: boolean) => Promise<unknown>;
+}
+
+export function ReleaseNotice() {
+  const { engine, preferences, busy, changing, status } = useAppFields("engine", "preferences", "busy", "changing", "status");
+  const executable = engine || preferences.executable || "";
+  const workspace = preferences.cwd || "";
+
+  // Wrapped, because the engine's answer may itself be null or any other JSON value.
+  const [releaseInfo, setReleaseInfo] = useState<{ status: unknown } | null>(null);
+  const [checkError, setCheckError] = useState("");
+  const [updating, setUpdating] = useState(false);
+  const [detailsOpen, setDetailsOpen] = useState(false);
+  // The synchronous twin of `updating`, for the guards of checks, updates and restarts.
+  const updatingFlag = useRef(false);
+  const source = useRef<CheckSource | null>(null);
+
+  const check = async (force = false) => {
+    const current = source.current;
+    if (current === null || updatingFlag.current) return;
+    try {
+      const answer = await current.run(force);
+      if (source.current !== current) return;
+      setReleaseInfo({ status: answer });
+      setCheckError("");
+    } catch (failure) {
+      if (source.current === current) setCheckError(releaseFailureText(failure));
+    }
+  };
+  const checkRef = useRef(check);
+  checkRef.current = check;
+
+  useEffect(() => {
+    if (!executable || !workspace) {
+      source.current = null;
+      return;
+    }
+    const current: CheckSource = {
+      run: singleFlight((force) => invoke("release_status", { executable, cwd: workspace, force })),
+    };
+    source.current = current;
+    const trigger = () => {
+      if (!document.hidden) void checkRef.current();
+    };
+    trigger();
+    const timer = setInterval(trigger, RELEASE_CHECK_INTERVAL_MS);
+    window.addEventListener("focus", trigger);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("focus", trigger);
+      if (source.current === current) source.current = null;
+    };
+  }, [executable, workspace]);
+
+  const view = releaseInfo ? readReleaseStatus(releaseInfo.status) : null;
+  const running = view?.running ?? false;
+
+  const update = async () => {
+    const state = appStore.get();
+    if (!executable || !workspace || state.busy || state.changing || updatingFlag.current) return;
+    updatingFlag.current = true;
+    setUpdating(true);
+    setCheckError("");
+    try {
+      await disconnect();
+      await invoke("release_update", { executable, cwd: workspace });
+      setDetailsOpen(true);
+      updatingFlag.current = false;
+      await check(true);
+    } catch (failure) {
+      setCheckError(releaseFailureText(failure));
+    } finally {
+      updatingFlag.current = false;
+      setUpdating(false);
+    }
+  };
+
+  const restart = async () => {
+    const state = appStore.get();
+    if (state.busy || state.changing || updatingFlag.current || running) return;
+    try {
+      const record: PendingRestart = {
+        cwd: state.preferences.cwd ?? null,
+        sessionId: state.sessionId,
+        draft: composerDraft.get(),
+      };
+      localStorage.setItem(PENDING_RESTART_KEY, JSON.stringify(record));
+      await invoke("release_restart");
+    } catch (failure) {
+      setCheckError(releaseFailureText(failure));
+    }
+  };
+
+  if (view === null && checkError === "") return null;
+
+  const attention = releaseInfo !== null && releaseNeedsAttention(releaseInfo.status);
+  let line: string;
+  if (updating || running) line = "Updating Corvane…";
+  else if (view && attention) line = `Corvane ${view.latestVersion} · update needs attention`;
+  else line = `Corvane ${view?.currentVersion ?? ""}`;
+
+  const showUpdate = view ? view.updateAvailable : checkError !== "";
+  const showRestart = view?.components.some(({ id, state }) => id === "desktop" && state === "restart_required") ?? false;
+
+  return (
+    <section className="release-notice" aria-label="Product updates" aria-live="polite">
+      <span>{line}</span>
+      <button type="button" className="quiet" onClick={() => setDetailsOpen((open) => !open)}>
+        {detailsOpen ? "Hide versions" : "Versions & updates"}
+      </button>
+      {showUpdate && (
+        <button
+          type="button"
+          disabled={updating || busy || changing || status === "connecting" || running}
+          onClick={() => void update()}
+        >
+          Update Corvane
+        </button>
+      )}
+      {showRestart && (
+        <button type="button" disabled={updating || busy || changing || running} onClick={() => void restart()}>
+          Restart Corvane
+        </button>
+      )}
+      {detailsOpen && (
+        <div>
+          {view && view.latestNotes !== "" && (
+            <details open>
+              <summary>What's new in {view.latestVersion}</summary>
+              <pre className="release-notes">{view.latestNotes}</pre>
+            </details>
+          )}
+          <p>
+            Updates cover the engine, dashboard, installed desktop package and extension. An open older interface must
+            restart. Pending components stay listed until confirmed.
+          </p>
+          {view?.components.map((component, index) => (
+            // Engine data: ids are meant to be unique, but a repeated one must not break the list.
+            <p key={index}>
+              <strong>{component.label}</strong> · {component.installedVersion || "—"} ·{" "}
+              {componentStateLabel(component.state)}
+              {component.message !== "" && <small> {component.message}</small>}
+            </p>
+          ))}
+          <button type="button" className="quiet" disabled={updating} onClick={() => void check(true)}>
+            Check now
+          </button>
+        </div>
+      )}
+      {view && view.receiptError !== "" && (
+        <p className={attention ? "error" : "quiet"}>
+          {attention ? "Update needs attention: " : "Previous update: "}
+          {view.receiptError}
+        </p>
+      )}
+      {view && view.error !== "" && <p className="error">Release check unavailable: {view.error}</p>}
+      {checkError !== "" && <p className="error">Release check unavailable: {checkError}</p>}
+    </section>
+  );
+}
