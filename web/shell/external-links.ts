@@ -1,4 +1,4 @@
 // Addresses the front end opens in the browser.
 
-/** The installation section of the engine's public source repository. */
-export const INSTALLATION_GUIDE_URL = "https://github.com/corvane/corvane-agent#installation";
+/** How to install the engine, on the product's own site. */
+export const INSTALLATION_GUIDE_URL = "https://corvane.ai/docs/installation";
