@@ -170,8 +170,12 @@ async function freePort() {
   return port;
 }
 
+// The product has no WebDriver switch: its window tests run the build made for them, from
+// the same sources.
+const DRIVEN_BUILDS = { "corvane-desktop": "corvane-desktop-webdriver" };
+
 export function programPath(program) {
-  return path.isAbsolute(program) ? program : path.join(buildDir, program);
+  return path.isAbsolute(program) ? program : path.join(buildDir, DRIVEN_BUILDS[program] ?? program);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -427,7 +431,7 @@ class App {
     this.desktop = desktop;
     this.options = options;
     this.program = programPath(options.program ?? "corvane-desktop");
-    this.name = path.basename(this.program);
+    this.name = path.basename(options.program ?? "corvane-desktop");
     this.marker = `${desktop.marker}-${++desktop.launches}`;
     this.profile = options.profile ?? desktop.createProfile();
     this.ready = options.ready ?? DEFAULT_READY;
@@ -446,7 +450,6 @@ class App {
       XDG_DATA_HOME: p.data,
       XDG_CACHE_HOME: p.cache,
       ...(this.options.env ?? {}),
-      CORVANE_AUTOMATION: "1",
     };
     return env;
   }
