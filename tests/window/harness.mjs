@@ -366,7 +366,8 @@ class Desktop {
 
   /**
    * Starts a program through WebDriver and waits until its page is ready. Options:
-   *   program: "corvane-desktop", "shell-test-app" (in the build folder) or an absolute path
+   *   program: "corvane-desktop" (its WebDriver build, corvane-desktop-webdriver), "shell-test-app"
+   *     (in the build folder) or an absolute path, run as it is
    *   env: extra environment variables for the program (PATH with a fake engine, CORVANE_HOME, …)
    *   profile: a profile from createProfile() to reuse; default: a fresh one
    *   ready: a page function (see App.run) that must answer a truthy value before the launch
