@@ -7,7 +7,6 @@
 #include "companion/view_switch.hpp"
 #include "context/app_icon.hpp"
 #include "context/app_identity.hpp"
-#include "shell/window_icon.hpp"
 
 namespace corvane::companion {
 
@@ -34,18 +33,19 @@ Result<void> setup_tray(command::AppHandle& app) {
     if (!menu) return menu.failure();
 
     const auto image = context::default_window_icon_png();
-    // The window shows the same image as the tray; a window without it is still usable.
-    if (image) (void)shell::set_default_window_icon(*image);
 
     shell::TrayIconOptions options;
     options.id = std::string(TRAY_ICON_ID);
     options.tooltip = std::string(TRAY_TOOLTIP);
     options.image_png = image;
     options.image_folder = std::string(context::identifier);
-    if (auto built = shell::build_tray_icon(options, std::move(*menu)); !built) {
+    options.fallback_icon_name = std::string(context::icon_theme_name);
+    auto built = shell::build_tray_icon(options, std::move(*menu));
+    if (!built) {
         error_line("System tray unavailable: ", built.error());
         return {};
     }
+    if (built->image_problem) error_line("Tray icon shown without its image: ", *built->image_problem);
     app.states().get<Companion>().tray_available.store(true);
     return {};
 }

@@ -1,5 +1,7 @@
 #include "context/app_context.hpp"
 
+#include "context/app_icon.hpp"
+
 namespace corvane::context {
 
 std::string content_security_policy() {
@@ -8,7 +10,7 @@ std::string content_security_policy() {
            std::string(shell::ipc_sources);
 }
 
-ApplicationContext build_application_context(const AssetProvider& assets, bool automation) {
+ApplicationContext build_application_context(const AssetProvider& assets) {
     shell::WebAppConfig config;
     config.identifier = std::string(identifier);
     config.window.label = std::string(main_window_label);
@@ -17,7 +19,7 @@ ApplicationContext build_application_context(const AssetProvider& assets, bool a
     config.window.min_inner_size = main_window_min_size;
     config.window.start_page = "index.html";
     config.content_security_policy = content_security_policy();
-    config.automation = automation;
+    config.window.icon_png = default_window_icon_png();
     config.serve = [&assets](std::string_view path) -> std::optional<shell::ServedFile> {
         auto asset = assets.resolve(path);
         if (!asset) return std::nullopt;

@@ -22,7 +22,7 @@ struct ApplicationContext {
     shell::WebAppConfig shell_config;
 };
 
-// `automation` switches on WebDriver control for the window tests.
-ApplicationContext build_application_context(const AssetProvider& assets, bool automation);
+// Takes nothing but the assets: no file, variable or argument changes the configuration.
+ApplicationContext build_application_context(const AssetProvider& assets);
 
 }  // namespace corvane::context

@@ -15,5 +15,8 @@ inline constexpr int version_patch = 3;
 inline constexpr std::string_view identifier = "ai.corvane.desktop";
 inline constexpr std::string_view package_name = "corvane-desktop";
 inline constexpr std::string_view package_description = "Corvane desktop client";
+// The icon's name in the icon theme: the installation puts the images under it, and the
+// desktop entry (config/corvane-desktop.desktop) names it.
+inline constexpr std::string_view icon_theme_name = "corvane-desktop";
 
 }  // namespace corvane::context

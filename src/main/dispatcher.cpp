@@ -1,6 +1,7 @@
 #include "main/dispatcher.hpp"
 
 #include <array>
+#include <optional>
 
 #include "companion/companion_commands.hpp"
 #include "dashboard/dashboard_open.hpp"
@@ -8,6 +9,7 @@
 #include "engine/engine_commands.hpp"
 #include "main/open_external.hpp"
 #include "main/preferences_commands.hpp"
+#include "platform/callback_guard.hpp"
 #include "release/release_restart.hpp"
 #include "release/release_status.hpp"
 #include "release/release_update.hpp"
@@ -40,9 +42,22 @@ void answer(command::Responder& responder, const Result<command::Json>& result) 
     else responder.reject(result.error());
 }
 
+// A body that throws broke an invariant of its own; the call is still answered, with the
+// exception's text, and the process goes on.
+Result<command::Json> escaped(const std::string& command, const std::string& text) {
+    return fail("Command " + command + " failed: " + text);
+}
+
 asio::awaitable<void> run_task(command::Host& host, TaskBody body, command::Invocation call) {
-    auto result = co_await body(host, call);
-    answer(*call.responder, result);
+    std::optional<Result<command::Json>> result;
+    try {
+        result.emplace(co_await body(host, call));
+    } catch (...) {
+        const auto text = platform::current_exception_text();
+        platform::log_escaped_exception(call.command, text);
+        result.emplace(escaped(call.command, text));
+    }
+    answer(*call.responder, *result);
 }
 
 }  // namespace
@@ -58,7 +73,11 @@ bool invoke_handler(command::Host& host, command::Invocation call) {
     const CommandEntry* entry = find_command(call.command);
     if (!entry) return false;
     if (entry->in_place) {
-        answer(*call.responder, entry->in_place(host, call));
+        std::optional<Result<command::Json>> result;
+        if (auto text = platform::run_guarded(call.command, [&] { result.emplace(entry->in_place(host, call)); })) {
+            result.emplace(escaped(call.command, *text));
+        }
+        answer(*call.responder, *result);
     } else {
         host.runtime.spawn(run_task(host, entry->task, std::move(call)));
     }

@@ -1,16 +1,14 @@
 // The host's entry point: registers state and hooks, builds the application context on a
 // thread of its own, opens the application and runs its event loop until it exits.
-#include <pthread.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "context/app_context.hpp"
 #include "main/dispatcher.hpp"
 #include "command/host.hpp"
 #include "main/startup.hpp"
+#include "platform/callback_guard.hpp"
 #include "platform/runtime.hpp"
 #include "shell/web_app.hpp"
 
@@ -18,25 +16,51 @@ namespace corvane::context {
 AssetTable product_assets();
 }
 
-int main() {
+// The window tests' build of the program lets WebDriver control its web view; the product
+// has no such switch.
+#ifdef CORVANE_WEBDRIVER_BUILD
+constexpr bool webdriver_control = true;
+#else
+constexpr bool webdriver_control = false;
+#endif
+
+namespace {
+
+int start() {
     using namespace corvane;
     host::prepare_process();
 
     static shell::WebApp app;
-    static platform::Runtime runtime;
-    static command::Host host{app, runtime, host::default_browser_launcher()};
+    // Made after the context thread: the run time's threads would otherwise take the
+    // memory that thread needs, and fail where a failure could not be reported.
+    static std::optional<platform::Runtime> runtime;
+    static std::optional<command::Host> host;
 
     host::register_state(app);
-    app.set_setup_hook([] { return host::setup_tray(host); });
-    app.set_window_event_handler([](shell::WindowEvent event) { return host::on_window_event(host, event); });
-    app.set_invoke_handler([](command::Invocation call) { return host::invoke_handler(host, std::move(call)); });
+    app.set_setup_hook([] { return host::setup_tray(*host); });
+    app.set_window_event_handler([](shell::WindowEvent event) { return host::on_window_event(*host, event); });
+    app.set_invoke_handler([](command::Invocation call) { return host::invoke_handler(*host, std::move(call)); });
     app.set_relaunch(host::relaunch_self);
 
     static const context::AssetProvider assets(context::product_assets());
     auto built = host::build_context_on_large_stack(assets);
+    built.shell_config.automation = webdriver_control;
+    host::start_runtime(runtime);
+    host.emplace(app, *runtime, host::default_browser_launcher());
     if (auto opened = app.open(std::move(built.shell_config)); !opened) {
         std::fprintf(stderr, "Unable to start Corvane: %s\n", opened.error().c_str());
-        return 101;
+        return corvane::host::startup_failure_code;
     }
-    app.run([](shell::RunEvent event) { host::on_run_event(host, event); });
+    app.run([](shell::RunEvent event) { host::on_run_event(*host, event); });
+}
+
+}  // namespace
+
+int main() {
+    try {
+        return start();
+    } catch (...) {
+        std::fprintf(stderr, "Unable to start Corvane: %s\n", corvane::platform::current_exception_text().c_str());
+        return corvane::host::startup_failure_code;
+    }
 }

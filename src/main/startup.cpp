@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/browser_launch.hpp"
+#include "platform/callback_guard.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/signals.hpp"
 
@@ -20,14 +22,26 @@ constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
 struct ContextJob {
     const context::AssetProvider* assets;
     std::optional<context::ApplicationContext> result;
+    std::string failure;
 };
 
 void* build_context(void* data) {
     auto* job = static_cast<ContextJob*>(data);
     pthread_setname_np(pthread_self(), "app-context");
-    const char* automation = std::getenv("CORVANE_AUTOMATION");
-    job->result = context::build_application_context(*job->assets, automation && std::strcmp(automation, "1") == 0);
+    // An exception must not leave the thread (that would abort): it is the failed build.
+    try {
+        job->result = context::build_application_context(*job->assets);
+    } catch (...) {
+        job->result.reset();
+        job->failure = platform::current_exception_text();
+    }
     return nullptr;
+}
+
+[[noreturn]] void startup_failed(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    std::_Exit(startup_failure_code);
 }
 
 }  // namespace
@@ -48,17 +62,21 @@ context::ApplicationContext build_context_on_large_stack(const context::AssetPro
     pthread_attr_setstacksize(&attributes, context_stack_bytes);
     pthread_t thread;
     if (int error = pthread_create(&thread, &attributes, build_context, &job); error != 0) {
-        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s (os error %d)\n", strerrordesc_np(error),
-                     error);
-        std::exit(101);
+        startup_failed(std::string("unable to create thread with 8MiB stack: ") + strerrordesc_np(error) +
+                       " (os error " + std::to_string(error) + ")");
     }
     pthread_attr_destroy(&attributes);
     pthread_join(thread, nullptr);
-    if (!job.result) {
-        std::fprintf(stderr, "the generated application context failed during creation\n");
-        std::exit(101);
-    }
+    if (!job.result) startup_failed("the generated application context failed during creation: " + job.failure);
     return std::move(*job.result);
+}
+
+void start_runtime(std::optional<platform::Runtime>& runtime) {
+    try {
+        runtime.emplace();
+    } catch (...) {
+        startup_failed("Unable to start Corvane: cannot start the async run time: " + platform::current_exception_text());
+    }
 }
 
 }  // namespace corvane::host

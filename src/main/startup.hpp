@@ -1,8 +1,11 @@
 // The pieces of start-up and shutdown that main assembles.
 #pragma once
 
+#include <optional>
+
 #include "context/app_context.hpp"
 #include "command/host.hpp"
+#include "platform/runtime.hpp"
 #include "shell/web_app.hpp"
 
 namespace corvane::host {
@@ -13,9 +16,15 @@ void prepare_process();
 // Registers the host's state with the shell, once each.
 void register_state(shell::WebApp& app);
 
+// Every start-up failure ends the process with this code and one line on standard error.
+inline constexpr int startup_failure_code = 101;
+
 // Builds the context on a named thread with an 8 MiB stack and waits for it; a failure
-// ends the process with exit code 101.
+// (no thread, or an exception while building) ends the process.
 context::ApplicationContext build_context_on_large_stack(const context::AssetProvider& assets);
+
+// Creates the async run time's threads; a failure ends the process.
+void start_runtime(std::optional<platform::Runtime>& runtime);
 
 Result<void> setup_tray(command::Host& host);
 bool on_window_event(command::Host& host, shell::WindowEvent event);

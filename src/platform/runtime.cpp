@@ -3,19 +3,37 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/callback_guard.hpp"
+
 namespace corvane::platform {
 
 namespace {
 thread_local const Runtime* current_runtime = nullptr;
 }
 
-Runtime::Runtime(unsigned workers, unsigned blocking_threads)
-    : work_(asio::make_work_guard(io_)), blocking_(blocking_threads) {
-    for (unsigned i = 0; i < workers; ++i) {
-        workers_.emplace_back([this] {
-            current_runtime = this;
-            io_.run();
-        });
+// The pool's own threads are made in its constructor, and one that cannot be made leaves
+// the others waiting for ever; so the pool starts empty and our threads join it.
+Runtime::Runtime(unsigned workers, unsigned blocking_threads) : work_(asio::make_work_guard(io_)), blocking_(0) {
+    try {
+        for (unsigned i = 0; i < blocking_threads; ++i) {
+            blocking_threads_.emplace_back([this] {
+                for (;;) {
+                    if (!run_guarded("blocking task", [this] { blocking_.attach(); })) return;
+                }
+            });
+        }
+        for (unsigned i = 0; i < workers; ++i) {
+            workers_.emplace_back([this] {
+                current_runtime = this;
+                // A handler that throws is a fault of its own; the worker goes on serving.
+                for (;;) {
+                    if (!run_guarded("async task", [this] { io_.run(); })) return;
+                }
+            });
+        }
+    } catch (...) {
+        stop();
+        throw;
     }
 }
 
@@ -29,6 +47,10 @@ void Runtime::stop() {
     }
     workers_.clear();
     blocking_.stop();
+    for (auto& thread : blocking_threads_) {
+        if (thread.joinable()) thread.join();
+    }
+    blocking_threads_.clear();
     blocking_.join();
 }
 

@@ -13,6 +13,8 @@ namespace corvane::platform {
 
 class Runtime {
 public:
+    // Throws std::system_error when a thread cannot be created; the threads already made
+    // are ended first.
     explicit Runtime(unsigned workers = 4, unsigned blocking_threads = 8);
     ~Runtime();
     Runtime(const Runtime&) = delete;
@@ -68,6 +70,7 @@ private:
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     asio::thread_pool blocking_;
     std::vector<std::thread> workers_;
+    std::vector<std::thread> blocking_threads_;  // attached to blocking_
 };
 
 }  // namespace corvane::platform

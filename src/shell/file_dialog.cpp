@@ -1,9 +1,52 @@
 // The page's file and folder chooser.
+#include <optional>
+
+#include "command/command_args.hpp"
+#include "platform/callback_guard.hpp"
 #include "shell/web_app_impl.hpp"
 
 namespace corvane::shell {
 
 namespace {
+
+constexpr std::string_view open_command = "plugin:dialog|open";
+
+struct DialogOptions {
+    bool directory = false;
+    std::optional<std::string> title;
+    std::optional<std::string> default_path;
+};
+
+// Every option is optional (null counts as absent); a present one must have its type.
+Result<DialogOptions> read_dialog_options(const command::Json& args) {
+    const command::Json* options = nullptr;
+    if (args.is_object()) {
+        auto it = args.find("options");
+        if (it != args.end() && !it->is_null()) options = &*it;
+    }
+    DialogOptions read;
+    if (!options) return read;
+    if (!options->is_object()) return command::invalid_args("options", open_command, command::type_mismatch(*options, "a map"));
+    auto option = [&](std::string_view key) -> const command::Json* {
+        auto it = options->find(key);
+        return it == options->end() || it->is_null() ? nullptr : &*it;
+    };
+    auto mismatch = [&](std::string_view key, const command::Json& value, std::string_view expected) {
+        std::string text(key);
+        text.append(": ").append(command::type_mismatch(value, expected));
+        return command::invalid_args("options", open_command, text);
+    };
+    for (std::string_view key : {"directory", "multiple"}) {
+        if (const auto* value = option(key); value && !value->is_boolean()) return mismatch(key, *value, "a boolean");
+    }
+    for (std::string_view key : {"title", "defaultPath"}) {
+        if (const auto* value = option(key); value && !value->is_string()) return mismatch(key, *value, "a string");
+    }
+    if (const auto* value = option("directory")) read.directory = value->get<bool>();
+    if (const auto* value = option("title")) read.title = value->get<std::string>();
+    if (const auto* value = option("defaultPath")) read.default_path = value->get<std::string>();
+    return read;
+}
 
 struct DialogRequest {
     GtkFileChooserNative* dialog;
@@ -12,41 +55,39 @@ struct DialogRequest {
 
 void on_response(GtkNativeDialog* native, gint response, gpointer data) {
     std::unique_ptr<DialogRequest> request(static_cast<DialogRequest*>(data));
-    if (response == GTK_RESPONSE_ACCEPT) {
-        gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native));
+    auto failed = platform::run_guarded("file chooser answer", [&] {
+        gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native)) : nullptr;
+        // Anything but an accepted choice is a cancel.
         if (path) {
-            request->responder->resolve(std::string(path));
+            std::string chosen(path);
             g_free(path);
+            request->responder->resolve(chosen);
         } else {
             request->responder->resolve(nullptr);
         }
-    } else {
-        // Anything but an accepted choice is a cancel.
-        request->responder->resolve(nullptr);
-    }
+    });
+    if (failed) request->responder->reject(*failed);
     g_object_unref(native);
 }
 
 }  // namespace
 
 void open_file_dialog(WebApp::Impl& impl, const command::Json& args, std::shared_ptr<command::Responder> responder) {
-    const command::Json options = args.is_object() && args.contains("options") && args["options"].is_object()
-                             ? args["options"]
-                             : command::Json::object();
-    const bool directory = options.value("directory", false);
-    const std::string title = options.contains("title") && options["title"].is_string()
-                                  ? options["title"].get<std::string>()
-                                  : std::string(directory ? "Choose a folder" : "Choose a file");
+    auto options = read_dialog_options(args);
+    if (!options) {
+        responder->reject(options.error());
+        return;
+    }
+    const std::string title = options->title.value_or(options->directory ? "Choose a folder" : "Choose a file");
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         title.c_str(), impl.window ? GTK_WINDOW(impl.window) : nullptr,
-        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
+        options->directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    if (options.contains("defaultPath") && options["defaultPath"].is_string()) {
-        const auto path = options["defaultPath"].get<std::string>();
-        if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
-            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), path.c_str());
+    if (const auto& path = options->default_path) {
+        if (g_file_test(path->c_str(), G_FILE_TEST_IS_DIR)) {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), path->c_str());
         } else {
-            gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), path.c_str());
+            gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), path->c_str());
         }
     }
     auto* request = new DialogRequest{dialog, std::move(responder)};

@@ -22,6 +22,14 @@ bool positions_unavailable(GtkWindow* window) {
 
 int GtkWindowOps::scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
 
+void GtkWindowOps::move_to(int logical_x, int logical_y) {
+    gtk_window_move(window_, logical_x, logical_y);
+    // A hidden window takes the move when it is shown again.
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_))) {
+        position_when_hidden_ = command::Position{logical_x * scale(), logical_y * scale()};
+    }
+}
+
 Result<command::Size> GtkWindowOps::inner_size() {
     int width = 0, height = 0;
     gtk_window_get_size(window_, &width, &height);
@@ -30,7 +38,11 @@ Result<command::Size> GtkWindowOps::inner_size() {
 
 Result<command::Position> GtkWindowOps::outer_position() {
     if (positions_unavailable(window_)) return fail("the window position cannot be read on this display");
-    if (!gtk_widget_get_visible(GTK_WIDGET(window_))) return fail("the window position cannot be read while hidden");
+    if (!gtk_widget_get_visible(GTK_WIDGET(window_))) {
+        // A hidden window has no position of its own; where it was when it hid is known.
+        if (position_when_hidden_) return *position_when_hidden_;
+        return fail("the window position cannot be read while hidden");
+    }
     int x = 0, y = 0;
     gtk_window_get_position(window_, &x, &y);
     return command::Position{x * scale(), y * scale()};
@@ -69,7 +81,7 @@ Result<void> GtkWindowOps::set_inner_size_physical(command::Size physical) {
 
 Result<void> GtkWindowOps::set_outer_position(command::Position physical) {
     if (positions_unavailable(window_)) return {};
-    gtk_window_move(window_, physical.x / scale(), physical.y / scale());
+    move_to(physical.x / scale(), physical.y / scale());
     return {};
 }
 
@@ -89,7 +101,7 @@ Result<void> GtkWindowOps::center() {
         width = requested->width;
         height = requested->height;
     }
-    gtk_window_move(window_, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    move_to(area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
     return {};
 }
 
@@ -99,6 +111,10 @@ Result<void> GtkWindowOps::show() {
 }
 
 Result<void> GtkWindowOps::hide() {
+    if (gtk_widget_get_visible(GTK_WIDGET(window_))) {
+        auto position = outer_position();
+        position_when_hidden_ = position ? std::optional(*position) : std::nullopt;
+    }
     gtk_widget_hide(GTK_WIDGET(window_));
     return {};
 }

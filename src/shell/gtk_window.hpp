@@ -31,10 +31,13 @@ public:
 
 private:
     int scale() const;
+    void move_to(int logical_x, int logical_y);
     GtkWindow* window_;
     // The last size asked for: the window system applies a resize later, and centring right
     // after one must use the new size, not the one still reported.
     std::optional<command::Size> requested_logical_;
+    // Where the window was when hide() hid it (outer, physical).
+    std::optional<command::Position> position_when_hidden_;
 };
 
 }  // namespace corvane::shell

@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/callback_guard.hpp"
+
 namespace corvane::shell {
 
 namespace {
@@ -20,7 +22,7 @@ gboolean flush(gpointer) {
         batch.swap(queue);
         flush_pending = false;
     }
-    for (auto& fn : batch) fn();
+    for (auto& fn : batch) (void)platform::run_guarded("main-thread task", fn);
     return G_SOURCE_REMOVE;
 }
 

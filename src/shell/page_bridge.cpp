@@ -2,6 +2,7 @@
 #include <atomic>
 #include <string>
 
+#include "platform/callback_guard.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/content_policy.hpp"
 #include "shell/main_queue.hpp"
@@ -94,8 +95,18 @@ private:
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
-    static_cast<WebApp::Impl*>(data)->on_message(value, reply);
+    // Calls into the handlers are guarded where they answer; this only catches what fails
+    // before a call could be formed.
+    if (auto text = platform::run_guarded("page message", [&] { static_cast<WebApp::Impl*>(data)->on_message(value, reply); })) {
+        webkit_script_message_reply_return_error_message(reply, text->c_str());
+    }
     return TRUE;
+}
+
+// Runs one call's handler; an exception from it answers the call with its text.
+template <class F>
+void answer_guarded(const std::string& command, const std::shared_ptr<command::Responder>& responder, F&& handler) {
+    if (auto text = platform::run_guarded(command, handler)) responder->reject("Command " + command + " failed: " + *text);
 }
 
 }  // namespace
@@ -138,14 +149,14 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
     call.responder = responder;
     call.page = std::make_shared<CallingPage>(*this, generation.load());
 
-    if (call.command.starts_with("plugin:")) {
-        dispatch_builtin(std::move(call));
+    const std::string name = call.command;
+    if (name.starts_with("plugin:")) {
+        answer_guarded(name, responder, [&] { dispatch_builtin(std::move(call)); });
         return;
     }
-    const std::string name = call.command;
-    if (!invoke_handler || !invoke_handler(std::move(call))) {
-        responder->reject("Command " + name + " not found");
-    }
+    answer_guarded(name, responder, [&] {
+        if (!invoke_handler || !invoke_handler(std::move(call))) responder->reject("Command " + name + " not found");
+    });
 }
 
 void WebApp::Impl::dispatch_builtin(command::Invocation call) {

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/callback_guard.hpp"
+
 namespace corvane::shell {
 
 namespace {
@@ -55,7 +57,8 @@ Result<std::shared_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuIte
         auto& target = impl->targets.emplace_back(std::make_unique<MenuItemTarget>(MenuItemTarget{impl.get(), item.id}));
         g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                              auto* target = static_cast<MenuItemTarget*>(data);
-                             if (target->impl->on_item) target->impl->on_item(target->id);
+                             if (!target->impl->on_item) return;
+                             (void)platform::run_guarded("tray menu", [&] { target->impl->on_item(target->id); });
                          }),
                          target.get());
         gtk_menu_shell_append(GTK_MENU_SHELL(impl->menu), widget);
@@ -100,27 +103,43 @@ Result<void> tray_host_available() {
     return {};
 }
 
-Result<void> build_tray_icon(const TrayIconOptions& options, std::shared_ptr<TrayMenu> menu) {
-    // Without a host the indicator would fall back to an XEmbed icon nobody shows.
-    if (auto available = tray_host_available(); !available) return available;
+namespace {
 
+// Writes the image into a folder of its own, which then serves as the icon's theme folder;
+// answers that folder.
+Result<std::string> write_tray_image(const TrayIconOptions& options) {
+    gchar* folder = g_build_filename(g_get_user_runtime_dir(), options.image_folder.c_str(), "tray", nullptr);
+    std::string theme_folder = folder;
+    g_free(folder);
+    if (g_mkdir_with_parents(theme_folder.c_str(), 0700) != 0) {
+        return fail("cannot create " + theme_folder + ": " + strerrordesc_np(errno));
+    }
+    // Written atomically: another instance may be showing the same file.
+    const std::string file = theme_folder + "/" + options.id + ".png";
+    GError* error = nullptr;
+    if (!g_file_set_contents(file.c_str(), options.image_png->data(), static_cast<gssize>(options.image_png->size()),
+                             &error)) {
+        return fail(take_message(error));
+    }
+    return theme_folder;
+}
+
+}  // namespace
+
+Result<BuiltTrayIcon> build_tray_icon(const TrayIconOptions& options, std::shared_ptr<TrayMenu> menu) {
+    // Without a host the indicator would fall back to an XEmbed icon nobody shows.
+    if (auto available = tray_host_available(); !available) return available.failure();
+
+    BuiltTrayIcon built;
     std::string theme_folder;
-    std::string icon_name;
+    std::string icon_name = options.fallback_icon_name;
     if (options.image_png) {
-        gchar* folder = g_build_filename(g_get_user_runtime_dir(), options.image_folder.c_str(), "tray", nullptr);
-        theme_folder = folder;
-        g_free(folder);
-        if (g_mkdir_with_parents(theme_folder.c_str(), 0700) != 0) {
-            return fail("cannot create " + theme_folder + ": " + strerrordesc_np(errno));
+        if (auto written = write_tray_image(options)) {
+            theme_folder = std::move(*written);
+            icon_name = options.id;
+        } else {
+            built.image_problem = written.error();
         }
-        // Written atomically: another instance may be showing the same file.
-        const std::string file = theme_folder + "/" + options.id + ".png";
-        GError* error = nullptr;
-        if (!g_file_set_contents(file.c_str(), options.image_png->data(),
-                                 static_cast<gssize>(options.image_png->size()), &error)) {
-            return fail(take_message(error));
-        }
-        icon_name = options.id;
     }
 
     AppIndicator* indicator =
@@ -134,7 +153,7 @@ Result<void> build_tray_icon(const TrayIconOptions& options, std::shared_ptr<Tra
     // and the menu (with its item targets) is kept here.
     static std::vector<std::shared_ptr<TrayMenu>> shown_menus;
     shown_menus.push_back(std::move(menu));
-    return {};
+    return built;
 }
 
 }  // namespace corvane::shell

@@ -23,6 +23,13 @@ struct TrayIconOptions {
     std::optional<std::string> image_png;  // no image when absent
     // The image file goes to <user runtime folder>/<image_folder>/tray.
     std::string image_folder;
+    // The icon theme's name for the image, shown when the image file cannot be written.
+    std::string fallback_icon_name;
+};
+
+struct BuiltTrayIcon {
+    // Why the icon shows the fallback name instead of the image; nothing when it has it.
+    std::optional<std::string> image_problem;
 };
 
 class TrayMenu;
@@ -32,8 +39,9 @@ class TrayMenu;
 Result<void> tray_host_available();
 
 // Checks tray_host_available, then shows the icon with `menu`. The icon stays until the
-// process ends; the failure text says why no icon could be built.
-Result<void> build_tray_icon(const TrayIconOptions& options, std::shared_ptr<TrayMenu> menu);
+// process ends; the failure text says why no icon could be built. The image is optional:
+// an icon whose image cannot be written is built without it.
+Result<BuiltTrayIcon> build_tray_icon(const TrayIconOptions& options, std::shared_ptr<TrayMenu> menu);
 
 // An enabled, visible menu; `on_item` gets the id of the chosen item.
 class TrayMenu {
@@ -48,7 +56,7 @@ public:
     explicit TrayMenu(std::unique_ptr<Impl> impl);
 
 private:
-    friend Result<void> build_tray_icon(const TrayIconOptions& options, std::shared_ptr<TrayMenu> menu);
+    friend Result<BuiltTrayIcon> build_tray_icon(const TrayIconOptions& options, std::shared_ptr<TrayMenu> menu);
     std::unique_ptr<Impl> impl_;
 };
 

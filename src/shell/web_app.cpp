@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/callback_guard.hpp"
 #include "shell/content_policy.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/web_app_impl.hpp"
+#include "shell/window_icon.hpp"
 
 namespace corvane::shell {
 
@@ -33,8 +35,7 @@ void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
     g_error_free(error);
 }
 
-void serve_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto* impl = static_cast<WebApp::Impl*>(data);
+void answer_request(WebKitURISchemeRequest* request, WebApp::Impl* impl) {
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
     const std::string origin_prefix = std::string(app_origin) + "/";
     if (uri.rfind(origin_prefix, 0) != 0) {
@@ -67,6 +68,12 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
+void serve_request(WebKitURISchemeRequest* request, gpointer data) {
+    if (platform::run_guarded("page request", [&] { answer_request(request, static_cast<WebApp::Impl*>(data)); })) {
+        finish_with_error(request, "internal error");
+    }
+}
+
 bool is_app_uri(const char* uri) {
     const std::string prefix = std::string(app_origin) + "/";
     return uri && std::string_view(uri).starts_with(prefix);
@@ -97,8 +104,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto* impl = static_cast<WebApp::Impl*>(data);
-    if (impl->window_event_handler && impl->window_event_handler(WindowEvent::close_requested)) return TRUE;
-    return FALSE;
+    bool keep_open = false;
+    // A failed handler lets the close go ahead: the user asked for it.
+    (void)platform::run_guarded("close request", [&] {
+        keep_open = impl->window_event_handler && impl->window_event_handler(WindowEvent::close_requested);
+    });
+    return keep_open ? TRUE : FALSE;
 }
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
@@ -131,22 +142,28 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
-gboolean on_loop_started(gpointer data) {
-    auto* impl = static_cast<WebApp::Impl*>(data);
-    if (auto created = impl->create_window(); !created) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", created.error().c_str());
-        std::fflush(stderr);
-        _exit(1);
-    }
+// The exit code of every start-up failure.
+constexpr int startup_failure_code = 101;
+
+[[noreturn]] void setup_failed(const std::string& text) {
+    std::fprintf(stderr, "Failed to setup app: %s\n", text.c_str());
+    std::fflush(stderr);
+    _exit(startup_failure_code);
+}
+
+void start_app(WebApp::Impl* impl) {
+    if (auto created = impl->create_window(); !created) setup_failed(created.error());
     if (impl->setup_hook) {
         if (auto setup = impl->setup_hook(); !setup) {
-            std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                         setup.error().c_str());
-            std::fflush(stderr);
-            _exit(1);
+            setup_failed("error encountered during setup hook: " + setup.error());
         }
     }
-    if (impl->on_run_event) impl->on_run_event(RunEvent::ready);
+}
+
+gboolean on_loop_started(gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
+    if (auto text = platform::run_guarded("start-up", [&] { start_app(impl); })) setup_failed(*text);
+    if (impl->on_run_event) (void)platform::run_guarded("ready event", [&] { impl->on_run_event(RunEvent::ready); });
     return G_SOURCE_REMOVE;
 }
 
@@ -211,6 +228,12 @@ Result<void> WebApp::Impl::create_window() {
     if (!window) return fail("cannot create the window");
     gtk_window_set_title(GTK_WINDOW(window), config.window.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), config.window.inner_size.width, config.window.inner_size.height);
+    // The window's own icon, set before it is first mapped: without a window manager the
+    // X property is read at map time, and a default set later may never reach it.
+    if (config.window.icon_png) {
+        auto icon = set_window_icon(GTK_WINDOW(window), *config.window.icon_png);
+        if (!icon) std::fprintf(stderr, "Window icon unavailable: %s\n", icon.error().c_str());
+    }
     window_ops = std::make_unique<GtkWindowOps>(GTK_WINDOW(window));
     (void)window_ops->set_min_inner_size(config.window.min_inner_size);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -226,7 +249,7 @@ Result<void> WebApp::Impl::create_window() {
 namespace {
 // A terminating signal ends the client the way Quit does, so its engine is stopped too.
 gboolean on_terminating_signal(gpointer data) {
-    static_cast<WebApp*>(data)->exit(0);
+    (void)platform::run_guarded("signal", [&] { static_cast<WebApp*>(data)->exit(0); });
     return G_SOURCE_CONTINUE;
 }
 }  // namespace
@@ -242,12 +265,12 @@ gboolean on_terminating_signal(gpointer data) {
 
 void WebApp::Impl::finish_and_exit() {
     // Final exit: the handler stops the engine before anything is torn down or relaunched.
-    if (on_run_event) on_run_event(RunEvent::exit);
+    if (on_run_event) (void)platform::run_guarded("exit event", [&] { on_run_event(RunEvent::exit); });
     if (window) {
         loop_running = false;
         gtk_widget_destroy(window);
     }
-    if (restart_requested && relaunch) relaunch();
+    if (restart_requested && relaunch) (void)platform::run_guarded("restart", relaunch);
     std::fflush(nullptr);
     // WebKit's helper processes end with their pipes; skipping static destructors avoids
     // tearing GTK down under threads that are still running.
@@ -256,7 +279,9 @@ void WebApp::Impl::finish_and_exit() {
 
 void WebApp::exit(int code) {
     run_on_main([this, code] {
-        if (impl_->on_run_event) impl_->on_run_event(RunEvent::exit_requested);
+        if (impl_->on_run_event) {
+            (void)platform::run_guarded("exit request", [&] { impl_->on_run_event(RunEvent::exit_requested); });
+        }
         impl_->exit_code = code;
         if (impl_->loop_running) {
             impl_->loop_running = false;

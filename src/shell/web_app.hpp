@@ -34,6 +34,7 @@ struct WindowConfig {
     command::Size inner_size;
     command::Size min_inner_size;
     std::string start_page = "index.html";
+    std::optional<std::string> icon_png;  // the window's icon (PNG bytes), set before it is shown
 };
 
 enum class RunEvent { ready, exit_requested, exit };
@@ -44,7 +45,8 @@ struct WebAppConfig {
     WindowConfig window;
     std::string content_security_policy;
     std::function<std::optional<ServedFile>(std::string_view path)> serve;
-    // Switches on the web view's automation (WebDriver) for tests; off in normal runs.
+    // Switches on the web view's automation (WebDriver); only the window tests' build of the
+    // program sets it.
     bool automation = false;
 };
 

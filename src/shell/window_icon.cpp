@@ -6,7 +6,7 @@
 
 namespace corvane::shell {
 
-Result<void> set_default_window_icon(std::string_view png) {
+Result<void> set_window_icon(GtkWindow* window, std::string_view png) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
     GError* error = nullptr;
     const bool loaded =
@@ -20,7 +20,10 @@ Result<void> set_default_window_icon(std::string_view png) {
         return fail(std::move(text));
     }
     GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (image) gtk_window_set_default_icon(image);
+    if (image) {
+        gtk_window_set_icon(window, image);
+        gtk_window_set_default_icon(image);
+    }
     g_object_unref(loader);
     if (!image) return fail("cannot read the icon");
     return {};

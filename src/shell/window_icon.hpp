@@ -1,5 +1,7 @@
-// The icon every window of the application shows unless it sets its own.
+// The application's icon on its windows.
 #pragma once
+
+#include <gtk/gtk.h>
 
 #include <string_view>
 
@@ -7,7 +9,8 @@
 
 namespace corvane::shell {
 
-// `png`: the image file's bytes. Applies to windows that already exist as well.
-Result<void> set_default_window_icon(std::string_view png);
+// `png`: the image file's bytes. Becomes the icon of `window` and the default of every
+// window made later (the file chooser); call it before `window` is shown.
+Result<void> set_window_icon(GtkWindow* window, std::string_view png);
 
 }  // namespace corvane::shell

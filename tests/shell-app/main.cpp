@@ -1,7 +1,6 @@
 // The shell layer's own window test program: a test page and test commands, never part of
 // the product. The window tests drive it through WebDriver.
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -91,8 +90,8 @@ int main() {
     config.content_security_policy =
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
         "font-src 'self'; connect-src " + std::string(shell::ipc_sources);
-    const char* automation = std::getenv("CORVANE_AUTOMATION");
-    config.automation = automation && std::strcmp(automation, "1") == 0;
+    // Only ever run by the window tests, through WebDriver.
+    config.automation = true;
     config.serve = [](std::string_view path) -> std::optional<shell::ServedFile> {
         auto asset = assets.resolve(path);
         if (!asset) return std::nullopt;

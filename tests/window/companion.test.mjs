@@ -59,6 +59,10 @@ describe("without a tray host", () => {
       const engine = await startEngine(app, log);
       const window = await mainWindow(app);
       assert.ok(window, "the main window is shown");
+      // No window manager runs here: the icon is there only if it was set before the window
+      // was mapped.
+      const { stdout: icon } = await desktop.exec("xprop", ["-id", window.id, "-notype", "_NET_WM_ICON"]);
+      assert.match(icon, /^_NET_WM_ICON = \s*Icon \(16 x 16\):/, "the window's own 16 × 16 icon");
       await requestClose(desktop, window.id);
       await until(() => !processAlive(app.pid), "the program's exit");
       await until(() => !processAlive(engine), "the engine's end");
@@ -115,11 +119,12 @@ describe("with a tray host", () => {
 
       // "Quick Chat" shows it in the compact view.
       await trayCall(desktop, "Click", "Quick Chat");
+      // Centred from where the window was when it hid.
       const quick = await until(async () => {
         const shown = await mainWindow(app);
         return shown && shown.width === 600 && shown.height === 640 && shown;
       }, "the Quick Chat window");
-      assert.deepEqual([quick.width, quick.height], [600, 640]);
+      assert.deepEqual([quick.x, quick.y, quick.width, quick.height], [660, 220, 600, 640]);
       assert.deepEqual((await app.invoke("companion_info")).value, { view: "quick", trayAvailable: true });
 
       // Hidden again through the command; "Connection settings…" returns to the full view
@@ -152,6 +157,36 @@ describe("with a tray host", () => {
 
       await trayCall(desktop, "Click", "Quit Corvane");
       await until(() => !processAlive(app.pid), "the program's exit after Quit Corvane");
+    } finally {
+      await desktop.stop();
+    }
+  });
+});
+
+describe("with a tray host but no place for the tray image", () => {
+  test("the tray icon is built with the icon's theme name and says why", async () => {
+    const desktop = await startDesktop({
+      statusNotifierWatcher: { name: "fake tray watcher", command: "/usr/bin/python3", args: [watcherScript] },
+    });
+    try {
+      const profile = desktop.createProfile();
+      // The image goes below the runtime folder; a file in its place cannot hold it.
+      const runtimeFile = path.join(profile.home, "runtime-file");
+      fs.writeFileSync(runtimeFile, "");
+      const app = await desktop.launch({ profile, env: { XDG_RUNTIME_DIR: runtimeFile } });
+      assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: true } });
+      assert.match(
+        app.stderr(),
+        new RegExp(`^Tray icon shown without its image: cannot create ${runtimeFile}/ai\\.corvane\\.desktop/tray: Not a directory$`, "m"),
+      );
+      assert.doesNotMatch(app.stderr(), /System tray unavailable/);
+      await until(async () => (await trayCall(desktop, "MenuLabels")).stdout.includes("Quit Corvane"), "the tray menu");
+      const { stdout: iconName } = await trayCall(desktop, "ItemProperty", "IconName");
+      assert.equal(iconName.trim(), "(<'corvane-desktop'>,)");
+
+      const pids = app.pids();
+      await trayCall(desktop, "Click", "Quit Corvane");
+      await until(() => pids.every((pid) => !processAlive(pid)), "every process of the client ended after Quit Corvane");
     } finally {
       await desktop.stop();
     }

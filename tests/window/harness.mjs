@@ -179,8 +179,12 @@ async function freePort() {
   return port;
 }
 
+// The product has no WebDriver switch: its window tests run the build made for them, from
+// the same sources.
+const DRIVEN_BUILDS = { "corvane-desktop": "corvane-desktop-webdriver" };
+
 export function programPath(program) {
-  return path.isAbsolute(program) ? program : path.join(buildDir, program);
+  return path.isAbsolute(program) ? program : path.join(buildDir, DRIVEN_BUILDS[program] ?? program);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -371,7 +375,8 @@ class Desktop {
 
   /**
    * Starts a program through WebDriver and waits until its page is ready. Options:
-   *   program: "corvane-desktop", "shell-test-app" (in the build folder) or an absolute path
+   *   program: "corvane-desktop" (its WebDriver build, corvane-desktop-webdriver), "shell-test-app"
+   *     (in the build folder) or an absolute path, run as it is
    *   env: extra environment variables for the program (PATH with a fake engine, CORVANE_HOME, …)
    *   profile: a profile from createProfile() to reuse; default: a fresh one
    *   ready: a page function (see App.run) that must answer a truthy value before the launch
@@ -436,7 +441,7 @@ class App {
     this.desktop = desktop;
     this.options = options;
     this.program = programPath(options.program ?? "corvane-desktop");
-    this.name = path.basename(this.program);
+    this.name = path.basename(options.program ?? "corvane-desktop");
     this.marker = `${desktop.marker}-${++desktop.launches}`;
     this.profile = options.profile ?? desktop.createProfile();
     this.ready = options.ready ?? DEFAULT_READY;
@@ -455,7 +460,6 @@ class App {
       XDG_DATA_HOME: p.data,
       XDG_CACHE_HOME: p.cache,
       ...(this.options.env ?? {}),
-      CORVANE_AUTOMATION: "1",
     };
     return env;
   }

@@ -1,0 +1,92 @@
+// Calls from the page with arguments of the wrong shape, through the real bridge of the real
+// program: each one is answered with a text, and the client goes on answering afterwards.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { processAlive, startDesktop, until } from "./harness.mjs";
+
+const channel = { __corvaneChannel: 1 };
+
+// [command, arguments, the argument key named in the answer (null: a text of its own)]
+const malformedCalls = [
+  ["plugin:dialog|open", { options: { directory: "yes" } }, "options"],
+  ["plugin:dialog|open", { options: { directory: 1, title: "Choose" } }, "options"],
+  ["plugin:dialog|open", { options: "folder" }, "options"],
+  ["plugin:dialog|open", { options: { directory: true, title: 5 } }, "options"],
+  ["plugin:dialog|open", { options: { defaultPath: ["/tmp"] } }, "options"],
+  ["plugin:dialog|open", { options: { multiple: "no" } }, "options"],
+  ["plugin:event|listen", { event: 5, handler: 1 }, null],
+  ["plugin:event|listen", { event: "companion-view", handler: "first" }, null],
+  ["plugin:event|listen", ["companion-view", 1], null],
+  ["plugin:event|unlisten", { event: "companion-view", eventId: "1" }, null],
+  ["plugin:window|set_size", { width: 10, height: 10 }, null],
+  ["engine_start", { cwd: 5, events: channel }, "cwd"],
+  ["engine_start", { executable: 7, cwd: "/tmp", events: channel }, "executable"],
+  ["engine_start", { cwd: "/tmp", events: "nope" }, "events"],
+  ["engine_start", { cwd: "/tmp", events: { __corvaneChannel: -1 } }, "events"],
+  ["engine_write", { engineId: null, message: "{}" }, "engineId"],
+  ["engine_write", { engineId: "1", message: { jsonrpc: "2.0" } }, "message"],
+  ["engine_stop", { engineId: 1 }, "engineId"],
+  ["engine_discover", { cwd: 5 }, "cwd"],
+  ["release_status", { executable: "corvane", cwd: "/tmp", force: "yes" }, "force"],
+  ["release_update", { executable: 5, cwd: "/tmp" }, "executable"],
+  ["dashboard_open", { executable: "corvane", cwd: "/tmp", session: 5 }, "session"],
+  ["open_external", { url: 5 }, "url"],
+  ["open_external", { url: ["https://example.org"] }, "url"],
+  ["preferences_save", { preferences: "dark" }, "preferences"],
+  ["preferences_save", { preferences: { cwd: 5 } }, "preferences"],
+  ["preferences_save", { preferences: { closeToTray: "no" } }, "preferences"],
+  ["preferences_save", { preferences: [] }, "preferences"],
+  ["companion_view", { view: 5 }, "view"],
+  ["companion_view", { view: "Quick" }, "view"],
+  ["companion_view", { view: { quick: 1 } }, "view"],
+  ["companion_view", { view: {} }, "view"],
+  ["companion_view", "quick", "view"],
+];
+
+// Messages that are no command call at all, posted to the bridge as they are.
+const malformedMessages = [5, "{", JSON.stringify({ cmd: 5 }), JSON.stringify([{ cmd: "companion_info" }])];
+
+test("every malformed call is answered with a text and the client keeps answering", async () => {
+  const desktop = await startDesktop();
+  try {
+    const app = await desktop.launch();
+    for (const [cmd, args, key] of malformedCalls) {
+      const answer = await app.invoke(cmd, args);
+      const what = `${cmd} ${JSON.stringify(args)}`;
+      assert.equal(answer.ok, false, `${what} is refused`);
+      assert.equal(typeof answer.error, "string", what);
+      if (key) assert.ok(answer.error.startsWith(`invalid args \`${key}\` for command \`${cmd}\`: `), `${what}: ${answer.error}`);
+      else assert.ok(answer.error.length > 0, what);
+      assert.ok(processAlive(app.pid), `the client still runs after ${what}`);
+    }
+    assert.equal(
+      (await app.invoke("plugin:dialog|open", { options: { directory: "yes" } })).error,
+      'invalid args `options` for command `plugin:dialog|open`: directory: invalid type: string `"yes"`, expected a boolean',
+    );
+
+    const refusals = await app.value(async (host, messages) => {
+      const texts = [];
+      for (const message of messages) {
+        try {
+          await window.webkit.messageHandlers.corvane.postMessage(message);
+          texts.push("answered");
+        } catch (error) {
+          texts.push(error.message);
+        }
+      }
+      return texts;
+    }, malformedMessages);
+    assert.deepEqual(refusals, malformedMessages.map(() => "Invalid command message."));
+
+    assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });
+    assert.deepEqual((await app.nativeWindows()).map((window) => window.title), ["Corvane"], "no chooser was opened");
+
+    // Quit leaves nothing behind: every process of the client ends on its own.
+    const pids = app.pids();
+    // The session ends with the client, so the call itself may fail on the driver's side.
+    await app.invoke("companion_quit").catch(() => null);
+    await until(() => pids.every((pid) => !processAlive(pid)), "every process of the client ended");
+  } finally {
+    await desktop.stop();
+  }
+});
