@@ -38,6 +38,8 @@ platform::SpawnOptions engine_launch(const std::string& program, const std::stri
     options.stdout_stream = platform::Stdio::pipe();
     options.stderr_stream = platform::Stdio::pipe();
     options.end_on_release = true;
+    // Whatever the engine starts, daemons included, ends with it, also when the client dies.
+    options.guard_tree = true;
     return options;
 }
 
@@ -91,8 +93,13 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
     auto stderr_pipe = child.take_stderr();
     if (!stderr_pipe) co_return fail("Engine stderr is unavailable.");
 
-    runtime.spawn(read_engine_stdout(id, std::move(stdout_pipe), events));
-    runtime.spawn(read_engine_stderr(id, std::move(stderr_pipe), events));
+    // Without an end notice the readers still end at the end of their streams.
+    auto stdout_end = child.end_notice();
+    auto stderr_end = child.end_notice();
+    runtime.spawn(read_engine_stdout(id, std::move(stdout_pipe), events,
+                                     stdout_end ? std::move(*stdout_end) : platform::UniqueFd()));
+    runtime.spawn(read_engine_stderr(id, std::move(stderr_pipe), events,
+                                     stderr_end ? std::move(*stderr_end) : platform::UniqueFd()));
     auto writer = StdinWriter::create(runtime.executor(), std::move(stdin_pipe));
     engines.store(RunningEngine(std::move(child), id, std::move(writer)));
 

@@ -7,6 +7,7 @@
 #include "engine/line_splitter.hpp"
 #include "engine/line_utf8.hpp"
 #include "platform/os_error.hpp"
+#include "platform/tree_pipe_reader.hpp"
 
 namespace corvane::engine {
 
@@ -20,10 +21,11 @@ struct ReadingEnd {
 };
 
 // Reads `pipe` through one RELAY_READ_BYTES buffer and hands each UTF-8 line to `on_line`
-// (which answers whether to go on).
+// (which answers whether to go on). The stream also ends once the engine's tree has ended
+// and the pipe is empty.
 template <class OnLine>
-asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, OnLine on_line) {
-    asio::posix::stream_descriptor stream(co_await asio::this_coro::executor, pipe.release());
+asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::UniqueFd tree_end, OnLine on_line) {
+    platform::TreePipeReader stream(co_await asio::this_coro::executor, std::move(pipe), std::move(tree_end));
     LineSplitter splitter;
     std::optional<ReadingEnd> end;
     auto deliver = [&](std::string_view line) {
@@ -40,7 +42,7 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, OnLine on_line) 
     char buffer[RELAY_READ_BYTES];
     for (;;) {
         // Interrupted reads are repeated inside the descriptor.
-        auto [error, count] = co_await stream.async_read_some(asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+        auto [error, count] = co_await stream.read_some(asio::buffer(buffer));
         if (count > 0 && !splitter.feed(std::string_view(buffer, count), deliver)) co_return std::move(*end);
         if (error == asio::error::eof) {
             if (auto last = splitter.finish(); last && !deliver(*last)) co_return std::move(*end);
@@ -53,8 +55,8 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, OnLine on_line) 
 }  // namespace
 
 asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
-                                         std::shared_ptr<command::Channel> events) {
-    auto end = co_await read_lines(std::move(pipe), [&](std::string_view line) {
+                                         std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
+    auto end = co_await read_lines(std::move(pipe), std::move(tree_end), [&](std::string_view line) {
         return send_engine_event(*events, {engine_id, "stdout", line}).ok();
     });
     if (end.cause == ReadingEnd::Cause::failed) (void)send_engine_event(*events, {engine_id, "stderr", end.text});
@@ -62,8 +64,8 @@ asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::Unique
 }
 
 asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
-                                         std::shared_ptr<command::Channel> events) {
-    (void)co_await read_lines(std::move(pipe), [&](std::string_view line) {
+                                         std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
+    (void)co_await read_lines(std::move(pipe), std::move(tree_end), [&](std::string_view line) {
         return send_engine_event(*events, {engine_id, "stderr", line}).ok();
     });
 }

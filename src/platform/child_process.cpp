@@ -37,13 +37,15 @@ void reap_when_ended(UniqueFd pidfd) {
 }  // namespace
 
 ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd stdin_pipe, UniqueFd stdout_pipe,
-                           UniqueFd stderr_pipe, bool end_on_release)
+                           UniqueFd stderr_pipe, bool end_on_release, UniqueFd lifeline)
     : pid_(pid),
       pidfd_(std::move(pidfd)),
       stdin_(std::move(stdin_pipe)),
       stdout_(std::move(stdout_pipe)),
       stderr_(std::move(stderr_pipe)),
-      end_on_release_(end_on_release) {}
+      end_on_release_(end_on_release),
+      guarded_(static_cast<bool>(lifeline)),
+      lifeline_(std::move(lifeline)) {}
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
@@ -52,6 +54,8 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       stdout_(std::move(other.stdout_)),
       stderr_(std::move(other.stderr_)),
       end_on_release_(other.end_on_release_),
+      guarded_(std::exchange(other.guarded_, false)),
+      lifeline_(std::move(other.lifeline_)),
       status_(std::exchange(other.status_, std::nullopt)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
@@ -63,6 +67,8 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         stdout_ = std::move(other.stdout_);
         stderr_ = std::move(other.stderr_);
         end_on_release_ = other.end_on_release_;
+        guarded_ = std::exchange(other.guarded_, false);
+        lifeline_ = std::move(other.lifeline_);
         status_ = std::exchange(other.status_, std::nullopt);
     }
     return *this;
@@ -75,12 +81,21 @@ void ChildProcess::release() {
     stdout_.reset();
     stderr_.reset();
     if (valid() && !status_) {
-        if (end_on_release_) (void)terminate();
+        if (end_on_release_ || guarded_) (void)terminate();
         if (!try_wait()) reap_when_ended(std::move(pidfd_));
     }
     pidfd_.reset();
+    lifeline_.reset();
+    guarded_ = false;
     pid_ = -1;
     status_.reset();
+}
+
+Result<UniqueFd> ChildProcess::end_notice() const {
+    if (!valid()) return fail(os_error_text(ECHILD));
+    int copy = ::fcntl(pidfd_.get(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return fail(os_error_text(errno));
+    return UniqueFd(copy);
 }
 
 Result<bool> ChildProcess::collect_exit() {
@@ -127,6 +142,12 @@ Result<void> ChildProcess::send_signal(int signal) {
     return {};
 }
 
-Result<void> ChildProcess::terminate() { return send_signal(SIGKILL); }
+Result<void> ChildProcess::terminate() {
+    if (guarded_) {
+        end_tree();
+        return {};
+    }
+    return send_signal(SIGKILL);
+}
 
 }  // namespace corvane::platform

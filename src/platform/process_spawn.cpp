@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "platform/os_error.hpp"
+#include "platform/own_executable.hpp"
 #include "platform/pidfd.hpp"
+#include "platform/tree_guard_protocol.hpp"
 
 extern char** environ;
 
@@ -40,13 +42,25 @@ Result<std::string> absolute(const std::string& path) {
     return joined + path;
 }
 
-// Moves a descriptor above the three standard ones, so that putting one stream in place
-// in the child can never overwrite the source of another.
-Result<UniqueFd> above_standard_streams(UniqueFd fd) {
-    if (fd.get() > STDERR_FILENO) return fd;
-    int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+// Moves a descriptor above every slot the child gets (its three streams and the tree
+// guard's two descriptors), so that putting one in place can never overwrite the source
+// of another.
+Result<UniqueFd> above_child_slots(UniqueFd fd) {
+    if (fd.get() >= tree_guard::FIRST_FREE_FD) return fd;
+    int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, tree_guard::FIRST_FREE_FD);
     if (moved < 0) return fail(os_error_text(errno));
     return UniqueFd(moved);
+}
+
+// A pipe whose ends are both above the child's slots.
+Result<std::pair<UniqueFd, UniqueFd>> slot_safe_pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) < 0) return fail(os_error_text(errno));
+    auto read_end = above_child_slots(UniqueFd(ends[0]));
+    auto write_end = above_child_slots(UniqueFd(ends[1]));
+    if (!read_end) return read_end.failure();
+    if (!write_end) return write_end.failure();
+    return std::pair{std::move(*read_end), std::move(*write_end)};
 }
 
 class FileActions {
@@ -92,19 +106,16 @@ Result<PreparedStream> prepare_stream(const Stdio& stdio, int target, posix_spaw
             if (rc != 0) return fail(os_error_text(rc));
             return prepared;
         case Stdio::Kind::pipe: {
-            int ends[2];
-            if (::pipe2(ends, O_CLOEXEC) < 0) return fail(os_error_text(errno));
-            UniqueFd read_end(ends[0]);
-            UniqueFd write_end(ends[1]);
+            auto ends = slot_safe_pipe();
+            if (!ends) return ends.failure();
+            auto& [read_end, write_end] = *ends;
             bool child_reads = target == STDIN_FILENO;
             prepared.host_end = child_reads ? std::move(write_end) : std::move(read_end);
-            auto child_end = above_standard_streams(child_reads ? std::move(read_end) : std::move(write_end));
-            if (!child_end) return child_end.failure();
-            prepared.child_end = std::move(*child_end);
+            prepared.child_end = child_reads ? std::move(read_end) : std::move(write_end);
             break;
         }
         case Stdio::Kind::descriptor: {
-            int copy = ::fcntl(stdio.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+            int copy = ::fcntl(stdio.fd, F_DUPFD_CLOEXEC, tree_guard::FIRST_FREE_FD);
             if (copy < 0) return fail(os_error_text(errno));
             prepared.child_end = UniqueFd(copy);
             break;
@@ -115,7 +126,60 @@ Result<PreparedStream> prepare_stream(const Stdio& stdio, int target, posix_spaw
     return prepared;
 }
 
+// The host's side of a guarded start: the lifeline it keeps and the report it reads.
+struct GuardPipes {
+    UniqueFd lifeline_host;   // write end, kept by the ChildProcess
+    UniqueFd lifeline_guard;  // read end, the guard's LIFELINE_FD
+    UniqueFd report_host;     // read end
+    UniqueFd report_guard;    // write end, the guard's REPORT_FD
+};
+
+Result<GuardPipes> guard_pipes() {
+    auto lifeline = slot_safe_pipe();
+    if (!lifeline) return lifeline.failure();
+    auto report = slot_safe_pipe();
+    if (!report) return report.failure();
+    return GuardPipes{std::move(lifeline->second), std::move(lifeline->first), std::move(report->first),
+                      std::move(report->second)};
+}
+
+// The guard's one report; a guard that ended without one counts as failed with no code.
+tree_guard::Report read_report(int fd) {
+    tree_guard::Report report;
+    char* bytes = reinterpret_cast<char*>(&report);
+    std::size_t done = 0;
+    while (done < sizeof report) {
+        ssize_t got = ::read(fd, bytes + done, sizeof report - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return tree_guard::Report{tree_guard::Report::failed, 0};
+        done += static_cast<std::size_t>(got);
+    }
+    return report;
+}
+
+std::string folder_of(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
 }  // namespace
+
+const std::string& tree_guard_program() {
+    static const std::string program = [] {
+        std::string executable = own_executable();
+        if (executable.empty()) {
+            if (char* resolved = ::realpath("/proc/self/exe", nullptr)) {
+                executable = resolved;
+                std::free(resolved);
+            }
+        }
+        std::string folder = folder_of(executable);
+        std::string beside = folder + "/" + tree_guard::PROGRAM_NAME;
+        std::string installed = folder + "/../libexec/corvane-desktop/" + tree_guard::PROGRAM_NAME;
+        return !is_executable_file(beside) && is_executable_file(installed) ? installed : beside;
+    }();
+    return program;
+}
 
 Result<std::string> resolve_program(const std::string& program, bool search_path,
                                     const std::optional<std::string>& path_variable) {
@@ -148,7 +212,17 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     auto program = resolve_program(options.program, options.search_path, path_variable);
     if (!program) return program.failure();
 
+    // Under the guard the guard runs, and is told the program's path and argv[0].
+    const std::string& executed = options.guard_tree ? tree_guard_program() : *program;
+    // Checked first, so that what fails later is the program's own start.
+    if (options.guard_tree && ::access(executed.c_str(), X_OK) != 0) {
+        return fail("Cannot run " + executed + ": " + os_error_text(errno));
+    }
     std::vector<char*> argv;
+    if (options.guard_tree) {
+        argv.push_back(const_cast<char*>(executed.c_str()));
+        argv.push_back(const_cast<char*>(program->c_str()));
+    }
     argv.push_back(const_cast<char*>(options.program.c_str()));
     for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -174,7 +248,20 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
             return fail(os_error_text(rc));
         }
     }
-    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1); rc != 0) {
+    GuardPipes guard;
+    if (options.guard_tree) {
+        auto pipes = guard_pipes();
+        if (!pipes) return pipes.failure();
+        guard = std::move(*pipes);
+        for (auto [source, target] : {std::pair{guard.lifeline_guard.get(), tree_guard::LIFELINE_FD},
+                                      std::pair{guard.report_guard.get(), tree_guard::REPORT_FD}}) {
+            if (int rc = ::posix_spawn_file_actions_adddup2(actions.get(), source, target); rc != 0) {
+                return fail(os_error_text(rc));
+            }
+        }
+    }
+    const int first_closed = options.guard_tree ? tree_guard::FIRST_FREE_FD : STDERR_FILENO + 1;
+    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), first_closed); rc != 0) {
         return fail(os_error_text(rc));
     }
 
@@ -188,7 +275,7 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, program->c_str(), actions.get(), attributes.get(), argv.data(),
+    int rc = ::posix_spawn(&pid, executed.c_str(), actions.get(), attributes.get(), argv.data(),
                            options.environment ? envp.data() : environ);
     if (rc != 0) return fail(os_error_text(rc));
 
@@ -202,8 +289,18 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
         }
         return fail(os_error_text(error));
     }
-    return ChildProcess(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
-                        std::move(streams[2].host_end), options.end_on_release);
+    ChildProcess child(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
+                       std::move(streams[2].host_end), options.end_on_release, std::move(guard.lifeline_host));
+    if (!options.guard_tree) return child;
+
+    // Only the guard may hold its ends now, so the report pipe ends when the guard does.
+    guard.lifeline_guard.reset();
+    guard.report_guard.reset();
+    auto report = read_report(guard.report_host.get());
+    if (report.kind == tree_guard::Report::started) return child;
+    // The guard has nothing left to guard and exits; letting go of the child collects it.
+    if (report.value != 0) return fail(os_error_text(report.value));
+    return fail("Cannot run " + *program + ": the process guard ended before starting it");
 }
 
 }  // namespace corvane::platform

@@ -42,11 +42,20 @@ struct SpawnOptions {
     Stdio stderr_stream = Stdio::inherit();
     // Kill the process (alone) when its ChildProcess is let go before its exit was collected.
     bool end_on_release = true;
+    // Run the program under the tree guard: no process of its tree outlives the host, and
+    // ending the child (terminate, kill_process_tree, letting it go) ends the whole tree,
+    // daemons that left its session included. The program's start failures answer the
+    // same texts as without the guard.
+    bool guard_tree = false;
 };
 
 // Starts the program. A failure (a missing file, no permission, an exec format error, a
 // working folder that is no folder) answers the system's error text at once.
 Result<ChildProcess> spawn_process(const SpawnOptions& options);
+
+// The tree guard program: beside the host's executable, or, installed, in
+// ../libexec/corvane-desktop from its folder. Looked up once.
+const std::string& tree_guard_program();
 
 // The program that `spawn_process` would run: `program` made absolute against the host's
 // current folder, after the PATH lookup when `search_path` asks for one.

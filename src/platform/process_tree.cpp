@@ -1,17 +1,12 @@
 #include "platform/process_tree.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
-#include <dirent.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <map>
 #include <set>
-#include <string>
 #include <unordered_map>
 
 #include "platform/pidfd.hpp"
@@ -25,65 +20,9 @@ namespace {
 constexpr int freeze_rounds = 50;
 constexpr auto freeze_pause = std::chrono::milliseconds(1);
 
-std::optional<ProcessEntry> read_process(pid_t pid) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    UniqueFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (!fd) return std::nullopt;
-    char buffer[1024];
-    ssize_t length;
-    do {
-        length = ::read(fd.get(), buffer, sizeof buffer);
-    } while (length < 0 && errno == EINTR);
-    if (length <= 0) return std::nullopt;
-    return parse_process_stat(std::string_view(buffer, static_cast<std::size_t>(length)));
-}
-
-std::vector<ProcessEntry> process_table() {
-    std::vector<ProcessEntry> table;
-    DIR* proc = ::opendir("/proc");
-    if (!proc) return table;
-    while (dirent* entry = ::readdir(proc)) {
-        int pid = 0;
-        std::string_view name(entry->d_name);
-        auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-        if (error != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
-        if (auto process = read_process(pid)) table.push_back(*process);
-    }
-    ::closedir(proc);
-    return table;
-}
-
-bool is_stopped(char state) { return state == 'T' || state == 't' || state == 'Z' || state == 'X'; }
-
 void signal_fd(int pidfd, int signal) { ::pidfd_send_signal(pidfd, signal, nullptr, 0); }
 
 }  // namespace
-
-std::optional<ProcessEntry> parse_process_stat(std::string_view text) {
-    // "pid (comm) state ppid pgrp session ..."; comm ends at the last ')'.
-    auto close = text.rfind(')');
-    if (close == std::string_view::npos) return std::nullopt;
-    ProcessEntry entry;
-    auto parse_int = [](std::string_view& rest, pid_t& out) {
-        while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-        auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), out);
-        if (error != std::errc()) return false;
-        rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
-        return true;
-    };
-    std::string_view head = text.substr(0, close);
-    if (!parse_int(head, entry.pid)) return std::nullopt;
-    std::string_view rest = text.substr(close + 1);
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    if (rest.empty()) return std::nullopt;
-    entry.state = rest.front();
-    rest.remove_prefix(1);
-    if (!parse_int(rest, entry.parent) || !parse_int(rest, entry.group) || !parse_int(rest, entry.session)) {
-        return std::nullopt;
-    }
-    return entry;
-}
 
 std::vector<pid_t> tree_members(pid_t root, const std::vector<ProcessEntry>& table) {
     std::unordered_multimap<pid_t, pid_t> children;
@@ -108,6 +47,12 @@ std::vector<pid_t> tree_members(pid_t root, const std::vector<ProcessEntry>& tab
 
 asio::awaitable<void> kill_process_tree(ChildProcess& child) {
     if (!child.valid() || child.exit_status()) co_return;
+    if (child.guarded()) {
+        // The guard holds the whole tree, orphans included, and exits once it has ended it.
+        child.end_tree();
+        (void)co_await child.wait();
+        co_return;
+    }
     const pid_t root = child.pid();
     (void)child.send_signal(SIGSTOP);
 

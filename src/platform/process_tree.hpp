@@ -4,35 +4,24 @@
 #include <sys/types.h>
 
 #include <asio.hpp>
-#include <optional>
-#include <string_view>
 #include <vector>
 
 #include "platform/child_process.hpp"
+#include "platform/process_stat.hpp"
 
 namespace corvane::platform {
-
-// One line of /proc/PID/stat, the fields the tree walk needs.
-struct ProcessEntry {
-    pid_t pid = 0;
-    pid_t parent = 0;
-    pid_t group = 0;
-    pid_t session = 0;
-    char state = '?';
-};
-
-// Parses the text of /proc/PID/stat (the command name may hold spaces and parentheses).
-std::optional<ProcessEntry> parse_process_stat(std::string_view text);
 
 // The processes that belong to the tree of `root`, root excluded: its descendants by parent
 // links, and every process still in root's session or process group (orphans that were
 // handed to init keep those). Pure, over a snapshot of the process table.
 std::vector<pid_t> tree_members(pid_t root, const std::vector<ProcessEntry>& table);
 
-// Kills `child` and its whole tree, then collects the child's exit. The tree is frozen
-// with SIGSTOP first, so no member can fork away while it is walked; then every member,
-// the child's process group and the child are killed. Does nothing when the child's exit
-// was already collected. Never fails; waits suspend the task, not its thread.
+// Kills `child` and its whole tree, then collects the child's exit. A guarded child's
+// guard ends the tree itself. Otherwise the tree is frozen with SIGSTOP first, so no
+// member can fork away while it is walked; then every member, the child's process group
+// and the child are killed (an orphan that left both session and group is out of reach).
+// Does nothing when the child's exit was already collected. Never fails; waits suspend
+// the task, not its thread.
 asio::awaitable<void> kill_process_tree(ChildProcess& child);
 
 }  // namespace corvane::platform

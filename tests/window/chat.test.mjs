@@ -72,7 +72,14 @@ before(async () => {
 });
 
 after(async () => {
-  await desktop?.stop();
+  try {
+    if (app) {
+      await app.quitFromPage();
+      assert.deepEqual(await app.leftovers(), [], "what the client left behind");
+    }
+  } finally {
+    await desktop?.stop();
+  }
 });
 
 test("the chat opens in the workspace with a new conversation and the engine's choices", async () => {

@@ -66,6 +66,7 @@ describe("without a tray host", () => {
       await requestClose(desktop, window.id);
       await until(() => !processAlive(app.pid), "the program's exit");
       await until(() => !processAlive(engine), "the engine's end");
+      assert.deepEqual(await app.leftovers(), []);
     } finally {
       await desktop.stop();
     }

@@ -4,6 +4,8 @@
 //   const desktop = await startDesktop();
 //   const app = await desktop.launch({ program: "corvane-desktop" });
 //   await app.invoke("preferences_load");   // { ok: true, value } | { ok: false, error }
+//   await app.quitFromPage();
+//   assert.deepEqual(await app.leftovers(), []);   // nothing of it outlived it
 //   await desktop.stop();
 //
 // Everything the harness starts carries a per-run marker in its environment, so stop() ends
@@ -75,6 +77,38 @@ function readEnviron(pid) {
 function processParent(pid) {
   const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
   return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+}
+
+function commandLine(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean).join(" ");
+  } catch {
+    return "";
+  }
+}
+
+// The given pids and every process below them, by parent links.
+function descendantsOf(roots) {
+  const found = new Set(roots);
+  const parents = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      parents.set(Number(entry), processParent(Number(entry)));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (!found.has(pid) && found.has(parent)) {
+        found.add(pid);
+        grew = true;
+      }
+    }
+  }
+  return found;
 }
 
 function alive(pid) {
@@ -695,6 +729,40 @@ class App {
     }
     const picture = await this.desktop.screenshotScreen(`${this.name}-file-chooser-stuck`);
     throw new Error(`the file chooser "${title}" did not close (screen: ${picture})`);
+  }
+
+  /**
+   * Asks the program to quit as its Quit item does (companion_quit, sent without waiting for
+   * an answer) and waits until its own process has exited.
+   */
+  async quitFromPage() {
+    const pid = this.pid;
+    // The program may exit before the driver has its answer.
+    await this.driver
+      .executeScript(() => {
+        window.webkit.messageHandlers.corvane.postMessage(JSON.stringify({ cmd: "companion_quit", args: {} }));
+      })
+      .catch(() => {});
+    const until = Date.now() + STOP_LIMIT_MS;
+    while (alive(pid) && Date.now() < until) await sleep(25);
+    if (alive(pid)) throw new Error(`${this.name} did not exit after companion_quit`);
+  }
+
+  /**
+   * What the program left behind: its processes (everything that carries its marker) still
+   * running once they had time to end, as [{ pid, command }]. Call it after the program has
+   * exited, before quit() or the desktop's stop() end whatever is left by marker; a test
+   * that passes only because that clean-up ended a leftover proves nothing.
+   * except: pids that may run, each with all its descendants (a restarted client, say).
+   */
+  async leftovers({ except = [], limitMs = STOP_LIMIT_MS } = {}) {
+    const remaining = () => {
+      const allowed = descendantsOf(except);
+      return processesMarked(APP_MARKER, this.marker).filter((pid) => !allowed.has(pid));
+    };
+    const until = Date.now() + limitMs;
+    while (remaining().length > 0 && Date.now() < until) await sleep(25);
+    return remaining().map((pid) => ({ pid, command: commandLine(pid) }));
   }
 
   /** Ends the session, the program with every process it started, and its driver. */

@@ -4,7 +4,14 @@
 // descendant scan finds it. Both just sleep until they are killed, or until the
 // lifetime bound passes.
 //
-// Run as a script, this file is the child ("child") or the grandchild ("grandchild").
+// And a daemon, left the way a daemonising tool leaves one: an intermediate in a
+// new session starts it in another new session and exits, so the daemon has no
+// parent link to the engine and shares neither its session nor its group. It
+// keeps the engine's standard output and error open and ignores every signal
+// but SIGKILL.
+//
+// Run as a script, this file is the child ("child"), the grandchild
+// ("grandchild"), the daemon's intermediate ("launcher") or the daemon ("daemon").
 
 import { spawn } from "node:child_process";
 import { renameSync, writeFileSync } from "node:fs";
@@ -17,7 +24,8 @@ function ignoreTermination() {
   for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => {});
 }
 
-function writePidFile(pids) {
+/** Writes the pids of what the engine started ({"engine", …}) to FAKE_ENGINE_PID_FILE, whole. */
+export function writePidFile(pids) {
   if (!options.pidFile) {
     process.stderr.write(`fake engine: family ${JSON.stringify(pids)} (FAKE_ENGINE_PID_FILE is not set)\n`);
     return;
@@ -28,8 +36,8 @@ function writePidFile(pids) {
 }
 
 /**
- * Starts the child, which starts the grandchild, and writes
- * {"engine", "child", "grandchild"} to FAKE_ENGINE_PID_FILE once both run.
+ * Starts the child, which starts the grandchild; resolves to
+ * {"engine", "child", "grandchild"} once both run.
  * With holdPipes the two inherit the engine's standard output and error.
  */
 export function spawnFamily({ holdPipes = false } = {}) {
@@ -42,12 +50,39 @@ export function spawnFamily({ holdPipes = false } = {}) {
     child.once("error", reject);
     child.once("message", (message) => {
       const pids = { engine: process.pid, child: child.pid, grandchild: message.grandchild };
-      writePidFile(pids);
       child.disconnect();
       child.unref();
       resolve(pids);
     });
   });
+}
+
+/**
+ * Leaves the daemon behind; resolves to {"daemon"} once its intermediate has
+ * exited, so that the daemon is an orphan by then.
+ */
+export function spawnDaemon() {
+  const launcher = spawn(process.execPath, [self, "launcher"], {
+    stdio: ["ignore", "inherit", "inherit", "ipc"],
+    detached: true,
+  });
+  return new Promise((resolve, reject) => {
+    let daemon = null;
+    launcher.once("error", reject);
+    launcher.once("message", (message) => (daemon = message.daemon));
+    launcher.once("exit", () => (daemon ? resolve({ daemon }) : reject(new Error("the daemon did not start"))));
+  });
+}
+
+function runLauncher() {
+  const daemon = spawn(process.execPath, [self, "daemon"], { stdio: ["ignore", "inherit", "inherit"], detached: true });
+  daemon.unref();
+  process.send({ daemon: daemon.pid }, () => process.exit(0));
+}
+
+function runDaemon() {
+  ignoreTermination();
+  idleUntilLifetimeEnds();
 }
 
 function runChild() {
@@ -73,5 +108,7 @@ if (process.argv[1] === self) {
   const role = process.argv[2];
   if (role === "child") runChild();
   else if (role === "grandchild") runGrandchild();
+  else if (role === "launcher") runLauncher();
+  else if (role === "daemon") runDaemon();
   else process.exit(2);
 }

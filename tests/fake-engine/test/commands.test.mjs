@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, readlinkSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, describe, test } from "node:test";
@@ -126,21 +126,25 @@ describe("dashboard", () => {
   });
 });
 
-describe("child and grandchild", () => {
-  test("the engine starts a child, and the child a grandchild in a session of its own", async () => {
-    const pidFile = join(scratch, "family.json");
+describe("child, grandchild and daemon", () => {
+  // Starts `corvane acp` with the scenario; answers the engine and the pids it wrote.
+  async function startWith(scenario, pidFile) {
     const engine = spawn(ENGINE, ["acp"], {
-      env: { ...process.env, FAKE_ENGINE_SCENARIO: "family", FAKE_ENGINE_PID_FILE: pidFile },
+      env: { ...process.env, FAKE_ENGINE_SCENARIO: scenario, FAKE_ENGINE_PID_FILE: pidFile },
       stdio: ["pipe", "pipe", "pipe"],
     });
-    const exited = new Promise((resolve) => engine.once("exit", resolve));
-    // The family is in place before the engine reads its input: its first answer means the file is there.
+    // What it starts is in place before the engine reads its input: its first answer means the file is there.
     const answered = new Promise((resolve) => engine.stdout.once("data", resolve));
     engine.stdin.write(JSON.stringify({ jsonrpc: "2.0", id: 0, method: "initialize", params: { protocolVersion: 1, clientCapabilities: {} } }) + "\n");
     await answered;
     engine.stdout.resume();
-    const pids = JSON.parse(readFileSync(pidFile, "utf8"));
-    const stat = (pid) => readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+    return { engine, pids: JSON.parse(readFileSync(pidFile, "utf8")) };
+  }
+  const stat = (pid) => readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+
+  test("the engine starts a child, and the child a grandchild in a session of its own", async () => {
+    const { engine, pids } = await startWith("family", join(scratch, "family.json"));
+    const exited = new Promise((resolve) => engine.once("exit", resolve));
     try {
       assert.equal(pids.engine, engine.pid);
       assert.equal(Number(stat(pids.child)[1]), pids.engine, "the child's parent is the engine");
@@ -155,6 +159,27 @@ describe("child and grandchild", () => {
       }
       engine.stdin.end();
       await exited;
+    }
+  });
+  test("the daemon is an orphan of its own session that holds the engine's output", async () => {
+    const { engine, pids } = await startWith("daemon", join(scratch, "daemon.json"));
+    try {
+      assert.deepEqual(Object.keys(pids).sort(), ["daemon", "engine"]);
+      const [, parent, group, session] = stat(pids.daemon);
+      assert.notEqual(Number(parent), pids.engine);
+      assert.equal(Number(session), pids.daemon, "the daemon leads its own session");
+      assert.equal(Number(group), pids.daemon);
+      for (const fd of [1, 2]) {
+        assert.equal(readlinkSync(`/proc/${pids.daemon}/fd/${fd}`), readlinkSync(`/proc/${pids.engine}/fd/${fd}`));
+      }
+      process.kill(pids.daemon, "SIGTERM");
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      assert.notEqual(stat(pids.daemon)[0], "Z", "the daemon ignores SIGTERM");
+    } finally {
+      try {
+        process.kill(pids.daemon, "SIGKILL");
+      } catch {}
+      engine.kill("SIGKILL");
     }
   });
 });

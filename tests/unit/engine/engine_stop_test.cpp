@@ -1,3 +1,5 @@
+#include <fcntl.h>
+
 #include "engine/engine_commands.hpp"
 #include "engine/engine_event.hpp"
 #include "support/engine_host_fixture.hpp"
@@ -71,6 +73,56 @@ TEST_F(EngineStopTest, EngineThatExitedByItselfIsStillStopped) {
     EXPECT_EQ(write("1", "{}").error, ENGINE_CLOSED_TEXT);
 }
 
+enum class Stopper { engine_stop, engine_start, exit_path };
+
+// A daemonised tool run by the agent: it has no parent link to the engine, shares neither
+// its session nor its group, ignores every signal but SIGKILL and holds the engine's
+// output open.
+TEST_F(EngineStopTest, EveryStopEndsADaemonOfTheEngineAndTheExitEventComes) {
+    fake_engine();
+    for (auto stopper : {Stopper::engine_stop, Stopper::engine_start, Stopper::exit_path}) {
+        SCOPED_TRACE(static_cast<int>(stopper));
+        std::uint64_t channel_id = static_cast<std::uint64_t>(stopper) * 2 + 1;
+        std::string pid_file = temp / ("daemon-" + std::to_string(channel_id) + ".json");
+        environment.set("FAKE_ENGINE_SCENARIO", "family,daemon");
+        environment.set("FAKE_ENGINE_PID_FILE", pid_file);
+        auto launch = start(channel_id);
+        ASSERT_TRUE(launch.ok) << launch.error;
+        std::string id = launch.value["engineId"];
+        auto tree = testing::read_pid_file(pid_file);
+        ASSERT_TRUE(tree);
+        ASSERT_EQ(tree->size(), 4u);
+        for (pid_t pid : *tree) ASSERT_TRUE(testing::process_alive(pid)) << pid;
+
+        environment.set("FAKE_ENGINE_SCENARIO", std::nullopt);
+        switch (stopper) {
+            case Stopper::engine_stop: EXPECT_TRUE(is_ok(stop(id))); break;
+            case Stopper::engine_start: EXPECT_TRUE(start(channel_id + 1).ok); break;
+            case Stopper::exit_path: runtime.block_on(stop_engine(engines())); break;
+        }
+        for (pid_t pid : *tree) EXPECT_FALSE(testing::process_alive(pid)) << pid;
+        auto events = events_until_exit(channel_id);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), exit_of(id));
+        runtime.block_on(stop_engine(engines()));
+    }
+}
+
+// A process outside the engine's tree that got hold of the engine's output (here this
+// test, through /proc) cannot keep the exit event from coming after a stop.
+TEST_F(EngineStopTest, ExitEventFollowsAStopWhileAnOutsiderHoldsTheOutput) {
+    engine_script("echo $$; exec sleep 300");
+    ASSERT_TRUE(start().ok);
+    std::string pid = events_until("stdout").front().data;
+    std::vector<platform::UniqueFd> held;
+    for (const char* stream : {"/fd/1", "/fd/2"}) {
+        held.emplace_back(::open(("/proc/" + pid + stream).c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(held.back()) << stream;
+    }
+    EXPECT_TRUE(is_ok(stop("1")));
+    EXPECT_EQ(events_until_exit().back(), exit_of("1"));
+}
+
 // One worker, so the test can let the run time settle and know that the second write is
 // parked on the full pipe while holding the engine lock.
 class StuckWriterTest : public testing::EngineHostFixture {
@@ -83,7 +135,6 @@ protected:
 };
 
 TEST_F(StuckWriterTest, StopStartAndExitEndAnEngineThatStoppedReading) {
-    enum class Stopper { engine_stop, engine_start, exit_path };
     for (auto stopper : {Stopper::engine_stop, Stopper::engine_start, Stopper::exit_path}) {
         SCOPED_TRACE(static_cast<int>(stopper));
         // Prints its pid, then never reads its input.

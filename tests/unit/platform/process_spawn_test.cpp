@@ -82,6 +82,9 @@ protected:
     testing::TempFolder temp;
 };
 
+// Under the tree guard (the guard runs the program) as without it.
+constexpr bool guard_modes[] = {false, true};
+
 TEST_F(SpawnTest, StartFailuresAnswerTheSystemText) {
     std::string text_file = temp.write("plain", "just text\n", 0755);
     std::string not_executable = temp.write("noexec", "#!/bin/sh\n", 0644);
@@ -94,14 +97,18 @@ TEST_F(SpawnTest, StartFailuresAnswerTheSystemText) {
         {not_executable, std::nullopt, "Permission denied (os error 13)"},
         {temp / "missing", std::nullopt, "No such file or directory (os error 2)"},
         {"/bin/true", text_file, "Not a directory (os error 20)"},
+        {"/bin/true", temp / "missing", "No such file or directory (os error 2)"},
     };
-    for (const auto& c : cases) {
-        SpawnOptions options;
-        options.program = c.program;
-        options.cwd = c.cwd;
-        auto child = spawn_process(options);
-        ASSERT_FALSE(child) << c.program;
-        EXPECT_EQ(child.error(), c.text) << c.program;
+    for (bool guarded : guard_modes) {
+        for (const auto& c : cases) {
+            SpawnOptions options;
+            options.program = c.program;
+            options.cwd = c.cwd;
+            options.guard_tree = guarded;
+            auto child = spawn_process(options);
+            ASSERT_FALSE(child) << c.program << " guarded=" << guarded;
+            EXPECT_EQ(child.error(), c.text) << c.program << " guarded=" << guarded;
+        }
     }
 }
 
@@ -109,20 +116,25 @@ TEST_F(SpawnTest, ChildStartsCleanInItsOwnSession) {
     // A descriptor the host leaks without close-on-exec must still not reach the child.
     int leaked[2];
     ASSERT_EQ(::pipe(leaked), 0);
-    auto [out, status] = run(shell(
-        "echo $$; cut -d' ' -f6 /proc/$$/stat; grep -E '^Sig(Ign|Blk)' /proc/$$/status; ls /proc/$$/fd | tr '\\n' ' '"));
+    for (bool guarded : guard_modes) {
+        SCOPED_TRACE(guarded ? "guarded" : "plain");
+        auto options = shell(
+            "echo $$; cut -d' ' -f6 /proc/$$/stat; grep -E '^Sig(Ign|Blk)' /proc/$$/status; ls /proc/$$/fd | tr '\\n' ' '");
+        options.guard_tree = guarded;
+        auto [out, status] = run(options);
+        EXPECT_TRUE(status.success());
+        std::istringstream lines(out);
+        std::string pid, session, blocked, ignored, fds;
+        for (auto* line : {&pid, &session, &blocked, &ignored, &fds}) std::getline(lines, *line);
+        EXPECT_EQ(session, pid);
+        EXPECT_EQ(blocked, "SigBlk:\t0000000000000000");
+        // SIGPIPE, ignored in the host, is back to default. glibc's own two signals (32 and
+        // 33) stay ignored: posix_spawn ignores them in the child and they cannot be reset.
+        EXPECT_EQ(ignored, "SigIgn:\t0000000180000000");
+        EXPECT_EQ(fds, "0 1 2 ");
+    }
     ::close(leaked[0]);
     ::close(leaked[1]);
-    EXPECT_TRUE(status.success());
-    std::istringstream lines(out);
-    std::string pid, session, blocked, ignored, fds;
-    for (auto* line : {&pid, &session, &blocked, &ignored, &fds}) std::getline(lines, *line);
-    EXPECT_EQ(session, pid);
-    EXPECT_EQ(blocked, "SigBlk:\t0000000000000000");
-    // SIGPIPE, ignored in the host, is back to default. glibc's own two signals (32 and
-    // 33) stay ignored: posix_spawn ignores them in the child and they cannot be reset.
-    EXPECT_EQ(ignored, "SigIgn:\t0000000180000000");
-    EXPECT_EQ(fds, "0 1 2 ");
 }
 
 TEST_F(SpawnTest, StreamsEnvironmentAndFolder) {
@@ -140,9 +152,14 @@ TEST_F(SpawnTest, StreamsEnvironmentAndFolder) {
     env.unset("B");
     options.environment = env;
     options.cwd = temp.path().string();
-    auto [out, status] = run(options);
-    EXPECT_EQ(out, "A=set B=unset\n" + temp.path().string() + "\n");
-    EXPECT_EQ(read_file(log), "before\nto-log\n");
+    std::string logged = "before\n";
+    for (bool guarded : guard_modes) {
+        options.guard_tree = guarded;
+        auto [out, status] = run(options);
+        EXPECT_EQ(out, "A=set B=unset\n" + temp.path().string() + "\n") << "guarded=" << guarded;
+        logged += "to-log\n";
+        EXPECT_EQ(read_file(log), logged) << "guarded=" << guarded;
+    }
 }
 
 TEST_F(SpawnTest, BareNameSearchesPathOnlyWhenAsked) {
@@ -178,10 +195,17 @@ TEST_F(SpawnTest, RelativeProgramIsTheHostsFileNotTheWorkingFolders) {
 }
 
 TEST_F(SpawnTest, ExitStatusCodeAndSignal) {
-    EXPECT_EQ(run(shell("exit 3")).second.code, 3);
-    auto killed = run(shell("kill -TERM $$")).second;
-    EXPECT_FALSE(killed.exited());
-    EXPECT_EQ(killed.signal, SIGTERM);
+    for (bool guarded : guard_modes) {
+        SCOPED_TRACE(guarded ? "guarded" : "plain");
+        auto exits = shell("exit 3");
+        exits.guard_tree = guarded;
+        EXPECT_EQ(run(exits).second.code, 3);
+        auto killed_by_signal = shell("kill -TERM $$");
+        killed_by_signal.guard_tree = guarded;
+        auto killed = run(killed_by_signal).second;
+        EXPECT_FALSE(killed.exited());
+        EXPECT_EQ(killed.signal, SIGTERM);
+    }
 }
 
 TEST_F(SpawnTest, ReleaseEndsTheProcessUnlessSwitchedOff) {

@@ -36,7 +36,8 @@ inline bool process_ends(pid_t pid, std::chrono::seconds bound = std::chrono::se
     return true;
 }
 
-// The fake engine's FAKE_ENGINE_PID_FILE, once written: engine, child, grandchild.
+// The fake engine's FAKE_ENGINE_PID_FILE, once written: the pids it names, in the order
+// engine, child, grandchild, daemon.
 inline std::optional<std::vector<pid_t>> read_pid_file(const std::string& path,
                                                        std::chrono::seconds bound = std::chrono::seconds(30)) {
     auto give_up = std::chrono::steady_clock::now() + bound;
@@ -45,7 +46,11 @@ inline std::optional<std::vector<pid_t>> read_pid_file(const std::string& path,
         if (in) {
             auto pids = nlohmann::json::parse(in, nullptr, false);
             if (pids.is_object()) {
-                return std::vector<pid_t>{pids.value("engine", 0), pids.value("child", 0), pids.value("grandchild", 0)};
+                std::vector<pid_t> found;
+                for (const char* key : {"engine", "child", "grandchild", "daemon"}) {
+                    if (pids.contains(key)) found.push_back(pids[key].get<pid_t>());
+                }
+                return found;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
