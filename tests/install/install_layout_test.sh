@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `cmake --install` puts the program, its desktop entry and its icons in the usual places
-# under the prefix, and nothing of the tests' own builds.
+# `cmake --install` puts the program, its engine tree guard, its desktop entry and its icons in
+# the usual places under the prefix, and nothing of the tests' own builds.
 set -euo pipefail
 build="$1"
 prefix="$(mktemp -d)"
@@ -9,6 +9,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected=(
   bin/corvane-desktop
+  libexec/corvane-desktop/corvane-tree-guard
   share/applications/corvane-desktop.desktop
   share/icons/hicolor/16x16/apps/corvane-desktop.png
   share/icons/hicolor/32x32/apps/corvane-desktop.png
@@ -22,7 +23,9 @@ if [ "$installed" != "$wanted" ]; then
   diff <(echo "$wanted") <(echo "$installed") || true
   exit 1
 fi
-[ -x "$prefix/bin/corvane-desktop" ] || { echo "bin/corvane-desktop is not executable"; exit 1; }
+for program in bin/corvane-desktop libexec/corvane-desktop/corvane-tree-guard; do
+  [ -x "$prefix/$program" ] || { echo "$program is not executable"; exit 1; }
+done
 # The desktop entry names the installed program and icon.
 grep -qx 'Exec=corvane-desktop' "$prefix/share/applications/corvane-desktop.desktop"
 grep -qx 'Icon=corvane-desktop' "$prefix/share/applications/corvane-desktop.desktop"
