@@ -1,5 +1,6 @@
 // The command bridge (page to host), channels and events (host to page).
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "shell/bridge_script.hpp"
@@ -128,9 +129,12 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
         responder->reject("Invalid command message.");
         return;
     }
-    gchar* text = jsc_value_to_string(value);
-    auto message = read_call_message(text);
-    g_free(text);
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    // The message ends at a NUL character, as a C string of it would.
+    auto message = read_call_message(std::string_view(data ? data : "", data ? ::strnlen(data, size) : 0));
+    g_bytes_unref(bytes);
     if (!message) {
         responder->reject(message.error());
         return;
@@ -253,24 +257,30 @@ void WebApp::Impl::flush_outgoing() {
         batch.swap(outgoing);
         flush_scheduled = false;
     }
-    std::size_t bytes = 0;
-    for (const auto& message : batch) bytes += message.payload.size();
     const auto current = generation.load();
-    std::string script = "window.__corvaneShell.deliver([";
-    bool any = false;
-    for (const auto& message : batch) {
-        if (message.generation != current) continue;  // its page has gone
-        if (any) script += ',';
-        script += '[' + std::to_string(message.callback) + ',' + message.payload + ']';
-        any = true;
+    // Scripts of a bounded size: the page answers calls between two of them, so a flood
+    // of events does not hold it up for long.
+    std::size_t next = 0;
+    while (next < batch.size()) {
+        std::size_t bytes = 0;
+        std::string script = "window.__corvaneShell.deliver([";
+        bool any = false;
+        for (; next < batch.size() && bytes < MAX_SCRIPT_BYTES; ++next) {
+            const auto& message = batch[next];
+            bytes += message.payload.size();
+            if (message.generation != current) continue;  // its page has gone
+            if (any) script += ',';
+            script += '[' + std::to_string(message.callback) + ',' + message.payload + ']';
+            any = true;
+        }
+        if (!view || !any) {
+            taken_by_page(bytes);
+            continue;
+        }
+        script += "]);";
+        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, batch_delivered, new DeliveredBatch{this, bytes});
     }
-    if (!view || !any) {
-        taken_by_page(bytes);
-        return;
-    }
-    script += "]);";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, batch_delivered, new DeliveredBatch{this, bytes});
 }
 
 void WebApp::emit(const std::string& event, const command::Json& payload) {

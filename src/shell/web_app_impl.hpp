@@ -52,6 +52,7 @@ struct WebApp::Impl {
     // Bytes sent that the page has not run yet (queued here or in a script on its way).
     // Above the limit, senders that can pause wait until the page has taken them.
     static constexpr std::size_t MAX_WAITING_BYTES = 4 << 20;
+    static constexpr std::size_t MAX_SCRIPT_BYTES = 256 << 10;
     std::size_t waiting_bytes = 0;
     std::vector<std::function<void()>> resume_when_taken;
 
