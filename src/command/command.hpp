@@ -2,6 +2,7 @@
 // page that called it. Free of GTK, so commands are testable without a window.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -28,6 +29,11 @@ public:
     virtual ~Channel() = default;
     // `json_text` is one JSON value, already written.
     virtual Result<void> send(std::string json_text) = 0;
+    // Whether the page has taken enough of what was sent for a sender that can pause (the
+    // reader of a pipe) to send more.
+    virtual bool ready() { return true; }
+    // Calls `resume` once ready, from any thread: at once when ready already.
+    virtual void notify_when_ready(std::function<void()> resume) { resume(); }
 };
 
 // The page that made a call.

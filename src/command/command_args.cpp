@@ -53,6 +53,13 @@ Result<std::string> read_text(const Invocation& call, std::string_view key) {
     return (*value)->get<std::string>();
 }
 
+Result<std::string> take_text(Invocation& call, std::string_view key) {
+    auto value = required_arg(call, key);
+    if (!value) return value.failure();
+    if (!(*value)->is_string()) return invalid_args(key, call.command, type_mismatch(**value, "a string"));
+    return std::move(call.args.find(key)->get_ref<std::string&>());
+}
+
 Result<std::optional<std::string>> read_optional_text(const Invocation& call, std::string_view key) {
     const Json* value = optional_arg(call, key);
     if (!value) return std::optional<std::string>{};

@@ -23,6 +23,8 @@ Result<const Json*> required_arg(const Invocation& call, std::string_view key);
 const Json* optional_arg(const Invocation& call, std::string_view key);
 
 Result<std::string> read_text(const Invocation& call, std::string_view key);
+// As read_text, moving the text out of the call's arguments instead of copying it.
+Result<std::string> take_text(Invocation& call, std::string_view key);
 Result<std::optional<std::string>> read_optional_text(const Invocation& call, std::string_view key);
 Result<bool> read_bool(const Invocation& call, std::string_view key);
 Result<std::shared_ptr<Channel>> read_channel(const Invocation& call, std::string_view key);

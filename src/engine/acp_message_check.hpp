@@ -21,8 +21,8 @@ inline constexpr std::string_view INVALID_ACP_JSON_TEXT = "Invalid ACP JSON.";
 // "Invalid ACP message."; anything but exactly one JSON value with only JSON white space
 // around it gives "Invalid ACP JSON." (a byte-order mark, a NUL byte, trailing data, nesting of
 // MAX_ACP_NESTING levels, a number too large for a double, a raw control character in a
-// string, a lone surrogate escape, malformed UTF-8, an empty or blank message). One pass
-// of a SAX parser; no document is built.
-Result<void> check_acp_message(std::string_view message);
+// string, a lone surrogate escape, malformed UTF-8, an empty or blank message). Nothing of
+// the parse is kept. `readable`: as for platform::check_json_strictly.
+Result<void> check_acp_message(std::string_view message, std::size_t readable = 0);
 
 }  // namespace corvane::engine

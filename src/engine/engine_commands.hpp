@@ -34,8 +34,10 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
                                            const std::optional<std::string>& executable, const std::string& cwd,
                                            std::shared_ptr<command::Channel> events);
 
-// Checks `message`, then hands it and a line feed to the engine `engine_id`.
-asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view engine_id, std::string_view message);
+// Checks `message`, then hands it and a line feed to the engine `engine_id`. `readable`:
+// the bytes readable from message.data(), as for platform::check_json_strictly.
+asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view engine_id, std::string_view message,
+                                           std::size_t readable = 0);
 
 // Ends the engine `engine_id` if it is the running one; otherwise does nothing.
 asio::awaitable<void> engine_stop(EngineHost& engines, std::string_view engine_id);

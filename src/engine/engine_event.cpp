@@ -1,6 +1,8 @@
 #include "engine/engine_event.hpp"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace corvane::engine {
 
@@ -21,11 +23,27 @@ constexpr std::array<char, 256> escape_table = [] {
     return table;
 }();
 
+// Whether any of the eight bytes of `word` is a control character, '"' or '\\'.
+bool needs_escape(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    auto zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+    const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
+    return (below_space | zero_byte(word ^ (ones * '"')) | zero_byte(word ^ (ones * '\\'))) != 0;
+}
+
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Eight plain bytes at a time: most text needs no escape.
+        while (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if (needs_escape(word)) break;
+            i += 8;
+        }
+        if (i >= text.size()) break;
         char escape = escape_table[static_cast<unsigned char>(text[i])];
         if (escape == 0) continue;
         out.append(text.data() + run, i - run);

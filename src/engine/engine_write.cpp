@@ -6,8 +6,9 @@
 
 namespace corvane::engine {
 
-asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view engine_id, std::string_view message) {
-    if (auto checked = check_acp_message(message); !checked) co_return checked.failure();
+asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view engine_id, std::string_view message,
+                                           std::size_t readable) {
+    if (auto checked = check_acp_message(message, readable); !checked) co_return checked.failure();
 
     auto guard = co_await engines.lock();
     RunningEngine* engine = engines.running();
@@ -29,9 +30,11 @@ asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view
 asio::awaitable<Result<Json>> engine_write_command(command::Host& host, command::Invocation& call) {
     auto engine_id = command::read_text(call, "engineId");
     if (!engine_id) co_return engine_id.failure();
-    auto message = command::read_text(call, "message");
+    // A message of megabytes is taken out of the call, not copied; the bridge built it
+    // with room for the check to read it in place.
+    auto message = command::take_text(call, "message");
     if (!message) co_return message.failure();
-    auto written = co_await engine_write(host.app.states().get<EngineHost>(), *engine_id, *message);
+    auto written = co_await engine_write(host.app.states().get<EngineHost>(), *engine_id, *message, message->capacity());
     if (!written) co_return written.failure();
     co_return Json(nullptr);
 }

@@ -20,11 +20,27 @@ struct ReadingEnd {
     std::string text;
 };
 
+// Resumes once the page has taken enough of the events sent: while it lags behind, the
+// pipe is not read, so a flooding engine blocks on its own writes instead of filling the
+// host's memory.
+asio::awaitable<void> until_page_keeps_up(command::Channel& events) {
+    if (events.ready()) co_return;
+    co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
+        [&events](auto handler) {
+            auto executor = asio::get_associated_executor(handler);
+            // std::function needs a copyable target; the handler is move-only.
+            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+            events.notify_when_ready([shared, executor] { asio::post(executor, std::move(*shared)); });
+        },
+        asio::use_awaitable);
+}
+
 // Reads `pipe` through one RELAY_READ_BYTES buffer and hands each UTF-8 line to `on_line`
 // (which answers whether to go on). The stream also ends once the engine's tree has ended
 // and the pipe is empty.
 template <class OnLine>
-asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::UniqueFd tree_end, OnLine on_line) {
+asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::UniqueFd tree_end, command::Channel& events,
+                                       OnLine on_line) {
     platform::TreePipeReader stream(co_await asio::this_coro::executor, std::move(pipe), std::move(tree_end));
     LineSplitter splitter;
     std::optional<ReadingEnd> end;
@@ -41,6 +57,7 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::Unique
     };
     char buffer[RELAY_READ_BYTES];
     for (;;) {
+        co_await until_page_keeps_up(events);
         // Interrupted reads are repeated inside the descriptor.
         auto [error, count] = co_await stream.read_some(asio::buffer(buffer));
         if (count > 0 && !splitter.feed(std::string_view(buffer, count), deliver)) co_return std::move(*end);
@@ -56,7 +73,7 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::Unique
 
 asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
                                          std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
-    auto end = co_await read_lines(std::move(pipe), std::move(tree_end), [&](std::string_view line) {
+    auto end = co_await read_lines(std::move(pipe), std::move(tree_end), *events, [&](std::string_view line) {
         return send_engine_event(*events, {engine_id, "stdout", line}).ok();
     });
     if (end.cause == ReadingEnd::Cause::failed) (void)send_engine_event(*events, {engine_id, "stderr", end.text});
@@ -65,7 +82,7 @@ asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::Unique
 
 asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
                                          std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
-    (void)co_await read_lines(std::move(pipe), std::move(tree_end), [&](std::string_view line) {
+    (void)co_await read_lines(std::move(pipe), std::move(tree_end), *events, [&](std::string_view line) {
         return send_engine_event(*events, {engine_id, "stderr", line}).ok();
     });
 }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/fast_json.hpp"
+#include "platform/strict_json_parts.hpp"
 #include "platform/utf8.hpp"
 
 namespace corvane::platform {
@@ -69,29 +71,6 @@ private:
     std::size_t depth_ = 0;
 };
 
-// Bytes up to and including the bracket that opens level MAX_JSON_NESTING. Only called for
-// text that the parser read without error up to that bracket.
-std::size_t deep_bracket_end(std::string_view text) {
-    std::size_t depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth == MAX_JSON_NESTING) return i + 1;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return text.size();
-}
-
 Failure located(std::string_view text, const std::string& what, std::size_t position) {
     std::size_t read = std::min(position, text.size());
     std::string_view before = text.substr(0, read);
@@ -103,7 +82,14 @@ Failure located(std::string_view text, const std::string& what, std::size_t posi
 
 }  // namespace
 
-Result<void> check_json_strictly(std::string_view text) {
+bool fast_json_accepts(std::string_view text, std::size_t readable) {
+    // The parser refuses a byte-order mark too; the prefix test keeps that verdict ours.
+    if (text.starts_with("\xEF\xBB\xBF")) return false;
+    return with_fast_json(text, readable, MAX_JSON_NESTING - 1,
+                          [](const simdjson::simdjson_result<simdjson::dom::element>& parsed) { return !parsed.error(); });
+}
+
+Result<void> check_json_by_positions(std::string_view text) {
     // The parser would skip a byte-order mark without a word.
     if (text.starts_with("\xEF\xBB\xBF")) return located(text, "expected a value", 1);
     // Its lexer also takes a NUL byte for the end of the input, so "{}\0junk" would pass;
@@ -118,10 +104,21 @@ Result<void> check_json_strictly(std::string_view text) {
     } catch (const Json::exception& error) {
         return located(text, describe(error), text.size());
     }
-    if (check.too_deep) return located(text, "nesting too deep", deep_bracket_end(text));
+    if (check.too_deep) {
+        auto end = nesting_bracket_end(text, MAX_JSON_NESTING);
+        return located(text, "nesting too deep", end == std::string_view::npos ? text.size() : end);
+    }
     if (check.stop) return located(text, check.stop->what, check.stop->position);
     if (!ok) return located(text, "invalid JSON", text.size());
     return {};
+}
+
+Result<void> check_json_strictly(std::string_view text, std::size_t readable) {
+    // The fast parser accepts only what the positional reader accepts; it refuses a little
+    // more (integers beyond 64 bits, which that reader takes as doubles), so a refusal is
+    // decided, and described, by the positional reader.
+    if (fast_json_accepts(text, readable)) return {};
+    return check_json_by_positions(text);
 }
 
 Result<Json> parse_json_strictly(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "platform/json_nesting.hpp"
 #include "platform/result.hpp"
 
 namespace corvane::platform {
@@ -21,7 +22,9 @@ inline constexpr std::size_t MAX_JSON_NESTING = 128;
 // stopped included: an empty text stops at line 1 column 0.
 Result<nlohmann::json> parse_json_strictly(std::string_view text);
 
-// The same test without building the value: one pass over the text, nothing kept.
-Result<void> check_json_strictly(std::string_view text);
+// The same test without building the value, at memory speed. `readable`: the bytes
+// readable from text.data() when the caller knows them (a text with JSON_READ_PADDING
+// bytes to spare is read in place, any other is copied once).
+Result<void> check_json_strictly(std::string_view text, std::size_t readable = 0);
 
 }  // namespace corvane::platform

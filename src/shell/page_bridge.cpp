@@ -1,9 +1,11 @@
 // The command bridge (page to host), channels and events (host to page).
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "platform/callback_guard.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/call_message.hpp"
 #include "shell/content_policy.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/web_app_impl.hpp"
@@ -68,6 +70,8 @@ public:
         impl_.enqueue(generation_, callback_, std::move(json_text));
         return {};
     }
+    bool ready() override { return impl_.page_keeps_up(); }
+    void notify_when_ready(std::function<void()> resume) override { impl_.when_page_keeps_up(std::move(resume)); }
 
 private:
     WebApp::Impl& impl_;
@@ -136,16 +140,19 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
         responder->reject("Invalid command message.");
         return;
     }
-    gchar* text = jsc_value_to_string(value);
-    command::Json message = command::Json::parse(text, nullptr, false);
-    g_free(text);
-    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-        responder->reject("Invalid command message.");
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    // The message ends at a NUL character, as a C string of it would.
+    auto message = read_call_message(std::string_view(data ? data : "", data ? ::strnlen(data, size) : 0));
+    g_bytes_unref(bytes);
+    if (!message) {
+        responder->reject(message.error());
         return;
     }
     command::Invocation call;
-    call.command = message["cmd"].get<std::string>();
-    call.args = message.contains("args") ? message["args"] : command::Json::object();
+    call.command = std::move(message->command);
+    call.args = std::move(message->args);
     call.responder = responder;
     call.page = std::make_shared<CallingPage>(*this, generation.load());
 
@@ -200,12 +207,59 @@ void WebApp::Impl::page_committed() {
 
 void WebApp::Impl::enqueue(std::uint64_t page_generation, std::uint64_t callback, std::string payload) {
     std::lock_guard lock(outgoing_mutex);
+    waiting_bytes += payload.size();
     outgoing.push_back({page_generation, callback, std::move(payload)});
     if (!flush_scheduled) {
         flush_scheduled = true;
         post_to_main([this] { flush_outgoing(); });
     }
 }
+
+bool WebApp::Impl::page_keeps_up() {
+    std::lock_guard lock(outgoing_mutex);
+    return waiting_bytes <= MAX_WAITING_BYTES;
+}
+
+void WebApp::Impl::when_page_keeps_up(std::function<void()> resume) {
+    {
+        std::lock_guard lock(outgoing_mutex);
+        if (waiting_bytes > MAX_WAITING_BYTES) {
+            resume_when_taken.push_back(std::move(resume));
+            return;
+        }
+    }
+    resume();
+}
+
+void WebApp::Impl::taken_by_page(std::size_t bytes) {
+    std::vector<std::function<void()>> resumed;
+    {
+        std::lock_guard lock(outgoing_mutex);
+        waiting_bytes -= std::min(bytes, waiting_bytes);
+        if (waiting_bytes <= MAX_WAITING_BYTES) resumed.swap(resume_when_taken);
+    }
+    for (auto& resume : resumed) resume();
+}
+
+namespace {
+
+struct DeliveredBatch {
+    WebApp::Impl* impl;
+    std::size_t bytes;
+};
+
+// The page has run the batch (or failed to): its bytes no longer wait.
+void batch_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<DeliveredBatch> batch(static_cast<DeliveredBatch*>(data));
+    GError* error = nullptr;
+    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+        g_object_unref(value);
+    }
+    if (error) g_error_free(error);
+    batch->impl->taken_by_page(batch->bytes);
+}
+
+}  // namespace
 
 void WebApp::Impl::flush_outgoing() {
     std::vector<Outgoing> batch;
@@ -214,20 +268,30 @@ void WebApp::Impl::flush_outgoing() {
         batch.swap(outgoing);
         flush_scheduled = false;
     }
-    if (!view) return;
     const auto current = generation.load();
-    std::string script = "window.__corvaneShell.deliver([";
-    bool any = false;
-    for (const auto& message : batch) {
-        if (message.generation != current) continue;  // its page has gone
-        if (any) script += ',';
-        script += '[' + std::to_string(message.callback) + ',' + message.payload + ']';
-        any = true;
+    // Scripts of a bounded size: the page answers calls between two of them, so a flood
+    // of events does not hold it up for long.
+    std::size_t next = 0;
+    while (next < batch.size()) {
+        std::size_t bytes = 0;
+        std::string script = "window.__corvaneShell.deliver([";
+        bool any = false;
+        for (; next < batch.size() && bytes < MAX_SCRIPT_BYTES; ++next) {
+            const auto& message = batch[next];
+            bytes += message.payload.size();
+            if (message.generation != current) continue;  // its page has gone
+            if (any) script += ',';
+            script += '[' + std::to_string(message.callback) + ',' + message.payload + ']';
+            any = true;
+        }
+        if (!view || !any) {
+            taken_by_page(bytes);
+            continue;
+        }
+        script += "]);";
+        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, batch_delivered, new DeliveredBatch{this, bytes});
     }
-    if (!any) return;
-    script += "]);";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
 }
 
 void WebApp::emit(const std::string& event, const command::Json& payload) {

@@ -49,6 +49,12 @@ struct WebApp::Impl {
     std::mutex outgoing_mutex;
     std::vector<Outgoing> outgoing;
     bool flush_scheduled = false;
+    // Bytes sent that the page has not run yet (queued here or in a script on its way).
+    // Above the limit, senders that can pause wait until the page has taken them.
+    static constexpr std::size_t MAX_WAITING_BYTES = 4 << 20;
+    static constexpr std::size_t MAX_SCRIPT_BYTES = 256 << 10;
+    std::size_t waiting_bytes = 0;
+    std::vector<std::function<void()>> resume_when_taken;
 
     // Event listeners of the current page (event thread only... guarded for emit from workers).
     struct Listener {
@@ -66,6 +72,9 @@ struct WebApp::Impl {
     void dispatch_builtin(command::Invocation call);
     void enqueue(std::uint64_t generation, std::uint64_t callback, std::string payload);
     void flush_outgoing();
+    bool page_keeps_up();
+    void when_page_keeps_up(std::function<void()> resume);
+    void taken_by_page(std::size_t bytes);
     void page_committed();
     void finish_and_exit();
 };

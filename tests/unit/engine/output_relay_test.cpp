@@ -1,3 +1,6 @@
+#include <filesystem>
+#include <thread>
+
 #include "engine/engine_event.hpp"
 #include "support/engine_host_fixture.hpp"
 
@@ -22,6 +25,19 @@ TEST_F(OutputRelayTest, EventsAreCompactWithKeysInOrder) {
                   R"({"engineId":"1","kind":"stdout","data":"a\"b"})",
                   R"({"engineId":"1","kind":"exit","data":"The engine disconnected. Refresh to reconnect your chat."})",
               }));
+}
+
+TEST(EngineEventJson, EscapesEveryByteWhereverItStands) {
+    // Each byte that needs an escape, at every place of a line longer than a word.
+    std::vector<std::string> specials = {"\"", "\\", "\x7f", "\xC3\xA9", "/"};
+    for (int c = 1; c < 0x20; ++c) specials.push_back(std::string(1, char(c)));
+    for (const auto& special : specials) {
+        for (std::size_t at = 0; at <= 18; ++at) {
+            std::string data = std::string(at, 'a') + special + std::string(18 - at, 'b');
+            const std::string json = engine_event_json({"7", "stdout", data});
+            EXPECT_EQ(json, command::Json({{"engineId", "7"}, {"kind", "stdout"}, {"data", data}}).dump()) << at;
+        }
+    }
 }
 
 TEST_F(OutputRelayTest, LineEndsAndDecoding) {
@@ -73,6 +89,26 @@ TEST_F(OutputRelayTest, StderrDecodingFailureEndsOnlyStderr) {
     for (const auto& event : events_until_exit()) (event.kind == "stderr" ? from_stderr : from_stdout).push_back(event);
     EXPECT_EQ(from_stdout, (std::vector<Event>{out("still"), exit()}));
     EXPECT_EQ(from_stderr, (std::vector<Event>{err("warn")}));
+}
+
+TEST_F(OutputRelayTest, PipesAreNotReadWhileThePageLagsBehind) {
+    // 1 MiB of output, far more than a pipe holds: the engine can finish its writes only
+    // when the relay reads them.
+    const std::string marker = temp / "written";
+    engine_script("awk 'BEGIN { s = sprintf(\"%1023s\", \"\"); gsub(/ /, \"x\", s); for (i = 0; i < 1024; i++) print s }'; "
+                  "touch '" + marker + "'");
+    channel()->hold();
+    ASSERT_TRUE(start().ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(channel()->messages().empty());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    channel()->release();
+    auto events = events_until_exit();
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    ASSERT_EQ(events.size(), 1025u);
+    for (std::size_t i = 0; i < 1024; ++i) EXPECT_EQ(events[i], out(std::string(1023, 'x'))) << i;
+    EXPECT_EQ(events.back(), exit());
 }
 
 }  // namespace

@@ -69,6 +69,31 @@ public:
         std::lock_guard lock(mutex_);
         closed_ = true;
     }
+    // While held, the channel says the page lags behind; release lets waiting senders on.
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void release() {
+        std::vector<std::function<void()>> resumed;
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+            resumed.swap(resume_);
+        }
+        for (auto& resume : resumed) resume();
+    }
+    bool ready() override {
+        std::lock_guard lock(mutex_);
+        return !held_;
+    }
+    void notify_when_ready(std::function<void()> resume) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (held_) return resume_.push_back(std::move(resume));
+        }
+        resume();
+    }
     std::vector<std::string> messages() {
         std::lock_guard lock(mutex_);
         return messages_;
@@ -85,6 +110,8 @@ private:
     std::condition_variable cv_;
     std::vector<std::string> messages_;
     bool closed_ = false;
+    bool held_ = false;
+    std::vector<std::function<void()>> resume_;
 };
 
 // A page whose channel arguments are `{"__corvaneChannel": n}`; each n maps to one recording channel.

@@ -1,0 +1,104 @@
+#include "shell/call_message.hpp"
+
+#include <optional>
+
+#include "platform/fast_json.hpp"
+
+namespace corvane::shell {
+
+namespace {
+
+using command::Json;
+
+Json string_value(std::string_view text) {
+    if (text.size() < PADDED_STRING_BYTES) return Json(std::string(text));
+    std::string owned;
+    owned.reserve(text.size() + platform::JSON_READ_PADDING);
+    owned.assign(text);
+    return Json(std::move(owned));
+}
+
+// The same value types as nlohmann's own parser gives: non-negative integers unsigned,
+// negative ones signed, the rest doubles. Recursion is bounded by MAX_CALL_NESTING.
+Json to_json(simdjson::dom::element element) {
+    using Type = simdjson::dom::element_type;
+    switch (element.type()) {
+        case Type::OBJECT: {
+            simdjson::dom::object fields;
+            if (element.get(fields) != simdjson::SUCCESS) break;
+            Json object = Json::object();
+            // A repeated key keeps its first place and its last value, as nlohmann's parser does.
+            for (auto field : fields) object[std::string(field.key)] = to_json(field.value);
+            return object;
+        }
+        case Type::ARRAY: {
+            simdjson::dom::array items;
+            if (element.get(items) != simdjson::SUCCESS) break;
+            Json array = Json::array();
+            for (auto item : items) array.push_back(to_json(item));
+            return array;
+        }
+        case Type::STRING: return string_value(element.get_string().value_unsafe());
+        case Type::INT64: {
+            const std::int64_t value = element.get_int64().value_unsafe();
+            if (value >= 0) return Json(static_cast<std::uint64_t>(value));
+            return Json(value);
+        }
+        case Type::UINT64: return Json(element.get_uint64().value_unsafe());
+        case Type::DOUBLE: return Json(element.get_double().value_unsafe());
+        case Type::BOOL: return Json(element.get_bool().value_unsafe());
+        case Type::NULL_VALUE: return Json(nullptr);
+    }
+    return Json(nullptr);
+}
+
+Result<CallMessage> from_json(Json message) {
+    if (!message.is_object()) return fail(std::string(INVALID_CALL_TEXT));
+    auto cmd = message.find("cmd");
+    if (cmd == message.end() || !cmd->is_string()) return fail(std::string(INVALID_CALL_TEXT));
+    CallMessage call;
+    call.command = std::move(cmd->get_ref<std::string&>());
+    auto args = message.find("args");
+    call.args = args == message.end() ? Json::object() : std::move(*args);
+    return call;
+}
+
+// What the fast parser refuses but nlohmann's parser takes (integers beyond 64 bits, a
+// leading byte-order mark) is read as before, after the nesting test.
+Result<CallMessage> read_slowly(std::string_view text) {
+    if (platform::nesting_bracket_end(text, MAX_CALL_NESTING) != std::string_view::npos) {
+        return fail(std::string(CALL_TOO_DEEP_TEXT));
+    }
+    Json message = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (message.is_discarded()) return fail(std::string(INVALID_CALL_TEXT));
+    return from_json(std::move(message));
+}
+
+}  // namespace
+
+Result<CallMessage> read_call_message(std::string_view text) {
+    return platform::with_fast_json(
+        text, 0, MAX_CALL_NESTING - 1,
+        [&](simdjson::simdjson_result<simdjson::dom::element> parsed) -> Result<CallMessage> {
+            // Depth included: the fast parser counts a level more for a container that holds
+            // a value, so the exact limit is the slow reader's nesting test.
+            if (parsed.error()) return read_slowly(text);
+            simdjson::dom::element root = parsed.value_unsafe();
+            if (!root.is_object()) return fail(std::string(INVALID_CALL_TEXT));
+            // The last of repeated keys counts, as in nlohmann's parser.
+            std::optional<simdjson::dom::element> cmd, args;
+            simdjson::dom::object fields;
+            if (root.get(fields) != simdjson::SUCCESS) return fail(std::string(INVALID_CALL_TEXT));
+            for (auto field : fields) {
+                if (field.key == "cmd") cmd = field.value;
+                else if (field.key == "args") args = field.value;
+            }
+            if (!cmd || !cmd->is_string()) return fail(std::string(INVALID_CALL_TEXT));
+            CallMessage call;
+            call.command = std::string(cmd->get_string().value_unsafe());
+            call.args = args ? to_json(*args) : Json::object();
+            return call;
+        });
+}
+
+}  // namespace corvane::shell

@@ -1,0 +1,36 @@
+// Reading the page's command message, `{"cmd": name, "args": {...}}`: parsed once, its
+// values built once and moved from then on, and refused before anything recursive
+// touches it when it nests too deep.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "command/command.hpp"
+#include "platform/result.hpp"
+
+namespace corvane::shell {
+
+// Messages nesting this many levels of arrays and objects are refused (the message's own
+// object counts); one level less is accepted. Far beyond any real call.
+inline constexpr std::size_t MAX_CALL_NESTING = 256;
+
+inline constexpr std::string_view INVALID_CALL_TEXT = "Invalid command message.";
+inline constexpr std::string_view CALL_TOO_DEEP_TEXT =
+    "Invalid command message: its arguments nest 256 or more levels deep.";
+
+struct CallMessage {
+    std::string command;
+    command::Json args;  // an object when the message had no args
+};
+
+// Strings of at least this many bytes are built with platform::JSON_READ_PADDING bytes to
+// spare, so that a strict check can read them in place.
+inline constexpr std::size_t PADDED_STRING_BYTES = 4096;
+
+// "Invalid command message." for anything but a JSON object with a text `cmd`;
+// CALL_TOO_DEEP_TEXT for a message nesting MAX_CALL_NESTING levels.
+Result<CallMessage> read_call_message(std::string_view text);
+
+}  // namespace corvane::shell
