@@ -10,7 +10,10 @@ import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
 import type { EngineEvent, Preferences } from "../host-records";
 
-export const FAKE_ENGINE = fileURLToPath(new URL("../../../tests/fake-engine/corvane", import.meta.url));
+// Under a DOM environment the module's URL is not a file URL; the tests run from web/.
+const fakeEngineUrl = new URL("../../../tests/fake-engine/corvane", import.meta.url);
+export const FAKE_ENGINE =
+  fakeEngineUrl.protocol === "file:" ? fileURLToPath(fakeEngineUrl) : join(process.cwd(), "..", "tests", "fake-engine", "corvane");
 export const EXIT_TEXT = "The engine disconnected. Refresh to reconnect your chat.";
 const MAX_ACP_MESSAGE_BYTES = 16 * 1024 * 1024;
 
