@@ -6,9 +6,8 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
+import { fakeEngineWorkspace, processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
 
-const FAKE_ENGINE = path.join(repoRoot, "tests", "fake-engine", "corvane");
 const closeScript = path.join(repoRoot, "tests", "window", "x11_close.py");
 const LONG = 500;
 
@@ -18,13 +17,7 @@ let log;
 
 before(async () => {
   desktop = await startDesktop({ screen: "1180x800x24" });
-  const profile = desktop.createProfile();
-  const workspace = path.join(profile.home, "subnet-project");
-  fs.mkdirSync(path.join(workspace, ".venv", "bin"), { recursive: true });
-  fs.symlinkSync(FAKE_ENGINE, path.join(workspace, ".venv", "bin", "corvane"));
-  const folder = path.join(profile.config, "ai.corvane.desktop");
-  fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, "preferences.json"), JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }));
+  const { profile } = fakeEngineWorkspace(desktop);
   log = path.join(profile.home, "engine.log");
   app = await desktop.launch({
     program: "corvane-desktop",

@@ -14,11 +14,8 @@
 // (by at most the timer clamp of 4 ms).
 //
 // The page is opened as index.html?bench, which hands the page functions the stores.
-import fs from "node:fs";
-import path from "node:path";
-import { repoRoot, startDesktop } from "./harness.mjs";
+import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 
-const FAKE_ENGINE = path.join(repoRoot, "tests", "fake-engine", "corvane");
 const LIMIT_MS = 600_000;
 
 // Page functions: they run in the page and can use only their arguments and the page's globals.
@@ -151,35 +148,31 @@ async function streamManyChunks(app, count) {
   }, count);
 }
 
+/** Starts the client on the benchmark page and shows its chat, connected and idle. */
+async function launchChat(desktop, profile, env) {
+  const app = await desktop.launch({ program: "corvane-desktop", profile, env });
+  await app.driver.get("corvane://app/index.html?bench");
+  await app.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
+    what: "connected",
+  });
+  await app.value(installTools);
+  // A long conversation on a loaded machine may take longer than a test's script limit.
+  await app.driver.manage().setTimeouts({ script: LIMIT_MS });
+  await app.value(() => [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === "Chat")?.click());
+  await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && window.__benchTools.idle(), { what: "chat shown" });
+  return app;
+}
+
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 async function main() {
   const desktop = await startDesktop({ screen: "1280x900x24" });
   try {
-    const profile = desktop.createProfile();
-    const workspace = path.join(profile.home, "subnet-project");
-    fs.mkdirSync(path.join(workspace, ".venv", "bin"), { recursive: true });
-    fs.symlinkSync(FAKE_ENGINE, path.join(workspace, ".venv", "bin", "corvane"));
-    const folder = path.join(profile.config, "ai.corvane.desktop");
-    fs.mkdirSync(folder, { recursive: true });
-    fs.writeFileSync(path.join(folder, "preferences.json"), JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }));
+    const { profile } = fakeEngineWorkspace(desktop);
 
     const figures = [];
     for (const count of [500, 5000]) {
-      const app = await desktop.launch({
-        program: "corvane-desktop",
-        profile,
-        env: { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: String(count) },
-      });
-      await app.driver.get("corvane://app/index.html?bench");
-      await app.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
-        what: "connected",
-      });
-      await app.value(installTools);
-      // A long conversation under a loaded machine may take longer than a test's script limit.
-      await app.driver.manage().setTimeouts({ script: LIMIT_MS });
-      await app.value(() => [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === "Chat")?.click());
-      await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && window.__benchTools.idle(), { what: "chat shown" });
+      const app = await launchChat(desktop, profile, { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: String(count) });
       await app.waitFor(() => [...document.querySelectorAll(".history-item")].some((item) => item.textContent.startsWith("Long conversation")), { what: "listed" });
       const open = await openConversation(app, count);
       if (open.messages < count) throw new Error(`expected ${count} messages, got ${open.messages}`);
@@ -202,19 +195,7 @@ async function main() {
       await app.quit();
     }
 
-    const unbroken = await desktop.launch({
-      program: "corvane-desktop",
-      profile,
-      env: { FAKE_ENGINE_REPLY_SHAPE: "unbroken" },
-    });
-    await unbroken.driver.get("corvane://app/index.html?bench");
-    await unbroken.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
-      what: "connected",
-    });
-    await unbroken.value(installTools);
-    await unbroken.driver.manage().setTimeouts({ script: LIMIT_MS });
-    await unbroken.value(() => [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === "Chat")?.click());
-    await unbroken.waitFor(() => window.__benchTools.idle(), { what: "chat shown" });
+    const unbroken = await launchChat(desktop, profile, { FAKE_ENGINE_REPLY_SHAPE: "unbroken" });
     const reply = await streamHugeReply(unbroken, "unbroken");
     figures.push(`stream_2MiB_unbroken_reply: ${ms(reply.stream)} (${reply.characters} characters)`);
     figures.push(`stream_2MiB_unbroken_reply longest_task: ${ms(reply.longest)}`);
