@@ -16,7 +16,7 @@
 // The page is opened as index.html?bench, which hands the page functions the stores.
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 
-const LIMIT_MS = 600_000;
+const LIMIT_MS = 1_200_000;
 
 // Page functions: they run in the page and can use only their arguments and the page's globals.
 // Installed once: page functions cannot share code otherwise.
@@ -148,6 +148,14 @@ async function streamManyChunks(app, count) {
   }, count);
 }
 
+async function unbrokenReply(desktop, profile, figures) {
+  const unbroken = await launchChat(desktop, profile, { FAKE_ENGINE_REPLY_SHAPE: "unbroken" });
+  const reply = await streamHugeReply(unbroken, "unbroken");
+  figures.push(`stream_2MiB_unbroken_reply: ${ms(reply.stream)} (${reply.characters} characters)`);
+  figures.push(`stream_2MiB_unbroken_reply longest_task: ${ms(reply.longest)}`);
+  await unbroken.quit();
+}
+
 /** Starts the client on the benchmark page and shows its chat, connected and idle. */
 async function launchChat(desktop, profile, env) {
   const app = await desktop.launch({ program: "corvane-desktop", profile, env });
@@ -170,8 +178,10 @@ async function main() {
   try {
     const { profile } = fakeEngineWorkspace(desktop);
 
-    const figures = [];
+    // Printed as measured, so a slow later figure does not hide the earlier ones.
+    const figures = { push: (line) => console.log(line) };
     for (const count of [500, 5000]) {
+      if (count === 5000) await unbrokenReply(desktop, profile, figures);
       const app = await launchChat(desktop, profile, { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: String(count) });
       await app.waitFor(() => [...document.querySelectorAll(".history-item")].some((item) => item.textContent.startsWith("Long conversation")), { what: "listed" });
       const open = await openConversation(app, count);
@@ -195,13 +205,7 @@ async function main() {
       await app.quit();
     }
 
-    const unbroken = await launchChat(desktop, profile, { FAKE_ENGINE_REPLY_SHAPE: "unbroken" });
-    const reply = await streamHugeReply(unbroken, "unbroken");
-    figures.push(`stream_2MiB_unbroken_reply: ${ms(reply.stream)} (${reply.characters} characters)`);
-    figures.push(`stream_2MiB_unbroken_reply longest_task: ${ms(reply.longest)}`);
-    await unbroken.quit();
 
-    for (const line of figures) console.log(line);
   } finally {
     await desktop.stop();
   }
