@@ -125,7 +125,13 @@ async function streamManyChunks(app, count) {
     await tools.frame();
     const chunk = (text) => applySessionUpdate(sessionId, { sessionUpdate: "agent_message_chunk", content: { type: "text", text } });
     const expected = pieces.join("");
-    const shown = () => document.querySelector(".message.assistant:last-of-type .markdown")?.textContent.endsWith(expected.trimEnd().slice(-20));
+    // The frame after the one whose render had the whole text in the store.
+    let complete = false;
+    const shown = () => {
+      const done = complete;
+      complete = appStore.get().messages.at(-1)?.text === expected;
+      return done;
+    };
     const probe = tools.probe();
     const start = performance.now();
     // Ten chunks per task, as the host's batched channel delivers them.
@@ -142,6 +148,7 @@ async function streamManyChunks(app, count) {
     const end = await tools.untilFrame(shown);
     const longest = probe.stop();
     const streamedHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
+    complete = false;
     const once = await tools.renderOnce(shown);
     const onceHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
     return { stream: end - start, once, longest, same: streamedHtml === onceHtml, characters: expected.length };
