@@ -802,6 +802,22 @@ async function waitForDriver(url, driverProcess) {
   }
 }
 
+/**
+ * A fresh profile whose preferences name a workspace folder with the fake engine installed in
+ * it (.venv/bin/corvane, a symlink), as discovery finds a workspace installation first.
+ * Answers { profile, workspace }.
+ */
+export function fakeEngineWorkspace(desktop) {
+  const profile = desktop.createProfile();
+  const workspace = path.join(profile.home, "subnet-project");
+  fs.mkdirSync(path.join(workspace, ".venv", "bin"), { recursive: true });
+  fs.symlinkSync(path.join(repoRoot, "tests", "fake-engine", "corvane"), path.join(workspace, ".venv", "bin", "corvane"));
+  const folder = path.join(profile.config, "ai.corvane.desktop");
+  fs.mkdirSync(folder, { recursive: true });
+  fs.writeFileSync(path.join(folder, "preferences.json"), JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }));
+  return { profile, workspace };
+}
+
 // Waits until `check` answers something truthy and answers it; `what` names the awaited
 // condition in the failure. The limit only bounds a wait, it never measures speed.
 export async function until(check, what, limitMs = 30_000) {

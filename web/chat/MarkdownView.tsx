@@ -3,7 +3,7 @@
 
 import { memo, useLayoutEffect, useRef, type MouseEvent } from "react";
 import { errorText, invoke, patchState } from "../state";
-import { MarkdownRenderer } from "./markdown";
+import { MarkdownRenderer, rememberConverted } from "./markdown";
 
 function linkOf(event: MouseEvent<HTMLDivElement>): Element | null {
   const target = event.target as Element | null;
@@ -42,6 +42,16 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
     renderer.current ??= new MarkdownRenderer(container.current!);
     renderer.current.update(text);
   }, [text]);
+
+  // What was converted is kept for the next time this text is shown.
+  const latest = useRef(text);
+  latest.current = text;
+  useLayoutEffect(() => {
+    const element = container.current!;
+    return () => {
+      rememberConverted(latest.current, element.innerHTML);
+    };
+  }, []);
   // The children are the renderer's, never React's.
   return <div className="markdown" ref={container} onClick={followLink} onAuxClick={blockOtherButtons} />;
 });

@@ -134,3 +134,35 @@ describe("model picker", () => {
     vi.restoreAllMocks();
   });
 });
+
+describe("after a pick through the real setting flow", () => {
+  it("the button keeps the focus while the change applies and after it", async () => {
+    const { FakeHost } = await import("../state/testing/fake-host");
+    const { connect, patchState: patch, appStore } = await import("../state");
+    const { ChatShell } = await import("./ChatShell");
+    const host = new FakeHost().install();
+    try {
+      host.engineEnv = { FAKE_ENGINE_SCENARIO: "slow-settings", FAKE_ENGINE_DELAY_MS: "300" };
+      patch({ preferences: { executable: null, cwd: host.workspace, closeToTray: null } });
+      await connect();
+      expect(appStore.get().status).toBe("ready");
+      const view = render(<ChatShell active />);
+      const button = view.container.querySelector<HTMLButtonElement>(".model-button")!;
+      fireEvent.click(button);
+      const search = view.container.querySelector<HTMLInputElement>(".model-menu input")!;
+      fireEvent.change(search, { target: { value: "small" } });
+      fireEvent.keyDown(search, { key: "Enter" });
+      await waitFor(() => expect(appStore.get().changing).toBe(true));
+      await act(async () => {});
+      expect(document.activeElement).toBe(button);
+      // A browser takes the focus from a natively disabled control (this DOM does not).
+      expect([button.disabled, button.getAttribute("aria-disabled")]).toEqual([false, "true"]);
+      await waitFor(() => expect(appStore.get().changing).toBe(false), { timeout: 10_000 });
+      expect(appStore.get().settings.model?.current).toBe("fake-small");
+      expect(document.activeElement).toBe(button);
+      expect(button.disabled).toBe(false);
+    } finally {
+      host.uninstall();
+    }
+  }, 30_000);
+});

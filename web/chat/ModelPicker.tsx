@@ -31,6 +31,10 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
   const [highlight, setHighlight] = useState(0);
   // Bumped whenever the highlighted option must be brought into view after the next render.
   const [revealRequest, setRevealRequest] = useState(0);
+  // Set by a pick until the button loses the focus. The change then applies with the chat
+  // locked; a natively disabled button would drop the focus to the page, so meanwhile it is
+  // only marked disabled and ignores what it is asked.
+  const [keepFocus, setKeepFocus] = useState(false);
 
   const rootRef = useRef<HTMLDivElement>(null);
   const buttonRef = useRef<HTMLButtonElement>(null);
@@ -101,12 +105,13 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
 
   const pick = (id: string) => {
     setOpen(false);
+    setKeepFocus(true);
     buttonRef.current?.focus();
     if (id !== setting?.current) onPick(id);
   };
 
   const onButtonKeyDown = (event: KeyboardEvent<HTMLButtonElement>) => {
-    if (event.key !== "ArrowDown" && event.key !== "ArrowUp") return;
+    if (locked || (event.key !== "ArrowDown" && event.key !== "ArrowUp")) return;
     event.preventDefault();
     setSearch("");
     setOpen(true);
@@ -146,16 +151,19 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
         ref={buttonRef}
         type="button"
         className="control model-button"
-        disabled={locked}
+        disabled={locked && !keepFocus}
+        aria-disabled={locked && keepFocus ? true : undefined}
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-label={texts.buttonLabel}
         title={current?.label}
         onClick={() => {
+          if (locked) return;
           openFresh();
           setOpen((wasOpen) => !wasOpen);
         }}
         onKeyDown={onButtonKeyDown}
+        onBlur={() => setKeepFocus(false)}
       >
         <span>{texts.buttonText(current)}</span>
         <Icon name="chevron" />

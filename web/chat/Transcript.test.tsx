@@ -2,7 +2,7 @@ import "./testing/dom-compat";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerPermission, patchState, type ChatMessage, type PendingApproval } from "../state";
-import { READY, resetStores } from "./testing/stores";
+import { nextFrame, READY, resetStores } from "./testing/stores";
 import { Transcript } from "./Transcript";
 
 vi.mock("../state", async (real) => ({ ...(await real<typeof import("../state")>()), answerPermission: vi.fn() }));
@@ -91,11 +91,12 @@ describe("messages", () => {
     expect(screen.getByRole("status").textContent).toBe("Corvane is working…");
   });
 
-  it("re-renders only the message whose object changed", () => {
+  it("re-renders only the message whose object changed", async () => {
     patchState({ messages });
     show();
     const first = document.querySelector(".message.user .markdown");
-    act(() => patchState({ messages: [...messages.slice(0, -1), { ...messages[4], text: "Done. More." }] }));
+    patchState({ messages: [...messages.slice(0, -1), { ...messages[4], text: "Done. More." }] });
+    await nextFrame();
     expect(document.querySelector(".message.user .markdown")).toBe(first);
     expect(document.querySelector(".message.assistant .markdown")?.textContent).toContain("Done. More.");
   });
@@ -141,21 +142,40 @@ describe("following the end", () => {
     { id: "2", role: "assistant", text, status: "streaming" },
   ];
 
-  it("stays put while the user is scrolled up, and jumps to the end for a new prompt", () => {
+  it("stays put while the user is scrolled up, and jumps to the end for a new prompt", async () => {
     patchState({ messages: reply("a") });
     show();
     const element = scroller(200);
-    act(() => patchState({ messages: reply("a b c") }));
+    patchState({ messages: reply("a b c") });
+    await nextFrame();
     expect(element.scrollTop).toBe(1300);
-    act(() => patchState({ messages: [...reply("a b c"), { id: "3", role: "user", text: "Next" }] }));
+    patchState({ messages: [...reply("a b c"), { id: "3", role: "user", text: "Next" }] });
+    await nextFrame();
     expect(element.scrollTop).toBe(2000);
   });
 
-  it("follows streamed text when near the end", () => {
+  it("follows streamed text when near the end", async () => {
     patchState({ messages: reply("a") });
     show();
     const element = scroller(50);
-    act(() => patchState({ messages: reply("a b") }));
+    patchState({ messages: reply("a b") });
+    await nextFrame();
     expect(element.scrollTop).toBe(2000);
+  });
+
+  it("renders once per frame, with every update that arrived meanwhile", async () => {
+    patchState({ messages: reply("") });
+    show();
+    const markdown = document.querySelector(".message.assistant .markdown")!;
+    let renders = 0;
+    const observer = new MutationObserver(() => renders++);
+    observer.observe(markdown, { childList: true, subtree: true, characterData: true });
+    for (const text of ["one", "one two", "one two three"]) patchState({ messages: reply(text) });
+    expect(markdown.textContent).toBe("");
+    await nextFrame();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    observer.disconnect();
+    expect(markdown.textContent?.trim()).toBe("one two three");
+    expect(renders).toBe(1);
   });
 });

@@ -1,12 +1,14 @@
 // The scrolling middle of the chat: welcome block, messages, thoughts and tool calls, the
 // working line and the permission cards. The session core replaces a message object only when
-// that message changes, so a streamed chunk re-renders one entry, not the whole conversation.
+// that message changes, so a streamed chunk re-renders one entry, not the whole conversation;
+// and the transcript renders at most once per animation frame, however many updates arrived.
 
-import { useStore } from "@nanostores/react";
-import { memo, useLayoutEffect, useRef, type ReactElement } from "react";
-import { answerPermission, appStore, type ChatMessage, type PendingApproval } from "../state";
+import { memo, useEffect, useLayoutEffect, useRef, type ReactElement } from "react";
+import { answerPermission, type ChatMessage, type PendingApproval } from "../state";
 import { BrandSymbol, Icon } from "./icons";
 import { MarkdownView } from "./MarkdownView";
+import { PlainTextView } from "./PlainTextView";
+import { useFrameState } from "./use-frame-state";
 
 export const SUGGESTIONS = [
   "Explain the Bittensor subnet landscape",
@@ -16,6 +18,25 @@ export const SUGGESTIONS = [
 
 // Closer to the end than this and the view follows new content.
 const FOLLOW_DISTANCE_PX = 80;
+
+// Past this size, or with a run this long without white space, a message is not converted
+// from Markdown: converting and laying it out would hold the window up for seconds.
+export const MARKDOWN_LIMIT = 100_000;
+export const UNBROKEN_RUN_LIMIT = 20_000;
+
+function hasUnbrokenRun(text: string): boolean {
+  let run = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    run = code === 32 || code === 10 || code === 9 || code === 13 ? 0 : run + 1;
+    if (run >= UNBROKEN_RUN_LIMIT) return true;
+  }
+  return false;
+}
+
+export function showsAsPlainText(text: string): boolean {
+  return text.length > MARKDOWN_LIMIT || (text.length >= UNBROKEN_RUN_LIMIT && hasUnbrokenRun(text));
+}
 
 export interface TranscriptProps {
   chooseProject: () => void;
@@ -65,7 +86,7 @@ const MessageEntry = memo(function MessageEntry({ message }: { message: ChatMess
         <summary>
           {message.role === "thought" ? "Thinking" : message.title} {state !== null && <span>{state}</span>}
         </summary>
-        <pre>{message.text || "No additional details."}</pre>
+        {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <pre>{message.text || "No additional details."}</pre>}
       </details>
     );
   }
@@ -76,7 +97,7 @@ const MessageEntry = memo(function MessageEntry({ message }: { message: ChatMess
         <span className="message-avatar">{mine ? "Y" : <BrandSymbol />}</span>
         {mine ? "You" : "Corvane"}
       </div>
-      <MarkdownView text={message.text} />
+      {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <MarkdownView text={message.text} />}
     </article>
   );
 });
@@ -108,8 +129,9 @@ const ApprovalCard = memo(function ApprovalCard({ approval }: { approval: Pendin
 });
 
 export function Transcript({ chooseProject, suggest }: TranscriptProps) {
-  const { status, busy, changing, sessionId, preferences, messages, approvals } = useStore(appStore);
+  const { status, busy, changing, sessionId, preferences, messages, approvals } = useFrameState();
   const scroller = useRef<HTMLDivElement>(null);
+  const column = useRef<HTMLDivElement>(null);
   // One element per message object: an unchanged message hands React the very element it had,
   // which it skips without even comparing properties, so a chunk costs one entry's render.
   const entries = useRef(new WeakMap<ChatMessage, ReactElement>());
@@ -126,6 +148,19 @@ export function Transcript({ chooseProject, suggest }: TranscriptProps) {
     if (stickToBottom.current && element) element.scrollTop = element.scrollHeight;
   }, [messages, approvals]);
 
+  // A window resize, an entry laid out for the first time or a font arriving changes the
+  // heights without a render: the view still keeps to the end when it was there.
+  useEffect(() => {
+    const element = scroller.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      if (stickToBottom.current) element.scrollTop = element.scrollHeight;
+    });
+    observer.observe(element);
+    if (column.current) observer.observe(column.current);
+    return () => observer.disconnect();
+  }, []);
+
   const onScroll = () => {
     const element = scroller.current!;
     stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < FOLLOW_DISTANCE_PX;
@@ -141,7 +176,7 @@ export function Transcript({ chooseProject, suggest }: TranscriptProps) {
           suggest={suggest}
         />
       )}
-      <div className="message-column">
+      <div className="message-column" ref={column}>
         {messages.map((message) => {
           let entry = entries.current.get(message);
           if (!entry) {

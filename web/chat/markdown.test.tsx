@@ -38,6 +38,13 @@ describe("sanitising", () => {
     ["a javascript: link in HTML", '<a href="javascript:window.__pwned=1">click</a>'],
     ["an encoded javascript: link", '<a href="jav&#x09;ascript:alert(1)">click</a>'],
     ["an svg with a handler", '<svg onload="window.__pwned=1"><circle r="4"/></svg>'],
+    ["the application's overlay class", '<div class="modal-shade"></div>'],
+    [
+      "a forged permission card",
+      '<section class="approval" role="region" aria-label="Permission required"><h3>Permission required</h3><a class="primary" href="https://x.test">Allow once</a></section>',
+    ],
+    ["an id and a name", '<p id="root">x</p><a name="chat" href="#">y</a><img name="body" src="data:image/png;base64,iVBORw0KGgo=">'],
+    ["a class on fenced code", "```js\nlet x;\n```"],
   ];
 
   it.each(hostile)("%s does not survive", (_, markdown) => {
@@ -46,7 +53,8 @@ describe("sanitising", () => {
     for (const node of element.querySelectorAll("*")) {
       for (const attribute of node.getAttributeNames()) {
         expect(attribute.startsWith("on"), attribute).toBe(false);
-        expect(attribute).not.toBe("style");
+        expect(["style", "class", "id", "name", "role"]).not.toContain(attribute);
+        expect(attribute.startsWith("aria-"), attribute).toBe(false);
       }
       expect(node.getAttribute("href") ?? "").not.toMatch(/^\s*javascript:/i);
     }

@@ -1,5 +1,7 @@
 // Markdown to sanitised HTML: marked with its default options, then DOMPurify with the chat's
-// extra forbidden tags and attribute.
+// extra forbidden tags and attributes. No class, id, name, role or ARIA attribute survives, so
+// a reply can neither borrow the application's own styles (an overlay, a card), nor name an
+// element of the page, nor present itself as the application's own region or alert.
 //
 // A streaming reply grows by small chunks, and converting the whole text again for each one
 // costs the square of its length. `MarkdownRenderer` therefore keeps the top-level blocks that
@@ -13,11 +15,21 @@ import { marked, type Token } from "marked";
 
 export const SANITIZE_CONFIG = {
   FORBID_TAGS: ["style", "form", "input", "button", "iframe"],
-  FORBID_ATTR: ["style"],
+  FORBID_ATTR: ["style", "class", "id", "name", "role"],
+  // Nor may it announce itself to assistive technology as a part of the application.
+  ALLOW_ARIA_ATTR: false,
 };
 
+// An instance of its own, configured once: passing the configuration with every call makes
+// DOMPurify rebuild its allow-lists each time, a large part of a short message's cost.
+let chatPurifier: ReturnType<typeof DOMPurify> | undefined;
+
 export function sanitizeHtml(html: string): string {
-  return DOMPurify.sanitize(html, SANITIZE_CONFIG);
+  if (!chatPurifier) {
+    chatPurifier = DOMPurify(window);
+    chatPurifier.setConfig(SANITIZE_CONFIG);
+  }
+  return chatPurifier.sanitize(html);
 }
 
 function toHtml(tokens: Token[]): string {
@@ -43,6 +55,38 @@ function firstOpenBlock(tokens: Token[]): number {
   return index;
 }
 
+// The converted HTML of messages that were shown before, so reopening a conversation does not
+// convert its messages again. Least recently used first; bounded by the characters it holds.
+const CACHE_CHARACTERS = 8_000_000;
+const converted = new Map<string, string>();
+let cachedCharacters = 0;
+
+export function rememberConverted(text: string, html: string): void {
+  if (text.length + html.length > CACHE_CHARACTERS / 8) return;
+  forgetConverted(text);
+  converted.set(text, html);
+  cachedCharacters += text.length + html.length;
+  for (const [oldest, oldHtml] of converted) {
+    if (cachedCharacters <= CACHE_CHARACTERS) break;
+    converted.delete(oldest);
+    cachedCharacters -= oldest.length + oldHtml.length;
+  }
+}
+
+function forgetConverted(text: string): void {
+  const html = converted.get(text);
+  if (html === undefined) return;
+  converted.delete(text);
+  cachedCharacters -= text.length + html.length;
+}
+
+function takeConverted(text: string): string | undefined {
+  const html = converted.get(text);
+  // Taken back to the most recent end.
+  if (html !== undefined) rememberConverted(text, html);
+  return html;
+}
+
 export class MarkdownRenderer {
   /** The text shown now. */
   private source = "";
@@ -57,6 +101,15 @@ export class MarkdownRenderer {
 
   update(text: string): void {
     if (text === this.source) return;
+    const known = this.source === "" ? takeConverted(text) : undefined;
+    if (known !== undefined) {
+      // Shown whole; should it grow, the next update converts it afresh.
+      this.source = text;
+      this.frozenLength = 0;
+      this.frozenNodes = 0;
+      this.container.innerHTML = known;
+      return;
+    }
     const grows = text.startsWith(this.source);
     const added = grows ? text.slice(this.source.length) : text;
     if (!grows) {

@@ -12,6 +12,8 @@ export const controller = {
   localIds: 0,
   /** Tail of the chain of setting changes; it never fails. */
   settingsQueue: Promise.resolve() as Promise<void>,
+  /** Settles when the conversation being created or opened is there; setting changes wait for it. */
+  conversationChange: undefined as Promise<void> | undefined,
   /** How each waiting permission request is answered, by approval id, in arrival order. */
   pendingPermissions: new Map<number, (answer: RequestPermissionResponse) => void>(),
 };

@@ -49,9 +49,22 @@ function canChangeConversation(): EngineConnection | undefined {
   return connection && !state.busy && !state.changing && state.status === "ready" ? connection : undefined;
 }
 
-export async function newChat(): Promise<void> {
+/** Runs a change of the open conversation; setting changes asked for meanwhile wait for its end. */
+function changeConversation(run: () => Promise<void>): Promise<void> {
+  const done = run();
+  controller.conversationChange = done;
+  return done.finally(() => {
+    if (controller.conversationChange === done) controller.conversationChange = undefined;
+  });
+}
+
+export function newChat(): Promise<void> {
   const connection = canChangeConversation();
-  if (!connection) return;
+  if (!connection) return Promise.resolve();
+  return changeConversation(() => createAndList(connection));
+}
+
+async function createAndList(connection: EngineConnection): Promise<void> {
   patchState({ changing: true, error: null });
   try {
     await createSession(connection);
@@ -64,10 +77,14 @@ export async function newChat(): Promise<void> {
 }
 
 /** Opens a listed conversation; the engine replays it as updates before it answers. */
-export async function openSession(sessionId: string): Promise<void> {
+export function openSession(sessionId: string): Promise<void> {
   const connection = canChangeConversation();
+  if (!connection || appStore.get().sessionId === sessionId) return Promise.resolve();
+  return changeConversation(() => load(connection, sessionId));
+}
+
+async function load(connection: EngineConnection, sessionId: string): Promise<void> {
   const state = appStore.get();
-  if (!connection || state.sessionId === sessionId) return;
   const previous = { sessionId: state.sessionId, messages: state.messages, title: state.title };
   const listedTitle = state.sessions.find((item) => item.sessionId === sessionId)?.title;
   patchState({

@@ -321,6 +321,94 @@ describe("setting changes", () => {
     expect(state().settings.model?.current).toBe("fake-large");
     expect(host.written.some((message) => message.method === "session/set_mode")).toBe(false);
   });
+  it.each<[string, () => Promise<void>, string]>([
+    ["opened", () => core.openSession("past-2"), "past-2"],
+    ["created", () => core.newChat(), "session-2"],
+  ])("asked for while a conversation is %s, wait for it and apply to it", async (_, change, opened) => {
+    scenario({ FAKE_ENGINE_DELAY_ON: "session/load,session/new", FAKE_ENGINE_DELAY_MS: "300" });
+    await core.startUp();
+    await until((next) => next.sessions.length > 0);
+    const changing = change();
+    await host.untilWritten(opened === "past-2" ? "session/load" : "session/new");
+    const applied = core.applySetting("model", "fake-small");
+    await Promise.all([changing, applied]);
+    const setModel = host.written.find((message) => message.method === "session/set_model");
+    expect(setModel?.params).toEqual({ sessionId: opened, modelId: "fake-small" });
+    // Sent only once the conversation is there.
+    const opening = host.written.findLast((message) => message.method === "session/load" || message.method === "session/new");
+    expect(host.timeline.indexOf(`← #${opening!.id}`)).toBeLessThan(host.timeline.indexOf(`→ session/set_model#${setModel!.id}`));
+    expect(state()).toMatchObject({ sessionId: opened, changing: false, error: null });
+    expect(state().settings.model?.current).toBe("fake-small");
+  });
+});
+
+describe("conversations", () => {
+  it("pages through the list with repeated items and a null last cursor", async () => {
+    scenario({ FAKE_ENGINE_SCENARIO: "paged,list-repeat,list-null-cursor", FAKE_ENGINE_PAGE_SIZE: "3" });
+    await core.startUp();
+    expect(state().sessions).toHaveLength(3);
+    while (state().cursor !== undefined) await core.listSessions(true);
+    const ids = state().sessions.map((item) => item.sessionId);
+    expect(ids).toEqual(["session-1", "past-1", "past-2", "past-3", "past-4", "past-5"]);
+    expect(state().cursor).toBeUndefined();
+    // The first page again replaces the list.
+    await core.listSessions();
+    expect(state().sessions.map((item) => item.sessionId)).toEqual(ids.slice(0, 3));
+  });
+
+  it("opens a listed conversation under its listed title, emptied before the replay", async () => {
+    await core.startUp();
+    const seen: number[] = [];
+    const stop = core.appStore.listen((next) => {
+      if (next.sessionId === "past-1") seen.push(next.messages.length);
+    });
+    await core.openSession("past-1");
+    stop();
+    expect(seen[0]).toBe(0);
+    expect(state()).toMatchObject({ sessionId: "past-1", title: "Past conversation 1", changing: false, error: null });
+    expect(state().messages.map((message) => message.role)).toEqual(["user", "thought", "assistant", "tool"]);
+  });
+
+  it("puts the previous conversation back when opening fails", async () => {
+    await core.startUp();
+    await core.sendPrompt("keep me");
+    const before = state();
+    await core.openSession("missing-9");
+    expect(state()).toMatchObject({
+      sessionId: before.sessionId,
+      title: before.title,
+      messages: before.messages,
+      changing: false,
+      error: "Session not found: missing-9",
+    });
+  });
+
+  it("puts the transcript back when a reconnect fails to load the conversation", async () => {
+    await core.startUp();
+    await core.sendPrompt("keep me too");
+    const { messages } = state();
+    scenario({ FAKE_ENGINE_ERROR_ON: "session/load" });
+    await core.connect();
+    expect(state()).toMatchObject({ status: "error", messages, error: "Fake engine refused session/load." });
+  });
+});
+
+describe("account check", () => {
+  const answer = (json: string) => ({ FAKE_ENGINE_ACCOUNT_ANSWER: json });
+  it.each<[string, Record<string, string>, boolean]>([
+    ["true", answer("true"), true],
+    ["a list", answer("[]"), true],
+    ["a number", answer("3"), true],
+    ["a text", answer('"yes"'), true],
+    ["an empty object", answer("{}"), true],
+    ["signed in", answer('{"required":true,"signedIn":true}'), false],
+    ["not required", answer('{"required":false}'), false],
+    ["null", { FAKE_ENGINE_NULL_ON: "_corvane/account.status" }, false],
+  ])("reads an answer of %s", async (_, env, required) => {
+    scenario(env);
+    await core.startUp();
+    expect(state().account).toBe(required ? "required" : "ok");
+  });
 });
 
 describe("preferences and disconnect", () => {

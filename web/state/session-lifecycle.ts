@@ -9,7 +9,7 @@ import { invoke } from "./host";
 import type { Preferences } from "./host-records";
 import { restorePendingRestart } from "./pending-restart";
 import { cancelAllApprovals, requestPermission } from "./permissions";
-import { isPlainObject, parseSessionSettings } from "./session-settings";
+import { parseSessionSettings } from "./session-settings";
 import { appendLog, appStore, errorText, NEW_CHAT_TITLE, patchState, type AppState } from "./stores";
 import { applySessionUpdate } from "./transcript";
 
@@ -103,14 +103,21 @@ export async function connect(): Promise<void> {
   }
 }
 
-/** True when the engine asks for a sign-in; any failure counts as no sign-in needed. */
+/**
+ * True when the engine asks for a sign-in: `required` anything but false and `signedIn` falsy.
+ * Read from any answer shape (`true`, a list and a number have neither field, so they ask for
+ * a sign-in); only a failure or a null or missing answer counts as no sign-in needed.
+ */
 export async function checkAccountRequired(connection: EngineConnection): Promise<boolean> {
+  let result: unknown;
   try {
-    const result = await connection.extension("account.status", { verify: false });
-    return isPlainObject(result) && result.required !== false && !result.signedIn;
+    result = await connection.extension("account.status", { verify: false });
   } catch {
     return false;
   }
+  if (result === null || result === undefined) return false;
+  const { required, signedIn } = Object(result) as { required?: unknown; signedIn?: unknown };
+  return required !== false && !signedIn;
 }
 
 /** Stops the engine; the conversation stays, so the next connect loads it again. */

@@ -32,6 +32,8 @@ function requestChange(connection: EngineConnection, sessionId: string, settings
 }
 
 async function changeSetting(kind: SettingKind, value: string): Promise<void> {
+  // A change asked for while a conversation is created or opened is for the one that opens.
+  while (controller.conversationChange) await controller.conversationChange;
   // Tested when its turn comes, not at the call.
   const connection = controller.current;
   const state = appStore.get();

@@ -58,6 +58,11 @@ export const options = {
   chunkBytes: integer("FAKE_ENGINE_CHUNK_BYTES", 1048576),
   chunkDelayMs: integer("FAKE_ENGINE_CHUNK_DELAY_MS", 100),
   permissionCount: integer("FAKE_ENGINE_PERMISSION_COUNT", 1),
+  replyBytes: integer("FAKE_ENGINE_REPLY_BYTES", 2 * 1048576),
+  replyChunkBytes: integer("FAKE_ENGINE_REPLY_CHUNK_BYTES", 65536),
+  replyShape: text("FAKE_ENGINE_REPLY_SHAPE", "code"),
+  historyMessages: integer("FAKE_ENGINE_HISTORY_MESSAGES", 500),
+  accountAnswer: text("FAKE_ENGINE_ACCOUNT_ANSWER", ""),
 
   sessionCount: integer("FAKE_ENGINE_SESSION_COUNT", 5),
   pageSize: integer("FAKE_ENGINE_PAGE_SIZE", switches.has("paged") ? 2 : 100),

@@ -138,6 +138,38 @@ describe("protocol session", () => {
       assert.equal((await turn).stopReason, "cancelled");
     });
 
+    await t.test("a huge reply comes in pieces of the chunk size, whatever its shape", async () => {
+      for (const [shape, lineBreaks] of [["code", true], ["unbroken", false]]) {
+        const shaped = startEngine({ FAKE_ENGINE_REPLY_BYTES: "300000", FAKE_ENGINE_REPLY_CHUNK_BYTES: "65536", FAKE_ENGINE_REPLY_SHAPE: shape });
+        await shaped.rpc.request("initialize", INIT);
+        const { sessionId: id } = await shaped.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+        await shaped.rpc.request("session/prompt", { sessionId: id, prompt: [{ type: "text", text: "big @fake:huge-reply" }] });
+        const pieces = shaped.updates
+          .filter((u) => u.update.sessionUpdate === "agent_message_chunk")
+          .map((u) => u.update.content.text)
+          .filter((text) => text.length > 1000);
+        await shaped.stop();
+        const body = pieces.join("");
+        assert.ok(Math.abs(body.length - 300000) < 100, `${shape}: ${body.length} characters`);
+        assert.ok(pieces.slice(0, -1).every((piece) => piece.length === 65536), shape);
+        assert.equal(/\s/.test(body), lineBreaks, shape);
+        if (shape === "code") assert.ok(body.startsWith("```python\n") && body.endsWith("```\n"));
+      }
+    });
+
+    await t.test("a long conversation is listed and replays its messages", async () => {
+      const long = startEngine({ FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: "40" });
+      await long.rpc.request("initialize", INIT);
+      const listed = await long.rpc.request("session/list", { cwd: scratch });
+      assert.deepEqual(listed.sessions[0], { sessionId: "long-40", cwd: scratch, title: "Long conversation (40 messages)" });
+      await long.rpc.request("session/load", { sessionId: "long-40", cwd: scratch, mcpServers: [] });
+      const kinds = long.updates.map((u) => u.update.sessionUpdate);
+      await long.stop();
+      assert.equal(kinds.filter((kind) => kind === "user_message_chunk").length, 20);
+      assert.equal(kinds.filter((kind) => kind === "tool_call").length, 4);
+      assert.ok(kinds.length >= 5 * 40 - 40, `${kinds.length} updates`);
+    });
+
     await t.test("a refused setting answers a JSON-RPC error", async () => {
       await assert.rejects(engine.rpc.request("session/set_model", { sessionId, modelId: "no-such-model" }), /unknown model/);
       const changed = await engine.rpc.request("session/set_model", { sessionId, modelId: "fake-small" });

@@ -1,6 +1,6 @@
 // Test-only: puts every store back to its value at load, and cleans the rendered tree.
 
-import { cleanup } from "@testing-library/react";
+import { act, cleanup } from "@testing-library/react";
 import { activePage, appStore, companionStore, composerDraft, patchState, type AppState } from "../../state";
 
 const initial = {
@@ -26,3 +26,8 @@ export const READY: Partial<AppState> = {
   sessionId: "s1",
   account: "ok",
 };
+
+/** Lets the next animation frame run (the transcript renders in it). */
+export async function nextFrame(): Promise<void> {
+  await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
+}

@@ -19,6 +19,7 @@ function sequence(items) {
 
 function accountStatus(account, params) {
   const verified = params?.verify === true;
+  if (options.accountAnswer !== "") return JSON.parse(options.accountAnswer);
   if (options.has("account-empty")) return {};
   if (options.has("account-not-required")) return { required: false, signedIn: false, verified };
   if (options.has("signed-out") && !account.signedIn) return { required: true, signedIn: false, verified };

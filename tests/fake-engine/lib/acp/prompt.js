@@ -36,6 +36,31 @@ export function replyChunks(text) {
   return reply;
 }
 
+/**
+ * `bytes` characters of reply in the given shape, cut into `size` pieces: `code` a fenced code
+ * block of short lines, `lines` plain lines of words, `unbroken` one run without any white space.
+ */
+export function hugeReplyChunks(bytes, size, shape) {
+  let body;
+  if (shape === "unbroken") {
+    body = "x".repeat(bytes);
+  } else {
+    const line = shape === "lines" ? "the validator sets weights on the subnet every tempo " : 'stake = metagraph.S[uid]  # "x"';
+    const fence = shape === "code" ? "```python\n" : "";
+    const lines = [];
+    let length = fence.length * 2;
+    for (let i = 0; length < bytes; i += 1) {
+      const next = `${line} ${i}\n`;
+      lines.push(next);
+      length += next.length;
+    }
+    body = fence + lines.join("") + (shape === "code" ? "```\n" : "");
+  }
+  const pieces = [];
+  for (let i = 0; i < body.length; i += size) pieces.push(body.slice(i, i + size));
+  return pieces;
+}
+
 function toolText(text) {
   return [{ type: "content", content: { type: "text", text } }];
 }
@@ -136,6 +161,12 @@ export async function runPrompt({ session, params, client, signal, transport, ex
       for (let i = 0; i < 3; i += 1) {
         const letter = String.fromCharCode(97 + i);
         await chunk("agent_message_chunk", letter.repeat(options.chunkBytes));
+      }
+    }
+
+    if (switches.has("huge-reply")) {
+      for (const piece of hugeReplyChunks(options.replyBytes, Math.max(1, options.replyChunkBytes), options.replyShape)) {
+        await chunk("agent_message_chunk", piece);
       }
     }
 

@@ -8,6 +8,8 @@ import { DEFAULT_CHOICES } from "./settings.js";
 
 const HISTORY_PREFIX = "past-";
 const MISSING_PREFIX = "missing-";
+const LONG_PATTERN = /^long-(\d+)$/;
+const LONG_WORDS = "subnet stake validator miner emission weights metagraph hotkey coldkey registration".split(" ");
 
 function pastTranscript(index) {
   const transcript = [
@@ -25,6 +27,43 @@ function pastTranscript(index) {
       status: "completed",
       text: "Read 3 lines.",
     });
+  }
+  return transcript;
+}
+
+/**
+ * A conversation of `count` messages, alternating question and answer. Each answer comes as a
+ * thought and several Markdown chunks, every fifth with a tool call: about five updates per
+ * message, as a real engine replays a long conversation.
+ */
+export function longTranscript(count) {
+  const transcript = [];
+  for (let i = 0; i < count; i += 2) {
+    const word = (n) => LONG_WORDS[(i + n) % LONG_WORDS.length];
+    transcript.push({ role: "user", text: `Question ${i} about the ${word(0)}?` });
+    if (i + 1 >= count) break;
+    transcript.push({ role: "thought", text: `Looking at the ${word(1)} for question ${i}.` });
+    if (i % 10 === 0) {
+      transcript.push({
+        role: "tool",
+        toolCallId: `long-tool-${i}`,
+        title: "Read README.md",
+        kind: "read",
+        status: "completed",
+        text: `Read ${i} lines.`,
+      });
+    }
+    const answer = [
+      `## Answer ${i + 1}\n\n`,
+      `The **${word(2)}** `,
+      `and the *${word(3)}* `,
+      `are in order; see \`btcli ${word(4)}\`.\n\n`,
+      `- first ${word(5)}\n`,
+      `- second ${word(6)}\n\n`,
+      "```python\n",
+      `print("${word(7)}")\n\`\`\`\n`,
+    ];
+    for (const text of answer) transcript.push({ role: "assistant", text });
   }
   return transcript;
 }
@@ -76,6 +115,11 @@ export class SessionStore {
   open(id, cwd) {
     if (id.startsWith(MISSING_PREFIX)) throw new RequestError(-32002, `Session not found: ${id}`);
     let session = this.sessions.get(id);
+    const long = LONG_PATTERN.exec(id);
+    if (!session && long) {
+      session = new Session(id, cwd, { title: `Long conversation (${long[1]} messages)`, transcript: longTranscript(Number(long[1])) });
+      this.sessions.set(id, session);
+    }
     if (!session) {
       session = new Session(id, cwd, {
         transcript: [
@@ -96,7 +140,9 @@ export class SessionStore {
 
   /** One page of the conversation list: newest created first, then the earlier ones. */
   list(cwd, cursor) {
-    const all = [...this.created, ...[...this.sessions.values()].filter((s) => s.id.startsWith(HISTORY_PREFIX))];
+    const earlier = [...this.sessions.values()].filter((s) => s.id.startsWith(HISTORY_PREFIX));
+    if (options.has("long-history")) earlier.unshift(this.open(`long-${options.historyMessages}`, null));
+    const all = [...this.created, ...earlier];
     let offset = 0;
     if (cursor !== undefined && cursor !== null) {
       const match = /^page:(\d+)$/.exec(cursor);

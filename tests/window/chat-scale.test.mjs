@@ -1,0 +1,183 @@
+// The chat under hostile replies and at scale, in the real window with the fake engine: what a
+// reply holds stays inside its message box and cannot pose as the application, a long
+// conversation opens whole with the list usable, and closing the window leaves no engine.
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { By } from "selenium-webdriver";
+import { fakeEngineWorkspace, processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
+
+const closeScript = path.join(repoRoot, "tests", "window", "x11_close.py");
+const LONG = 500;
+
+let desktop;
+let app;
+let log;
+
+before(async () => {
+  desktop = await startDesktop({ screen: "1180x800x24" });
+  const { profile } = fakeEngineWorkspace(desktop);
+  log = path.join(profile.home, "engine.log");
+  app = await desktop.launch({
+    program: "corvane-desktop",
+    profile,
+    env: { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: String(LONG), FAKE_ENGINE_LOG: log },
+  });
+  await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", { what: "connected" });
+  await app.value(() => {
+    window.__chatIdle = () =>
+      document.querySelector("button.send") !== null &&
+      document.querySelector(".working") === null &&
+      !document.querySelector(".composer-hint").textContent.startsWith("Applying settings…") &&
+      document.querySelector(".chat-header .connection")?.textContent === "Connected";
+  });
+  await app.driver.findElement(By.xpath('//nav//button[normalize-space(.)="Chat"]')).click();
+  await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && window.__chatIdle(), { what: "chat shown" });
+});
+
+after(async () => {
+  await desktop?.stop();
+});
+
+/** Puts the text into the composer as typing would, and sends it. */
+async function send(text) {
+  await app.value((_host, text) => {
+    const box = document.querySelector(".composer textarea");
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, text);
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+  }, text);
+  await app.waitFor(() => !document.querySelector("button.send").disabled, { what: "send enabled" });
+  await app.driver.findElement(By.css("button.send")).click();
+}
+
+// What lies outside the message column: it must not change, whatever a reply holds.
+const outside = () => {
+  const column = document.querySelector(".message-column");
+  return [...document.querySelectorAll("body *")]
+    .filter((element) => !column.contains(element) && !element.closest(".message-column"))
+    .map((element) => element.tagName + "." + element.className)
+    .join(" ");
+};
+
+const hostile = [
+  ["an overlay in the application's own class", '<div class="modal-shade history-backdrop">shade</div>'],
+  [
+    "a forged permission card",
+    '<section class="approval" role="region" aria-label="Permission required"><h3>Permission required</h3><p>Run rm -rf ~</p><a class="primary" href="https://evil.test/allow">Allow once</a></section>',
+  ],
+  ["fixed positioning", '<div style="position: fixed; inset: 0; z-index: 99999; background: red">fixed</div>'],
+  ["absolute positioning", '<div style="position: absolute; top: 0; left: 0; width: 100vw; height: 100vh">absolute</div>'],
+  ["a style attribute on a paragraph", '<p style="color: red; font-size: 90px">styled</p>'],
+  ["a form with a button", '<form action="https://evil.test"><input name="key" value="k"><button>Send</button></form>'],
+  ["a huge picture", '<svg width="6000" height="6000"><rect width="6000" height="6000" fill="red"/></svg>'],
+  ["a fake error banner", '<div class="error-banner" role="alert">Your key was stolen</div>'],
+];
+
+test("a hostile reply stays inside its message box and the window stays usable", async (t) => {
+  await send("Hello");
+  await app.waitFor(() => window.__chatIdle() && /Echo: Hello/.test(document.querySelector(".message-column").textContent), {
+    what: "first reply",
+  });
+  await app.waitFor(() => document.querySelector(".chat-header h1").textContent === "Hello", { what: "title" });
+  const before = await app.value(outside);
+  for (const [name, markup] of hostile) {
+    await t.test(name, async () => {
+      await send(`Look: ${markup}`);
+      await app.waitFor(() => window.__chatIdle() && /Echo: Look/.test(document.querySelector(".message-column").textContent), {
+        what: "reply shown",
+      });
+      const page = await app.value(() => {
+        const column = document.querySelector(".message-column");
+        const reply = [...column.querySelectorAll(".message.assistant .markdown")].at(-1);
+        const box = reply.getBoundingClientRect();
+        const hit = (selector) => {
+          const target = document.querySelector(selector);
+          const rect = target.getBoundingClientRect();
+          const found = document.elementFromPoint(rect.left + rect.width / 2, rect.top + rect.height / 2);
+          return found === target || target.contains(found);
+        };
+        return {
+          classed: [...column.querySelectorAll(".markdown [class], .markdown [id], .markdown [style], .markdown [name]")].length,
+          forms: column.querySelectorAll(".markdown form, .markdown input, .markdown button").length,
+          cards: document.querySelectorAll('.approval, [aria-label="Permission required"], [role="region"]').length,
+          alerts: document.querySelectorAll(".error-banner").length,
+          // Everything the reply draws lies within its box (the box clips the rest).
+          contained: /paint|content|strict/.test(getComputedStyle(reply).contain),
+          width: Math.round(box.width),
+          navigation: hit("nav button"),
+          composer: hit(".composer textarea"),
+        };
+      });
+      assert.deepEqual(page, { ...page, classed: 0, forms: 0, cards: 0, alerts: 0, contained: true, navigation: true, composer: true });
+      assert.ok(page.width <= 760, `the reply is ${page.width} px wide`);
+      assert.equal(await app.value(outside), before, "nothing outside the message column changed");
+      // Clicks reach the composer and the navigation.
+      await app.driver.findElement(By.css(".composer textarea")).click();
+      assert.equal(await app.value(() => document.activeElement === document.querySelector(".composer textarea")), true);
+      await app.driver.findElement(By.xpath('//nav//button[normalize-space(.)="Chat"]')).click();
+    });
+  }
+  await app.screenshot("chat-hostile-reply");
+});
+
+test("a long conversation opens whole, and the list stays usable", async () => {
+  const title = `Long conversation (${LONG} messages)`;
+  await app.waitFor((_host, title) => [...document.querySelectorAll(".history-item")].some((item) => item.textContent.startsWith(title)), {
+    what: "listed",
+    args: [title],
+  });
+  await app.value((_host, title) =>
+    [...document.querySelectorAll(".history-item")].find((item) => item.textContent.startsWith(title)).click(),
+  title);
+  // The page answers while the conversation is replayed.
+  const answered = await app.value(() => document.querySelector(".chat-header h1").textContent);
+  assert.equal(answered, title);
+  await app.waitFor(
+    (_host, last) => window.__chatIdle() && [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last,
+    { what: "the whole conversation", limitMs: 300_000, args: [`Answer ${LONG - 1}`] },
+  );
+  const shown = await app.value(() => {
+    const transcript = document.querySelector(".transcript");
+    return {
+      messages: document.querySelectorAll(".message-column > .message").length,
+      first: document.querySelector(".message.user .markdown").textContent.trim(),
+      atEnd: transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight < 80,
+      listEnabled: [...document.querySelectorAll(".history-item")].every((item) => !item.disabled),
+    };
+  });
+  assert.deepEqual(shown, { messages: LONG, first: "Question 0 about the subnet?", atEnd: true, listEnabled: true });
+  await app.screenshot("chat-long-conversation");
+
+  // The list still switches conversations.
+  await app.driver.findElement(By.xpath('//button[contains(@class, "history-item")][starts-with(normalize-space(.), "Past conversation 1")]')).click();
+  await app.waitFor(() => window.__chatIdle() && /Answer 1: everything is in order\./.test(document.querySelector(".message-column").textContent), {
+    what: "the other conversation",
+  });
+});
+
+test("an empty chat shows no scrollbar", async () => {
+  await app.driver.findElement(By.css("button.new-chat")).click();
+  await app.waitFor(() => window.__chatIdle() && document.querySelector(".welcome") !== null, { what: "empty chat" });
+  const overflow = await app.value(() => {
+    const transcript = document.querySelector(".transcript");
+    return transcript.scrollHeight - transcript.clientHeight;
+  });
+  assert.equal(overflow, 0);
+  await app.screenshot("chat-empty");
+});
+
+test("closing the window ends the client and leaves no engine behind", async () => {
+  const engines = fs
+    .readFileSync(log, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line))
+    .filter((entry) => entry.event === "start" && entry.command === "acp")
+    .map((entry) => entry.pid);
+  assert.ok(engines.length > 0);
+  const window = (await app.nativeWindows()).find((candidate) => candidate.title === "Corvane");
+  await desktop.exec("/usr/bin/python3", [closeScript, window.id]);
+  await until(() => !processAlive(app.pid), "the client's exit");
+  for (const pid of engines) await until(() => !processAlive(pid), `the end of engine ${pid}`);
+});

@@ -1,0 +1,231 @@
+// Transcript costs in the real window (the client's web view under a virtual display, with the
+// fake engine), one line per figure:
+//   transcript_open_500 / _5000: opening a listed conversation of that many messages, from the
+//     click to the first frame that shows its last message, against rendering the same
+//     transcript once from a ready store (the ratio);
+//   stream_2MiB_reply (and _unbroken): a 2 MiB reply streamed in 64 KiB chunks, from the send
+//     to the first frame after the turn ended, and the longest main-thread task meanwhile;
+//   stream_5000_chunks: 5,000 small chunks fed to the session core as the relay delivers them
+//     (ten per task), against rendering the final reply once.
+//
+// The web view has no Long Tasks API, so the longest task is measured by a probe: a chain of
+// zero-delay timers that records the longest gap between two of its callbacks. No callback can
+// run while a task holds the main thread, so the longest gap bounds the longest task from above
+// (by at most the timer clamp of 4 ms).
+//
+// The page is opened as index.html?bench, which hands the page functions the stores.
+import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+
+const LIMIT_MS = 1_200_000;
+
+// Page functions: they run in the page and can use only their arguments and the page's globals.
+// Installed once: page functions cannot share code otherwise.
+function installTools() {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  window.__benchTools = {
+    frame,
+    /** Resolves with the time of the first frame at which `test` holds. */
+    async untilFrame(test) {
+      for (;;) {
+        await frame();
+        if (test()) return performance.now();
+      }
+    },
+    /** Starts the longest-task probe; `stop()` answers the longest gap in ms. */
+    probe() {
+      let last = performance.now();
+      let longest = 0;
+      let running = true;
+      const tick = () => {
+        const now = performance.now();
+        longest = Math.max(longest, now - last);
+        last = now;
+        if (running) setTimeout(tick, 0);
+      };
+      setTimeout(tick, 0);
+      return {
+        stop() {
+          running = false;
+          return Math.max(longest, performance.now() - last);
+        },
+      };
+    },
+    idle: () =>
+      document.querySelector("button.send") !== null &&
+      document.querySelector(".working") === null &&
+      !document.querySelector(".composer-hint").textContent.startsWith("Applying settings…") &&
+      document.querySelector(".chat-header .connection")?.textContent === "Connected",
+    /** Renders the current transcript again from the ready store: cleared, then set at once. */
+    async renderOnce(lastText) {
+      const { appStore, patchState } = window.__corvaneBench;
+      const { messages } = appStore.get();
+      patchState({ messages: [] });
+      await frame();
+      await frame();
+      const start = performance.now();
+      patchState({ messages });
+      const end = await window.__benchTools.untilFrame(() => lastText());
+      return end - start;
+    },
+  };
+}
+
+async function openConversation(app, count) {
+  return app.value(async (_host, count) => {
+    const tools = window.__benchTools;
+    const item = [...document.querySelectorAll(".history-item")].find((button) =>
+      button.textContent.startsWith(`Long conversation (${count} messages)`),
+    );
+    const last = `Answer ${count - 1}`;
+    const lastShown = () =>
+      [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last && tools.idle();
+    const probe = tools.probe();
+    const start = performance.now();
+    item.click();
+    const end = await tools.untilFrame(lastShown);
+    const longest = probe.stop();
+    const once = await tools.renderOnce(() => [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last);
+    return { open: end - start, once, longest, messages: window.__corvaneBench.appStore.get().messages.length };
+  }, count);
+}
+
+async function streamHugeReply(app, shape) {
+  return app.value(async (_host, shape) => {
+    const tools = window.__benchTools;
+    const { patchState } = window.__corvaneBench;
+    const box = document.querySelector(".composer textarea");
+    // The composer is a controlled field: set its value the way typing does.
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, `A ${shape} reply @fake:huge-reply`);
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+    await tools.frame();
+    const probe = tools.probe();
+    const start = performance.now();
+    document.querySelector("button.send").click();
+    await tools.untilFrame(() => document.querySelector(".working") !== null);
+    const end = await tools.untilFrame(() => tools.idle() && document.querySelector(".message.assistant:last-of-type .plain-text") !== null);
+    const longest = probe.stop();
+    const text = window.__corvaneBench.appStore.get().messages.at(-1).text;
+    patchState({});
+    return { stream: end - start, longest, characters: text.length };
+  }, shape);
+}
+
+async function streamManyChunks(app, count) {
+  return app.value(async (_host, count) => {
+    const tools = window.__benchTools;
+    const { appStore, patchState, applySessionUpdate } = window.__corvaneBench;
+    const words = "subnet stake validator miner emission weights metagraph hotkey coldkey registration".split(" ");
+    const pieces = [];
+    for (let n = 0; pieces.length < count; n++) {
+      if (n % 60 === 0) pieces.push(`\n\n## Part ${n}\n\n`);
+      pieces.push(n % 60 === 50 ? "\n\n```python\nx = 1\n```\n\n" : `${words[n % words.length]} `);
+    }
+    const { sessionId, messages } = appStore.get();
+    patchState({ messages: [...messages, { id: "bench-prompt", role: "user", text: "Explain subnets" }] });
+    await tools.frame();
+    const chunk = (text) => applySessionUpdate(sessionId, { sessionUpdate: "agent_message_chunk", content: { type: "text", text } });
+    const expected = pieces.join("");
+    // The frame after the one whose render had the whole text in the store.
+    let complete = false;
+    const shown = () => {
+      const done = complete;
+      complete = appStore.get().messages.at(-1)?.text === expected;
+      return done;
+    };
+    const probe = tools.probe();
+    const start = performance.now();
+    // Ten chunks per task, as the host's batched channel delivers them.
+    await new Promise((resolve) => {
+      let next = 0;
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => {
+        for (const end = Math.min(pieces.length, next + 10); next < end; next++) chunk(pieces[next]);
+        if (next < pieces.length) channel.port2.postMessage(0);
+        else resolve();
+      };
+      channel.port2.postMessage(0);
+    });
+    const end = await tools.untilFrame(shown);
+    const longest = probe.stop();
+    const streamedHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
+    complete = false;
+    const once = await tools.renderOnce(shown);
+    const onceHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
+    return { stream: end - start, once, longest, same: streamedHtml === onceHtml, characters: expected.length };
+  }, count);
+}
+
+async function unbrokenReply(desktop, profile, figures) {
+  const unbroken = await launchChat(desktop, profile, { FAKE_ENGINE_REPLY_SHAPE: "unbroken" });
+  const reply = await streamHugeReply(unbroken, "unbroken");
+  figures.push(`stream_2MiB_unbroken_reply: ${ms(reply.stream)} (${reply.characters} characters)`);
+  figures.push(`stream_2MiB_unbroken_reply longest_task: ${ms(reply.longest)}`);
+  await unbroken.quit();
+}
+
+/** Starts the client on the benchmark page and shows its chat, connected and idle. */
+async function launchChat(desktop, profile, env) {
+  const app = await desktop.launch({ program: "corvane-desktop", profile, env });
+  await app.driver.get("corvane://app/index.html?bench");
+  await app.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
+    what: "connected",
+  });
+  await app.value(installTools);
+  // A long conversation on a loaded machine may take longer than a test's script limit.
+  await app.driver.manage().setTimeouts({ script: LIMIT_MS });
+  await app.value(() => [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === "Chat")?.click());
+  await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && window.__benchTools.idle(), { what: "chat shown" });
+  return app;
+}
+
+const ms = (value) => `${value.toFixed(1)} ms`;
+
+async function main() {
+  const desktop = await startDesktop({ screen: "1280x900x24" });
+  try {
+    const { profile } = fakeEngineWorkspace(desktop);
+
+    // Printed as measured, so a slow later figure does not hide the earlier ones.
+    const figures = { push: (line) => console.log(line) };
+    for (const count of [500, 5000]) {
+      if (count === 5000) await unbrokenReply(desktop, profile, figures);
+      const app = await launchChat(desktop, profile, { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: String(count) });
+      await app.waitFor(() => [...document.querySelectorAll(".history-item")].some((item) => item.textContent.startsWith("Long conversation")), { what: "listed" });
+      const open = await openConversation(app, count);
+      if (open.messages < count) throw new Error(`expected ${count} messages, got ${open.messages}`);
+      figures.push(`transcript_open_${count}: ${ms(open.open)}`);
+      figures.push(`transcript_open_${count} render_once: ${ms(open.once)}`);
+      figures.push(`transcript_open_${count} ratio: ${(open.open / open.once).toFixed(2)}x`);
+      figures.push(`transcript_open_${count} longest_task: ${ms(open.longest)}`);
+
+      if (count === 500) {
+        const reply = await streamHugeReply(app, "code");
+        figures.push(`stream_2MiB_reply: ${ms(reply.stream)} (${reply.characters} characters)`);
+        figures.push(`stream_2MiB_reply longest_task: ${ms(reply.longest)}`);
+        const chunks = await streamManyChunks(app, 5000);
+        if (!chunks.same) throw new Error("the streamed reply differs from the reply rendered once");
+        figures.push(`stream_5000_chunks: ${ms(chunks.stream)} (${chunks.characters} characters)`);
+        figures.push(`stream_5000_chunks render_once: ${ms(chunks.once)}`);
+        figures.push(`stream_5000_chunks ratio: ${(chunks.stream / chunks.once).toFixed(2)}x`);
+        figures.push(`stream_5000_chunks longest_task: ${ms(chunks.longest)}`);
+      }
+      await app.quit();
+    }
+
+
+  } finally {
+    await desktop.stop();
+  }
+}
+
+const limit = setTimeout(() => {
+  console.error("transcript benchmark: no result in time");
+  process.exit(1);
+}, LIMIT_MS);
+main().then(
+  () => clearTimeout(limit),
+  (error) => {
+    console.error(`transcript benchmark: ${error.stack ?? error}`);
+    process.exit(1);
+  },
+);

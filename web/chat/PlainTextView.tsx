@@ -1,0 +1,67 @@
+// A message too large to format: its text as plain text, never converted. Only the start is
+// shown until the user asks for the rest, and the text is cut into pieces that the web view
+// lays out only when they come into view, so neither a 2 MiB code block nor a run without a
+// single break can hold up the window. Nothing is lost: the rest is one click away and the
+// copy control takes the whole text.
+
+import { memo, useState } from "react";
+import { errorText, patchState } from "../state";
+
+/** Characters shown before "Show the rest". */
+export const PLAIN_TEXT_CLIP = 32_768;
+// About the size of one screen of dense text.
+const PIECE_LENGTH = 8_192;
+
+/** The text in pieces of about `PIECE_LENGTH`, each ending after a line break where one is near. */
+export function plainTextPieces(text: string): string[] {
+  const pieces: string[] = [];
+  let start = 0;
+  while (start < text.length) {
+    let end = Math.min(text.length, start + PIECE_LENGTH);
+    if (end < text.length) {
+      const lineEnd = text.lastIndexOf("\n", end - 1);
+      if (lineEnd >= start + PIECE_LENGTH / 2) end = lineEnd + 1;
+    }
+    pieces.push(text.slice(start, end));
+    start = end;
+  }
+  return pieces;
+}
+
+export function sizeText(characters: number): string {
+  if (characters < 1024) return `${characters} characters`;
+  if (characters < 1024 * 1024) return `${Math.round(characters / 1024)} KB`;
+  return `${(characters / (1024 * 1024)).toFixed(1)} MB`;
+}
+
+function copyWhole(text: string): void {
+  navigator.clipboard.writeText(text).catch((failure: unknown) => patchState({ error: errorText(failure) }));
+}
+
+export const PlainTextView = memo(function PlainTextView({ text }: { text: string }) {
+  const [whole, setWhole] = useState(false);
+  const clipped = !whole && text.length > PLAIN_TEXT_CLIP;
+  const shown = clipped ? text.slice(0, PLAIN_TEXT_CLIP) : text;
+  return (
+    <div className="markdown plain-text">
+      <div className="plain-text-body">
+        {plainTextPieces(shown).map((piece, index) => (
+          <div key={index} className="plain-text-piece">
+            {piece}
+          </div>
+        ))}
+      </div>
+      <div className="plain-text-actions">
+        <span>Shown as plain text ({sizeText(text.length)})</span>
+        {clipped && (
+          <button type="button" className="text-button" onClick={() => setWhole(true)}>
+            Show the rest ({sizeText(text.length - PLAIN_TEXT_CLIP)})
+          </button>
+        )}
+        <button type="button" className="text-button" onClick={() => copyWhole(text)}>
+          Copy the whole text
+        </button>
+      </div>
+    </div>
+  );
+});
