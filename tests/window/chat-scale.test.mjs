@@ -169,6 +169,19 @@ test("a long conversation opens whole, and the list stays usable", async () => {
   });
 });
 
+test("the navigation footer's buttons keep to one line in the narrow column", async () => {
+  const lines = await app.value(() =>
+    [...document.querySelectorAll(".companion-nav footer .quiet")].map((button) => {
+      const line = parseFloat(getComputedStyle(button).lineHeight);
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      const rows = new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top / line)));
+      return `${button.textContent.trim()}: ${rows.size}`;
+    }),
+  );
+  assert.deepEqual(lines, ["Open web dashboard: 1", "Settings & providers: 1", "Quit Corvane: 1"]);
+});
+
 test("an empty chat shows no scrollbar", async () => {
   await app.driver.findElement(By.css("button.new-chat")).click();
   await app.waitFor(() => window.__chatIdle() && document.querySelector(".welcome") !== null, { what: "empty chat" });
