@@ -140,20 +140,46 @@ test("a long conversation opens whole, and the list stays usable", async () => {
   const shown = await app.value(() => {
     const transcript = document.querySelector(".transcript");
     return {
-      messages: document.querySelectorAll(".message-column > .message").length,
-      first: document.querySelector(".message.user .markdown").textContent.trim(),
       atEnd: transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight < 80,
       listEnabled: [...document.querySelectorAll(".history-item")].every((item) => !item.disabled),
     };
   });
-  assert.deepEqual(shown, { messages: LONG, first: "Question 0 about the subnet?", atEnd: true, listEnabled: true });
+  assert.deepEqual(shown, { atEnd: true, listEnabled: true });
   await app.screenshot("chat-long-conversation");
+  // Scrolling up brings in the earlier messages until the conversation is there whole.
+  const whole = await app.value(async () => {
+    const transcript = document.querySelector(".transcript");
+    const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    for (let step = 0; step < 1000 && document.querySelector(".message-column > .earlier"); step++) {
+      transcript.scrollTop = 0;
+      await frame();
+    }
+    return {
+      messages: document.querySelectorAll(".message-column > .message").length,
+      first: document.querySelector(".message.user .markdown").textContent.trim(),
+      last: [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent,
+    };
+  });
+  assert.deepEqual(whole, { messages: LONG, first: "Question 0 about the subnet?", last: `Answer ${LONG - 1}` });
 
   // The list still switches conversations.
   await app.driver.findElement(By.xpath('//button[contains(@class, "history-item")][starts-with(normalize-space(.), "Past conversation 1")]')).click();
   await app.waitFor(() => window.__chatIdle() && /Answer 1: everything is in order\./.test(document.querySelector(".message-column").textContent), {
     what: "the other conversation",
   });
+});
+
+test("the navigation footer's buttons keep to one line in the narrow column", async () => {
+  const lines = await app.value(() =>
+    [...document.querySelectorAll(".companion-nav footer .quiet")].map((button) => {
+      const line = parseFloat(getComputedStyle(button).lineHeight);
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      const rows = new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top / line)));
+      return `${button.textContent.trim()}: ${rows.size}`;
+    }),
+  );
+  assert.deepEqual(lines, ["Open web dashboard: 1", "Settings & providers: 1", "Quit Corvane: 1"]);
 });
 
 test("an empty chat shows no scrollbar", async () => {

@@ -3,7 +3,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerPermission, patchState, type ChatMessage, type PendingApproval } from "../state";
 import { nextFrame, READY, resetStores } from "./testing/stores";
-import { Transcript } from "./Transcript";
+import { TAIL_ENTRIES, Transcript } from "./Transcript";
 
 vi.mock("../state", async (real) => ({ ...(await real<typeof import("../state")>()), answerPermission: vi.fn() }));
 
@@ -177,5 +177,48 @@ describe("following the end", () => {
     observer.disconnect();
     expect(markdown.textContent?.trim()).toBe("one two three");
     expect(renders).toBe(1);
+  });
+});
+
+describe("a long conversation", () => {
+  const conversation = (count: number): ChatMessage[] =>
+    Array.from({ length: count }, (_, n) => ({ id: String(n), role: n % 2 ? "assistant" : "user", text: `Message ${n}` }) as ChatMessage);
+  const rendered = () => [...document.querySelectorAll(".message .markdown")].map((element) => element.textContent?.trim());
+
+  it("is rendered from its end; earlier entries come in on request until it is whole", async () => {
+    const count = TAIL_ENTRIES * 2 + 7;
+    patchState({ messages: conversation(count) });
+    show();
+    await nextFrame();
+    expect(rendered()).toEqual(conversation(count).slice(-TAIL_ENTRIES).map((message) => message.text));
+    for (const shown of [TAIL_ENTRIES * 2, count]) {
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Show earlier messages" })));
+      expect(rendered()).toHaveLength(shown);
+    }
+    expect(rendered()[0]).toBe("Message 0");
+    expect(screen.queryByRole("button", { name: "Show earlier messages" })).toBeNull();
+  });
+
+  it("keeps what was brought in while messages arrive, and starts from the end again for another conversation", async () => {
+    patchState({ messages: conversation(TAIL_ENTRIES + 5) });
+    show();
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Show earlier messages" })));
+    patchState({ messages: conversation(TAIL_ENTRIES + 8) });
+    await nextFrame();
+    expect(rendered()).toHaveLength(TAIL_ENTRIES + 8);
+    patchState({ sessionId: "other", messages: conversation(TAIL_ENTRIES + 8) });
+    await nextFrame();
+    expect(rendered()).toHaveLength(TAIL_ENTRIES);
+  });
+
+  it("while it opens keeps the transcript it showed, and shows the conversation once it is complete", async () => {
+    patchState({ messages: conversation(2) });
+    show();
+    patchState({ changing: true, sessionId: "other", messages: conversation(5) });
+    await nextFrame();
+    expect(rendered()).toEqual([]);
+    patchState({ changing: false });
+    await nextFrame();
+    expect(rendered()).toHaveLength(5);
   });
 });
