@@ -1,5 +1,5 @@
-// How the profile pages run a change: busy while it runs, the error line emptied first and
-// holding the failure's text afterwards. (React ignores state set after a view has gone, so a
+// How a page runs a change: busy while it runs, the error line emptied first and holding the
+// failure's text afterwards (the profile pages' `describeError` unless the page names its own). (React ignores state set after a view has gone, so a
 // late answer changes nothing.)
 
 import { describeError } from "./describe-error";
@@ -8,13 +8,14 @@ export async function runOperation(
   setBusy: (busy: boolean) => void,
   setError: (text: string) => void,
   operation: () => Promise<unknown>,
+  describe: (failure: unknown) => string = describeError,
 ): Promise<void> {
   setBusy(true);
   setError("");
   try {
     await operation();
   } catch (failure) {
-    setError(describeError(failure));
+    setError(describe(failure));
   } finally {
     setBusy(false);
   }

@@ -15,6 +15,7 @@ import {
   openDialog,
   savePreferences,
 } from "../state";
+import { runOperation } from "../settings/run-operation";
 import { EngineDiscovery } from "./EngineDiscovery";
 import { INSTALLATION_GUIDE_URL } from "./external-links";
 
@@ -52,17 +53,7 @@ export function ConnectionPage() {
   const locked = actionPending || working;
   const workspace = workspaceInput.trim();
 
-  const run = async (action: () => Promise<unknown>) => {
-    setInlineError("");
-    setActionPending(true);
-    try {
-      await action();
-    } catch (failure) {
-      setInlineError(errorText(failure));
-    } finally {
-      setActionPending(false);
-    }
-  };
+  const run = (action: () => Promise<unknown>) => runOperation(setActionPending, setInlineError, action, errorText);
 
   const chooseWorkspace = (folder: string) => {
     setWorkspaceTouched(true);
