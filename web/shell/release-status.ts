@@ -1,6 +1,8 @@
 // The release-status record the engine prints, read defensively: it is engine data, so every
 // field may be missing or of another type, and then counts as its default.
 
+import { plainText } from "../settings/describe-error";
+
 export interface ReleaseComponent {
   id: string;
   label: string;
@@ -129,5 +131,5 @@ export function releaseFailureText(failure: unknown): string {
     // The bridge turns a host command's rejection into a plain Error holding the host's text.
     return failure.name === "Error" ? failure.message : `${failure.name}: ${failure.message}`;
   }
-  return String(failure);
+  return plainText(failure);
 }
