@@ -12,7 +12,7 @@ import {
 } from "@agentclientprotocol/sdk";
 import type { EngineEvent, EngineLaunch, Preferences } from "./host-records";
 import { EngineHostBridge, type EngineHostLayer } from "./engine-host-bridge";
-import { BATCH_CLOSE_TEXT, IncomingMessages, OutgoingMessages } from "./relay-streams";
+import { IncomingMessages, OutgoingMessages } from "./relay-streams";
 import { isPlainObject } from "./session-settings";
 
 export const clientVersion = "0.25.3";
@@ -25,7 +25,7 @@ export const CANCEL_TIMEOUT_MS = 15_000;
 
 export const EXTENSION_PREFIX = "_corvane/";
 
-export { BATCH_CLOSE_TEXT };
+export { BATCH_CLOSE_TEXT } from "./relay-streams";
 
 export class EngineTimeoutError extends Error {
   constructor() {
