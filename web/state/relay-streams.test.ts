@@ -46,12 +46,12 @@ function throughBytes(lines: string[]): Promise<Outcome> {
   return readAll(ndJsonStream(output, input, { maxMessageBytes: LIMIT }).readable, outcome);
 }
 
-function throughMessages(lines: string[]): Promise<Outcome> {
+function throughMessages(lines: string[], limit = LIMIT): Promise<Outcome> {
   const outcome: Outcome = { messages: [], answers: [] };
   const outgoing = new OutgoingMessages(async (line) => {
     outcome.answers.push(JSON.parse(line));
   });
-  const incoming = new IncomingMessages(outgoing, LIMIT);
+  const incoming = new IncomingMessages(outgoing, limit);
   for (const line of lines) incoming.push(line);
   incoming.end();
   return readAll(incoming.stream, outcome);
@@ -94,6 +94,53 @@ describe("incoming messages", () => {
     const outcome = await readAll(incoming.stream, { messages: [], answers: [] });
     expect(outcome.closed).toBe("This engine connection has closed.");
     await expect(outgoing.stream.getWriter().write(JSON.parse(note))).rejects.toThrow("This engine connection has closed.");
+  });
+});
+
+describe("joining text chunks", () => {
+  const chunk = (text: string, sessionUpdate = "agent_message_chunk", sessionId = "s1", extra: object = {}) =>
+    JSON.stringify({
+      jsonrpc: "2.0",
+      method: "session/update",
+      params: { sessionId, update: { sessionUpdate, content: { type: "text", text, ...extra } } },
+    });
+  const texts = (messages: unknown[]) =>
+    messages.map((message) => {
+      const { params } = message as { params?: { update?: { content?: { text?: string } } } };
+      return params?.update?.content?.text ?? "other";
+    });
+
+  it.each<[string, string[], string[]]>([
+    ["joins unread chunks of one kind and conversation", [chunk("Hel"), chunk("lo"), chunk(" there")], ["Hello there"]],
+    ["joins thoughts and user chunks alike", [chunk("a", "agent_thought_chunk"), chunk("b", "agent_thought_chunk"), chunk("c", "user_message_chunk"), chunk("d", "user_message_chunk")], ["ab", "cd"]],
+    ["keeps chunks of another kind apart", [chunk("a"), chunk("b", "agent_thought_chunk"), chunk("c")], ["a", "b", "c"]],
+    ["keeps chunks of another conversation apart", [chunk("a"), chunk("b", "agent_message_chunk", "s2")], ["a", "b"]],
+    ["joins nothing across another message", [chunk("a"), note, chunk("b")], ["a", "other", "b"]],
+    ["keeps a chunk with anything more than its text apart", [chunk("a"), chunk("b", "agent_message_chunk", "s1", { annotations: null }), chunk("c")], ["a", "b", "c"]],
+    [
+      "keeps chunks of other content, with other fields or with an id apart",
+      [
+        chunk("a"),
+        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "image", text: "b" } } } }),
+        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "c" }, _meta: {} } } }),
+        JSON.stringify({ jsonrpc: "2.0", id: 4, method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "d" } } } }),
+      ],
+      ["a", "b", "c", "d"],
+    ],
+  ])("%s", async (_, lines, expected) => {
+    const { messages } = await throughMessages(lines, 1024);
+    expect(texts(messages)).toEqual(expected);
+  });
+
+  it("leaves a chunk that the library has already taken as it was", async () => {
+    const incoming = new IncomingMessages(new OutgoingMessages(async () => {}));
+    const reader = incoming.stream.getReader();
+    const first = reader.read();
+    incoming.push(chunk("a"));
+    const taken = (await first).value;
+    incoming.push(chunk("b"));
+    incoming.push(chunk("c"));
+    expect(texts([taken, (await reader.read()).value])).toEqual(["a", "bc"]);
   });
 });
 

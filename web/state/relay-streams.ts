@@ -57,17 +57,43 @@ function protocolError(error: RequestError): AnyMessage {
   return { jsonrpc: "2.0", id: null, error: error.toErrorResponse() };
 }
 
+const CHUNK_KINDS = new Set(["agent_message_chunk", "agent_thought_chunk", "user_message_chunk"]);
+
+type TextChunk = { params: { sessionId: string; update: { sessionUpdate: string; content: { text: string } } } };
+
+function hasExactly(value: unknown, keys: string[]): value is Record<string, unknown> {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
+  const own = Object.keys(value);
+  return own.length === keys.length && keys.every((key) => Object.hasOwn(value, key));
+}
+
+/** A `session/update` chunk of text and nothing else, so one with two texts means the same. */
+function isTextChunk(message: unknown): message is TextChunk {
+  if (!hasExactly(message, ["jsonrpc", "method", "params"]) || message.jsonrpc !== "2.0") return false;
+  if (message.method !== "session/update" || !hasExactly(message.params, ["sessionId", "update"])) return false;
+  const { sessionId, update } = message.params;
+  if (typeof sessionId !== "string" || !hasExactly(update, ["sessionUpdate", "content"])) return false;
+  if (typeof update.sessionUpdate !== "string" || !CHUNK_KINDS.has(update.sessionUpdate)) return false;
+  return hasExactly(update.content, ["type", "text"]) && update.content.type === "text" && typeof update.content.text === "string";
+}
+
 /**
  * The engine's standard output as the library reads it: one message per relayed line. Blank
  * lines are skipped; a line that is not JSON, or JSON that is not an object, is answered
  * through `answers` as the library would; a batch or a line over the size limit closes the
  * stream. Ending or failing it keeps the messages already pushed: they are read first.
+ *
+ * The library validates and dispatches one message per task, the largest cost of a replay or a
+ * fast reply. A text chunk that arrives while the chunk before it still waits unread, for the
+ * same conversation and of the same kind, is joined to it: the transcript grows by the same
+ * text either way, and the library has one message less to handle.
  */
 export class IncomingMessages {
   readonly stream: ReadableStream<AnyMessage>;
   private controller!: ReadableStreamDefaultController<AnyMessage>;
   private open = true;
   private failure: Error | undefined;
+  private lastQueued: unknown;
 
   constructor(
     private readonly answers: OutgoingMessages,
@@ -108,8 +134,24 @@ export class IncomingMessages {
     }
     // The library would answer a batch and go on; this client closes instead.
     if (Array.isArray(message)) this.fail(new Error(BATCH_CLOSE_TEXT));
-    else if (typeof message === "object" && message !== null) this.controller.enqueue(message as AnyMessage);
+    else if (typeof message === "object" && message !== null) this.enqueue(message as AnyMessage);
     else this.answer(RequestError.invalidRequest(message));
+  }
+
+  private enqueue(message: AnyMessage): void {
+    const last = this.lastQueued;
+    // The queue holds messages only while the library is not waiting for one; its last message
+    // is then the last one queued.
+    const unread = (this.controller.desiredSize ?? 1) < 1;
+    if (unread && isTextChunk(last) && isTextChunk(message)) {
+      const [before, after] = [last.params, message.params];
+      if (before.sessionId === after.sessionId && before.update.sessionUpdate === after.update.sessionUpdate) {
+        before.update.content.text += after.update.content.text;
+        return;
+      }
+    }
+    this.controller.enqueue(message);
+    this.lastQueued = message;
   }
 
   end(): void {
