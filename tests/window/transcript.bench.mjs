@@ -2,7 +2,8 @@
 // fake engine), one line per figure:
 //   transcript_open_500 / _5000: opening a listed conversation of that many messages, from the
 //     click to the first frame that shows its last message, against rendering the same
-//     transcript once from a ready store (the ratio);
+//     transcript once from a ready store (the ratio); "delivered" is the part until the store
+//     held the whole transcript (the engine's replay through the relay and the ACP library);
 //   stream_2MiB_reply (and _unbroken): a 2 MiB reply streamed in 64 KiB chunks, from the send
 //     to the first frame after the turn ended, and the longest main-thread task meanwhile;
 //   stream_5000_chunks: 5,000 small chunks fed to the session core as the relay delivers them
@@ -79,13 +80,21 @@ async function openConversation(app, count) {
     const last = `Answer ${count - 1}`;
     const lastShown = () =>
       [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last && tools.idle();
+    // The delivery side alone: until the store last changed the transcript.
+    let delivered = 0;
+    let messages = window.__corvaneBench.appStore.get().messages;
+    const stop = window.__corvaneBench.appStore.listen((state) => {
+      if (state.messages !== messages) delivered = performance.now();
+      messages = state.messages;
+    });
     const probe = tools.probe();
     const start = performance.now();
     item.click();
     const end = await tools.untilFrame(lastShown);
     const longest = probe.stop();
+    stop();
     const once = await tools.renderOnce(() => [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last);
-    return { open: end - start, once, longest, messages: window.__corvaneBench.appStore.get().messages.length };
+    return { open: end - start, delivered: delivered - start, once, longest, messages: window.__corvaneBench.appStore.get().messages.length };
   }, count);
 }
 
@@ -194,6 +203,7 @@ async function main() {
       const open = await openConversation(app, count);
       if (open.messages < count) throw new Error(`expected ${count} messages, got ${open.messages}`);
       figures.push(`transcript_open_${count}: ${ms(open.open)}`);
+      figures.push(`transcript_open_${count} delivered: ${ms(open.delivered)}`);
       figures.push(`transcript_open_${count} render_once: ${ms(open.once)}`);
       figures.push(`transcript_open_${count} ratio: ${(open.open / open.once).toFixed(2)}x`);
       figures.push(`transcript_open_${count} longest_task: ${ms(open.longest)}`);

@@ -5,6 +5,7 @@ import { controller } from "./controller-state";
 import type { EngineConnection } from "./engine-connection";
 import { isPlainObject, nonBlankString, parseSessionSettings } from "./session-settings";
 import { appStore, errorText, NEW_CHAT_TITLE, patchState, type SessionSummary } from "./stores";
+import { gatherReplay } from "./transcript";
 
 export const NO_SESSION_TEXT = "The engine did not open a conversation. Refresh and try again.";
 export const BAD_LIST_TEXT = "The engine sent no conversation list. Refresh and try again.";
@@ -95,8 +96,10 @@ async function load(connection: EngineConnection, sessionId: string): Promise<vo
     title: typeof listedTitle === "string" ? listedTitle : "Chat",
   });
   try {
-    const result = await connection.control(
-      connection.agent.request(methods.agent.session.load, { sessionId, cwd: connection.info.cwd, mcpServers: [] }),
+    const result = await gatherReplay(sessionId, () =>
+      connection.control(
+        connection.agent.request(methods.agent.session.load, { sessionId, cwd: connection.info.cwd, mcpServers: [] }),
+      ),
     );
     patchState({ settings: parseSessionSettings(result) });
   } catch (failure) {

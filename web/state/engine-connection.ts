@@ -4,7 +4,6 @@
 import {
   client,
   methods,
-  ndJsonStream,
   type ClientConnection,
   type ClientContext,
   type RequestPermissionRequest,
@@ -13,7 +12,7 @@ import {
 } from "@agentclientprotocol/sdk";
 import type { EngineEvent, EngineLaunch, Preferences } from "./host-records";
 import { EngineHostBridge, type EngineHostLayer } from "./engine-host-bridge";
-import { IncomingLines, outgoingLines } from "./relay-streams";
+import { IncomingMessages, OutgoingMessages } from "./relay-streams";
 import { isPlainObject } from "./session-settings";
 
 export const clientVersion = "0.25.3";
@@ -26,7 +25,7 @@ export const CANCEL_TIMEOUT_MS = 15_000;
 
 export const EXTENSION_PREFIX = "_corvane/";
 
-export const BATCH_CLOSE_TEXT = "JSON-RPC batches are not supported on this connection";
+export { BATCH_CLOSE_TEXT } from "./relay-streams";
 
 export class EngineTimeoutError extends Error {
   constructor() {
@@ -44,16 +43,6 @@ export interface EngineHandlers {
   permission(request: RequestPermissionRequest): Promise<RequestPermissionResponse>;
 }
 
-function isBatchLine(line: string): boolean {
-  const text = line.trim();
-  if (!text.startsWith("[")) return false;
-  try {
-    return Array.isArray(JSON.parse(text));
-  } catch {
-    return false;
-  }
-}
-
 // The client offers no file-system or terminal capability; an engine that asks anyway gets
 // these answers and nothing is done.
 const EMPTY_ANSWER = () => ({});
@@ -65,7 +54,7 @@ export class EngineConnection {
   readonly rpc: ClientConnection;
   /** Never fulfils; rejects once, with the exit text, when the engine's output ends. */
   readonly exited: Promise<never>;
-  private readonly incoming = new IncomingLines();
+  private readonly incoming: IncomingMessages;
   private readonly handlers: EngineHandlers;
   private rejectExited!: (failure: Error) => void;
 
@@ -93,8 +82,9 @@ export class EngineConnection {
       .onRequest(methods.client.terminal.create, NULL_ANSWER)
       .onRequest(methods.client.terminal.output, NULL_ANSWER)
       .onRequest(methods.client.terminal.waitForExit, NULL_ANSWER);
-    const outgoing = outgoingLines((line) => host.write(info.engineId, line));
-    this.rpc = app.connect(ndJsonStream(outgoing, this.incoming.stream));
+    const outgoing = new OutgoingMessages((line) => host.write(info.engineId, line));
+    this.incoming = new IncomingMessages(outgoing);
+    this.rpc = app.connect({ readable: this.incoming.stream, writable: outgoing.stream });
   }
 
   /** Starts the engine through the host and runs `initialize`; resolves once it is answered. */
@@ -138,9 +128,7 @@ export class EngineConnection {
     if (event.engineId !== this.info.engineId || !this.incoming.isOpen) return;
     switch (event.kind) {
       case "stdout":
-        // The library would answer a batch and go on; this client closes instead.
-        if (isBatchLine(event.data)) this.incoming.fail(new Error(BATCH_CLOSE_TEXT));
-        else this.incoming.push(event.data);
+        this.incoming.push(event.data);
         break;
       case "stderr":
         this.handlers.log(event.data);

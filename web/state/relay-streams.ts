@@ -1,23 +1,109 @@
-// The byte streams that carry newline-delimited JSON between the ACP library and the host relay.
+// The message streams that carry ACP between the library and the host relay. The host hands
+// over whole lines as text, so each is parsed here once and the library reads the message
+// itself: no line round-trips through bytes, a decoder and a line splitter. What the library's
+// newline-delimited stream does with a bad line is kept exactly, except that a batch closes
+// the connection.
+
+import { DEFAULT_MAX_MESSAGE_BYTES, MessageTooLargeError, RequestError, type AnyMessage } from "@agentclientprotocol/sdk";
+
+export const BATCH_CLOSE_TEXT = "JSON-RPC batches are not supported on this connection";
 
 const encoder = new TextEncoder();
 
+function asError(failure: unknown): Error {
+  return failure instanceof Error ? failure : new Error(String(failure));
+}
+
+/** The UTF-8 length of a line as the library's line splitter counts it: one final CR left out. */
+function exceedsLimit(line: string, maxMessageBytes: number): boolean {
+  // A UTF-16 unit takes at most three bytes, so only very long lines need encoding.
+  if (line.length * 3 <= maxMessageBytes) return false;
+  const bytes = encoder.encode(line).byteLength - (line.endsWith("\r") ? 1 : 0);
+  return bytes > maxMessageBytes;
+}
+
 /**
- * The engine's standard output as the library reads it: each relayed line becomes its bytes and
- * a line feed. Ending or failing it keeps the lines already pushed: they are read first.
+ * The messages the library writes, each handed to `send` as one line of JSON text without a
+ * line feed; the next only after `send` has answered, so the host receives them strictly one
+ * at a time and in order. A failed `send` fails this and every later write with an Error (the
+ * host fails with plain text), which closes the library's connection with that text.
  */
-export class IncomingLines {
-  readonly stream: ReadableStream<Uint8Array>;
-  private controller!: ReadableStreamDefaultController<Uint8Array>;
-  private open = true;
+export class OutgoingMessages {
+  readonly stream: WritableStream<AnyMessage>;
+  private tail: Promise<void> = Promise.resolve();
   private failure: Error | undefined;
 
-  constructor() {
-    this.stream = new ReadableStream<Uint8Array>({
+  constructor(private readonly send: (line: string) => Promise<unknown>) {
+    this.stream = new WritableStream<AnyMessage>({ write: (message) => this.write(message) });
+  }
+
+  /** Queues a message behind every one written before it. */
+  write(message: AnyMessage): Promise<void> {
+    const written = this.tail.then(async () => {
+      if (this.failure) throw this.failure;
+      try {
+        await this.send(JSON.stringify(message));
+      } catch (failure) {
+        this.failure = asError(failure);
+        throw this.failure;
+      }
+    });
+    this.tail = written.catch(() => {});
+    return written;
+  }
+}
+
+function protocolError(error: RequestError): AnyMessage {
+  return { jsonrpc: "2.0", id: null, error: error.toErrorResponse() };
+}
+
+const CHUNK_KINDS = new Set(["agent_message_chunk", "agent_thought_chunk", "user_message_chunk"]);
+
+type TextChunk = { params: { sessionId: string; update: { sessionUpdate: string; content: { text: string } } } };
+
+function hasExactly(value: unknown, keys: string[]): value is Record<string, unknown> {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return false;
+  const own = Object.keys(value);
+  return own.length === keys.length && keys.every((key) => Object.hasOwn(value, key));
+}
+
+/** A `session/update` chunk of text and nothing else, so one with two texts means the same. */
+function isTextChunk(message: unknown): message is TextChunk {
+  if (!hasExactly(message, ["jsonrpc", "method", "params"]) || message.jsonrpc !== "2.0") return false;
+  if (message.method !== "session/update" || !hasExactly(message.params, ["sessionId", "update"])) return false;
+  const { sessionId, update } = message.params;
+  if (typeof sessionId !== "string" || !hasExactly(update, ["sessionUpdate", "content"])) return false;
+  if (typeof update.sessionUpdate !== "string" || !CHUNK_KINDS.has(update.sessionUpdate)) return false;
+  return hasExactly(update.content, ["type", "text"]) && update.content.type === "text" && typeof update.content.text === "string";
+}
+
+/**
+ * The engine's standard output as the library reads it: one message per relayed line. Blank
+ * lines are skipped; a line that is not JSON, or JSON that is not an object, is answered
+ * through `answers` as the library would; a batch or a line over the size limit closes the
+ * stream. Ending or failing it keeps the messages already pushed: they are read first.
+ *
+ * The library validates and dispatches one message per task, the largest cost of a replay or a
+ * fast reply. A text chunk that arrives while the chunk before it still waits unread, for the
+ * same conversation and of the same kind, is joined to it: the transcript grows by the same
+ * text either way, and the library has one message less to handle.
+ */
+export class IncomingMessages {
+  readonly stream: ReadableStream<AnyMessage>;
+  private controller!: ReadableStreamDefaultController<AnyMessage>;
+  private open = true;
+  private failure: Error | undefined;
+  private lastQueued: unknown;
+
+  constructor(
+    private readonly answers: OutgoingMessages,
+    private readonly maxMessageBytes: number = DEFAULT_MAX_MESSAGE_BYTES,
+  ) {
+    this.stream = new ReadableStream<AnyMessage>({
       start: (controller) => {
         this.controller = controller;
       },
-      // Called once the reader has taken every queued line.
+      // Called once the reader has taken every queued message.
       pull: (controller) => {
         if (this.failure) controller.error(this.failure);
       },
@@ -32,7 +118,40 @@ export class IncomingLines {
   }
 
   push(line: string): void {
-    if (this.open) this.controller.enqueue(encoder.encode(`${line}\n`));
+    if (!this.open) return;
+    if (exceedsLimit(line, this.maxMessageBytes)) {
+      this.fail(new MessageTooLargeError(this.maxMessageBytes));
+      return;
+    }
+    const text = line.trim();
+    if (!text) return;
+    let message: unknown;
+    try {
+      message = JSON.parse(text);
+    } catch {
+      this.answer(RequestError.parseError());
+      return;
+    }
+    // The library would answer a batch and go on; this client closes instead.
+    if (Array.isArray(message)) this.fail(new Error(BATCH_CLOSE_TEXT));
+    else if (typeof message === "object" && message !== null) this.enqueue(message as AnyMessage);
+    else this.answer(RequestError.invalidRequest(message));
+  }
+
+  private enqueue(message: AnyMessage): void {
+    const last = this.lastQueued;
+    // The queue holds messages only while the library is not waiting for one; its last message
+    // is then the last one queued.
+    const unread = (this.controller.desiredSize ?? 1) < 1;
+    if (unread && isTextChunk(last) && isTextChunk(message)) {
+      const [before, after] = [last.params, message.params];
+      if (before.sessionId === after.sessionId && before.update.sessionUpdate === after.update.sessionUpdate) {
+        before.update.content.text += after.update.content.text;
+        return;
+      }
+    }
+    this.controller.enqueue(message);
+    this.lastQueued = message;
   }
 
   end(): void {
@@ -44,35 +163,13 @@ export class IncomingLines {
   fail(failure: Error): void {
     if (!this.open) return;
     this.open = false;
-    // `error()` would drop the queued lines, so it waits for the reader to drain them.
+    // `error()` would drop the queued messages, so it waits for the reader to drain them.
     if ((this.controller.desiredSize ?? 0) > 0) this.controller.error(failure);
     else this.failure = failure;
   }
-}
 
-/**
- * The writable end that the library writes its messages into. Each non-blank line goes to
- * `send` on its own, and the next one only after `send` has answered, so the host receives the
- * messages strictly one at a time and in order. A failed `send` fails the stream with an Error
- * (the host fails with plain text), which closes the library's connection with that text.
- */
-export function outgoingLines(send: (line: string) => Promise<unknown>): WritableStream<Uint8Array> {
-  const decoder = new TextDecoder();
-  let pending = "";
-  return new WritableStream<Uint8Array>({
-    async write(chunk) {
-      pending += decoder.decode(chunk, { stream: true });
-      let end: number;
-      while ((end = pending.indexOf("\n")) >= 0) {
-        const line = pending.slice(0, end);
-        pending = pending.slice(end + 1);
-        if (!/\S/.test(line)) continue;
-        try {
-          await send(line);
-        } catch (failure) {
-          throw failure instanceof Error ? failure : new Error(String(failure));
-        }
-      }
-    },
-  });
+  /** An answer the engine cannot be given closes the connection, as any failed write does. */
+  private answer(error: RequestError): void {
+    this.answers.write(protocolError(error)).catch((failure: unknown) => this.fail(asError(failure)));
+  }
 }

@@ -356,7 +356,7 @@ describe("conversations", () => {
     expect(state().sessions.map((item) => item.sessionId)).toEqual(ids.slice(0, 3));
   });
 
-  it("opens a listed conversation under its listed title, emptied before the replay", async () => {
+  it("opens a listed conversation under its listed title, emptied before the replay and stored whole", async () => {
     await core.startUp();
     const seen: number[] = [];
     const stop = core.appStore.listen((next) => {
@@ -364,7 +364,8 @@ describe("conversations", () => {
     });
     await core.openSession("past-1");
     stop();
-    expect(seen[0]).toBe(0);
+    // Emptied first; the replay is stored whole, never a part of it.
+    expect([...new Set(seen)]).toEqual([0, 4]);
     expect(state()).toMatchObject({ sessionId: "past-1", title: "Past conversation 1", changing: false, error: null });
     expect(state().messages.map((message) => message.role)).toEqual(["user", "thought", "assistant", "tool"]);
   });

@@ -11,7 +11,7 @@ import { restorePendingRestart } from "./pending-restart";
 import { cancelAllApprovals, requestPermission } from "./permissions";
 import { parseSessionSettings } from "./session-settings";
 import { appendLog, appStore, errorText, NEW_CHAT_TITLE, patchState, type AppState } from "./stores";
-import { applySessionUpdate } from "./transcript";
+import { applySessionUpdate, gatherReplay } from "./transcript";
 
 export const NO_WORKSPACE_TEXT = "Choose a project folder to get started.";
 export const WAIT_TEXT = "Wait for the current operation to finish.";
@@ -83,12 +83,11 @@ export async function connect(): Promise<void> {
     if (snapshot.sessionId) {
       patchState({ messages: [], sessionId: snapshot.sessionId });
       // The engine replays the conversation as updates before it answers.
-      const result = await connection.control(
-        connection.agent.request(methods.agent.session.load, {
-          sessionId: snapshot.sessionId,
-          cwd: connection.info.cwd,
-          mcpServers: [],
-        }),
+      const sessionId = snapshot.sessionId;
+      const result = await gatherReplay(sessionId, () =>
+        connection.control(
+          connection.agent.request(methods.agent.session.load, { sessionId, cwd: connection.info.cwd, mcpServers: [] }),
+        ),
       );
       patchState({ settings: parseSessionSettings(result) });
     } else {

@@ -1,7 +1,7 @@
 import type { SessionUpdate } from "@agentclientprotocol/sdk";
 import { beforeEach, describe, expect, it } from "vitest";
 import { appStore, patchState, type ChatMessage } from "./stores";
-import { applySessionUpdate } from "./transcript";
+import { applySessionUpdate, gatherReplay } from "./transcript";
 
 const text = (sessionUpdate: "agent_message_chunk" | "agent_thought_chunk" | "user_message_chunk", chunk: string) =>
   ({ sessionUpdate, content: { type: "text", text: chunk } }) as SessionUpdate;
@@ -9,9 +9,27 @@ const tool = (fields: Record<string, unknown>) => ({ sessionUpdate: "tool_call_u
 
 type Shown = Omit<ChatMessage, "id">;
 
+const shown = (): Shown[] => appStore.get().messages.map(({ id: _id, ...message }) => message);
+
 function apply(...updates: SessionUpdate[]): Shown[] {
   for (const update of updates) applySessionUpdate("s1", update);
-  return appStore.get().messages.map(({ id: _id, ...message }) => message);
+  return shown();
+}
+
+/** The same updates replayed during a conversation's load: stored once, when it answers. */
+async function replay(...updates: SessionUpdate[]): Promise<Shown[]> {
+  const before = appStore.get().messages;
+  let changes = 0;
+  const stop = appStore.listen((state) => {
+    if (state.messages !== before) changes++;
+  });
+  await gatherReplay("s1", async () => {
+    for (const update of updates) applySessionUpdate("s1", update);
+    expect(appStore.get().messages).toBe(before);
+  });
+  stop();
+  expect(changes).toBeLessThanOrEqual(1);
+  return shown();
 }
 
 beforeEach(() => {
@@ -50,8 +68,11 @@ describe("applySessionUpdate", () => {
       [{ sessionUpdate: "tool_call", toolCallId: "t1", title: "Edit", content: [] } as SessionUpdate, tool({ status: "completed" })],
       [{ role: "tool", title: "Edit", text: "[]", status: "completed" }],
     ],
-  ])("%s", (_, updates, added) => {
-    expect(apply(...updates)).toEqual([{ role: "user", text: "Hi" }, ...added]);
+  ])("%s", async (_, updates, added) => {
+    const expected = [{ role: "user", text: "Hi" }, ...added];
+    expect(apply(...updates)).toEqual(expected);
+    patchState({ messages: [{ id: "0", role: "user", text: "Hi" }] });
+    expect(await replay(...updates)).toEqual(expected);
   });
 
   it("replaces a tool call in its place", () => {
@@ -64,5 +85,28 @@ describe("applySessionUpdate", () => {
     applySessionUpdate("s2", text("agent_message_chunk", "elsewhere"));
     applySessionUpdate("s2", { sessionUpdate: "session_info_update", title: "Other" } as SessionUpdate);
     expect(appStore.get()).toMatchObject({ title: "Planning", messages: [{ role: "user", text: "Hi" }] });
+  });
+});
+
+describe("gatherReplay", () => {
+  const chunk = text("agent_message_chunk", "replayed");
+
+  it("leaves the transcript as it was when the load fails, and later updates apply at once", async () => {
+    const loading = gatherReplay("s1", async () => {
+      applySessionUpdate("s1", chunk);
+      throw new Error("Session not found");
+    });
+    await expect(loading).rejects.toThrow("Session not found");
+    expect(shown()).toEqual([{ role: "user", text: "Hi" }]);
+    expect(apply(chunk)).toEqual([{ role: "user", text: "Hi" }, { role: "assistant", text: "replayed", status: "streaming" }]);
+  });
+
+  it("stores nothing when another conversation was opened meanwhile, and titles still apply", async () => {
+    await gatherReplay("s1", async () => {
+      applySessionUpdate("s1", chunk);
+      applySessionUpdate("s1", { sessionUpdate: "session_info_update", title: "Replayed title" } as SessionUpdate);
+      patchState({ sessionId: "s2", messages: [] });
+    });
+    expect(appStore.get()).toMatchObject({ sessionId: "s2", messages: [], title: "Replayed title" });
   });
 });

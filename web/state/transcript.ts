@@ -13,17 +13,19 @@ const CHUNK_ROLES = {
 type ToolCallUpdate = Extract<SessionUpdate, { sessionUpdate: "tool_call" | "tool_call_update" }>;
 
 /** Consecutive chunks of one role grow one message; anything else starts a new one. */
-function appendChunk(messages: ChatMessage[], role: ChatMessage["role"], text: string): ChatMessage[] {
+function appendChunk(messages: ChatMessage[], role: ChatMessage["role"], text: string): void {
   const last = messages.at(-1);
   if (last && last.role === role && last.status === "streaming") {
-    return [...messages.slice(0, -1), { ...last, text: last.text + text }];
+    messages[messages.length - 1] = { ...last, text: last.text + text };
+  } else {
+    messages.push({ id: String(nextLocalId()), role, text, status: "streaming" });
   }
-  return [...messages, { id: String(nextLocalId()), role, text, status: "streaming" }];
 }
 
-function upsertToolCall(messages: ChatMessage[], update: ToolCallUpdate): ChatMessage[] {
+function upsertToolCall(messages: ChatMessage[], update: ToolCallUpdate): void {
   const id = `tool:${update.toolCallId}`;
-  const index = messages.findIndex((message) => message.id === id);
+  // Ids are unique in the list, and an update is mostly for a recent call.
+  const index = messages.findLastIndex((message) => message.id === id);
   const old = index >= 0 ? messages[index] : undefined;
   const message: ChatMessage = {
     id,
@@ -33,7 +35,26 @@ function upsertToolCall(messages: ChatMessage[], update: ToolCallUpdate): ChatMe
   };
   const status = update.status ?? old?.status;
   if (status != null) message.status = status;
-  return index >= 0 ? messages.with(index, message) : [...messages, message];
+  if (index >= 0) messages[index] = message;
+  else messages.push(message);
+}
+
+/** Applies an update to `messages` in place; false when it does not concern the transcript. */
+function applyToMessages(messages: ChatMessage[], update: SessionUpdate): boolean {
+  switch (update.sessionUpdate) {
+    case "agent_message_chunk":
+    case "agent_thought_chunk":
+    case "user_message_chunk":
+      if (update.content.type !== "text") return false;
+      appendChunk(messages, CHUNK_ROLES[update.sessionUpdate], update.content.text);
+      return true;
+    case "tool_call":
+    case "tool_call_update":
+      upsertToolCall(messages, update);
+      return true;
+    default:
+      return false;
+  }
 }
 
 /** Every message that may still grow is closed. */
@@ -41,24 +62,40 @@ export function completeStreaming(messages: ChatMessage[]): ChatMessage[] {
   return messages.map((message) => (message.status === "streaming" ? { ...message, status: "complete" } : message));
 }
 
+/** The transcript of a conversation being replayed, built off the store. */
+let replay: { sessionId: string; messages: ChatMessage[] } | undefined;
+
 export function applySessionUpdate(sessionId: string, update: SessionUpdate): void {
   const state = appStore.get();
   if (sessionId !== state.sessionId) return;
-  switch (update.sessionUpdate) {
-    case "agent_message_chunk":
-    case "agent_thought_chunk":
-    case "user_message_chunk":
-      if (update.content.type === "text") {
-        patchState({ messages: appendChunk(state.messages, CHUNK_ROLES[update.sessionUpdate], update.content.text) });
-      }
-      break;
-    case "tool_call":
-    case "tool_call_update":
-      patchState({ messages: upsertToolCall(state.messages, update) });
-      break;
-    case "session_info_update":
-      if (typeof update.title === "string") patchState({ title: update.title });
-      break;
-    // Plans, commands, modes, options, usage and compaction are not shown.
+  if (update.sessionUpdate === "session_info_update") {
+    if (typeof update.title === "string") patchState({ title: update.title });
+    return;
+  }
+  // Plans, commands, modes, options, usage and compaction are not shown.
+  if (replay?.sessionId === sessionId) {
+    applyToMessages(replay.messages, update);
+    return;
+  }
+  const messages = state.messages.slice();
+  if (applyToMessages(messages, update)) patchState({ messages });
+}
+
+/**
+ * Runs `load`, the request during which the engine replays the conversation `sessionId`, with
+ * the replayed updates applied to a plain list and stored once, when it succeeds: thousands
+ * of updates then cost one store change instead of one copy of the whole transcript each.
+ * Nothing else changes the transcript meanwhile (a conversation being opened refuses prompts).
+ * A failed load leaves the store's transcript as it was.
+ */
+export async function gatherReplay<T>(sessionId: string, load: () => Promise<T>): Promise<T> {
+  const gathering = { sessionId, messages: appStore.get().messages.slice() };
+  replay = gathering;
+  try {
+    const result = await load();
+    if (replay === gathering && appStore.get().sessionId === sessionId) patchState({ messages: gathering.messages });
+    return result;
+  } finally {
+    if (replay === gathering) replay = undefined;
   }
 }
