@@ -7,6 +7,7 @@
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/home_folder.hpp"
+#include "platform/pipe_size.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
 #include "platform/utf8.hpp"
@@ -88,6 +89,8 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
     auto& child = launched->child;
     auto stdin_pipe = child.take_stdin();
     if (!stdin_pipe) co_return fail("Engine stdin is unavailable.");
+    // A large message then passes in fewer rounds of filling and draining the pipe.
+    platform::enlarge_pipe(stdin_pipe.get());
     auto stdout_pipe = child.take_stdout();
     if (!stdout_pipe) co_return fail("Engine stdout is unavailable.");
     auto stderr_pipe = child.take_stderr();

@@ -24,7 +24,7 @@ asio::awaitable<std::tuple<asio::error_code, std::size_t>> TreePipeReader::read_
         if (!error || error == asio::error::eof) {
             // Handed over through the executor, as an asynchronous read's completion is, so a
             // pipe that never runs dry still lets other work on this thread run.
-            co_await asio::post(pipe_.get_executor(), asio::use_awaitable);
+            co_await asio::defer(pipe_.get_executor(), asio::use_awaitable);
             co_return std::tuple{error, count};
         }
         if (error == asio::error::interrupted) continue;
