@@ -73,18 +73,18 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::Unique
 
 asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
                                          std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
-    auto end = co_await read_lines(std::move(pipe), std::move(tree_end), *events, [&](std::string_view line) {
-        return send_engine_event(*events, {engine_id, "stdout", line}).ok();
-    });
+    const EngineEventWriter lines(engine_id, "stdout");
+    auto end = co_await read_lines(std::move(pipe), std::move(tree_end), *events,
+                                   [&](std::string_view line) { return lines.send(*events, line).ok(); });
     if (end.cause == ReadingEnd::Cause::failed) (void)send_engine_event(*events, {engine_id, "stderr", end.text});
     (void)send_engine_event(*events, {engine_id, "exit", ENGINE_DISCONNECTED_TEXT});
 }
 
 asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
                                          std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
-    (void)co_await read_lines(std::move(pipe), std::move(tree_end), *events, [&](std::string_view line) {
-        return send_engine_event(*events, {engine_id, "stderr", line}).ok();
-    });
+    const EngineEventWriter lines(engine_id, "stderr");
+    (void)co_await read_lines(std::move(pipe), std::move(tree_end), *events,
+                              [&](std::string_view line) { return lines.send(*events, line).ok(); });
 }
 
 }  // namespace corvane::engine
