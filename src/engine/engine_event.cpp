@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane::engine {
 
 namespace {
@@ -34,10 +38,22 @@ std::uint64_t escape_flags(std::uint64_t word) {
 }
 
 // The index of the first byte from `from` on that needs an escape; text.size() for none.
-// Eight bytes at a time: most text needs no escape.
+// Sixteen bytes at a time where the processor has SSE2 (every x86-64), eight otherwise:
+// most text needs no escape.
 static_assert(std::endian::native == std::endian::little, "the lowest flag must be the first byte");
 std::size_t next_escape(std::string_view text, std::size_t from) {
     std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), last_control = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash));
+        if (int flags = _mm_movemask_epi8(_mm_or_si128(control, special))) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(flags)));
+        }
+    }
+#endif
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + i, sizeof word);
