@@ -127,7 +127,7 @@ void relay_figure(Bench& bench, const std::string& name, std::size_t line_bytes,
     const double megabytes = double(line_bytes * lines) / 1e6;
 
     double best_relay = 1e9, best_baseline = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         // Timed from the first event: the engine's start is no part of the relay.
         auto channel = std::make_shared<CountingChannel>();
         if (!bench.start(engine, channel)) return;
