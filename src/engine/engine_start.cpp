@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/engine_candidates.hpp"
 #include "engine/engine_commands.hpp"
 #include "engine/output_relay.hpp"
@@ -89,8 +91,7 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
     auto& child = launched->child;
     auto stdin_pipe = child.take_stdin();
     if (!stdin_pipe) co_return fail("Engine stdin is unavailable.");
-    // A large message then passes in fewer rounds of filling and draining the pipe.
-    platform::enlarge_pipe(stdin_pipe.get());
+    platform::enlarge_pipe(stdin_pipe.get(), std::min(platform::largest_pipe_buffer(), StdinWriter::PIPE_BUFFER_BYTES));
     auto stdout_pipe = child.take_stdout();
     if (!stdout_pipe) co_return fail("Engine stdout is unavailable.");
     auto stderr_pipe = child.take_stderr();

@@ -189,7 +189,7 @@ void write_figure(Bench& bench) {
         auto sink = platform::spawn_process(options);
         if (!sink) return;
         auto pipe = sink->take_stdin();
-        platform::enlarge_pipe(pipe.get());
+        platform::enlarge_pipe(pipe.get(), std::min(platform::largest_pipe_buffer(), engine::StdinWriter::PIPE_BUFFER_BYTES));
         for (int round = 0; round < 5; ++round) {
             auto start = Clock::now();
             for (std::size_t done = 0; done < message.size();) {
