@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/engine_candidates.hpp"
 #include "engine/engine_commands.hpp"
 #include "engine/output_relay.hpp"
@@ -7,6 +9,7 @@
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/home_folder.hpp"
+#include "platform/pipe_size.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
 #include "platform/utf8.hpp"
@@ -88,6 +91,7 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
     auto& child = launched->child;
     auto stdin_pipe = child.take_stdin();
     if (!stdin_pipe) co_return fail("Engine stdin is unavailable.");
+    platform::enlarge_pipe(stdin_pipe.get(), std::min(platform::largest_pipe_buffer(), StdinWriter::PIPE_BUFFER_BYTES));
     auto stdout_pipe = child.take_stdout();
     if (!stdout_pipe) co_return fail("Engine stdout is unavailable.");
     auto stderr_pipe = child.take_stderr();

@@ -22,9 +22,8 @@ struct ReadingEnd {
 
 // Resumes once the page has taken enough of the events sent: while it lags behind, the
 // pipe is not read, so a flooding engine blocks on its own writes instead of filling the
-// host's memory.
+// host's memory. For a channel that is not ready: asking ready() first costs no suspension.
 asio::awaitable<void> until_page_keeps_up(command::Channel& events) {
-    if (events.ready()) co_return;
     co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
         [&events](auto handler) {
             auto executor = asio::get_associated_executor(handler);
@@ -57,7 +56,7 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::Unique
     };
     char buffer[RELAY_READ_BYTES];
     for (;;) {
-        co_await until_page_keeps_up(events);
+        if (!events.ready()) co_await until_page_keeps_up(events);
         // Interrupted reads are repeated inside the descriptor.
         auto [error, count] = co_await stream.read_some(asio::buffer(buffer));
         if (count > 0 && !splitter.feed(std::string_view(buffer, count), deliver)) co_return std::move(*end);
@@ -73,18 +72,18 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::Unique
 
 asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
                                          std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
-    auto end = co_await read_lines(std::move(pipe), std::move(tree_end), *events, [&](std::string_view line) {
-        return send_engine_event(*events, {engine_id, "stdout", line}).ok();
-    });
+    const EngineEventWriter lines(engine_id, "stdout");
+    auto end = co_await read_lines(std::move(pipe), std::move(tree_end), *events,
+                                   [&](std::string_view line) { return lines.send(*events, line).ok(); });
     if (end.cause == ReadingEnd::Cause::failed) (void)send_engine_event(*events, {engine_id, "stderr", end.text});
     (void)send_engine_event(*events, {engine_id, "exit", ENGINE_DISCONNECTED_TEXT});
 }
 
 asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
                                          std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
-    (void)co_await read_lines(std::move(pipe), std::move(tree_end), *events, [&](std::string_view line) {
-        return send_engine_event(*events, {engine_id, "stderr", line}).ok();
-    });
+    const EngineEventWriter lines(engine_id, "stderr");
+    (void)co_await read_lines(std::move(pipe), std::move(tree_end), *events,
+                              [&](std::string_view line) { return lines.send(*events, line).ok(); });
 }
 
 }  // namespace corvane::engine

@@ -24,6 +24,10 @@ class StdinWriter : public std::enable_shared_from_this<StdinWriter> {
 public:
     // The most bytes one hand-over takes.
     static constexpr std::size_t MAX_HAND_OVER_BYTES = 2'097'152;
+    // The pipe buffer asked for (where the system allows it): a large message then passes
+    // in fewer rounds of filling and draining; more than the usual system maximum would
+    // hold kernel memory per engine for little gain.
+    static constexpr std::size_t PIPE_BUFFER_BYTES = 1'048'576;
 
     static std::shared_ptr<StdinWriter> create(asio::any_io_executor executor, platform::UniqueFd pipe);
 

@@ -28,12 +28,13 @@ TEST_F(OutputRelayTest, EventsAreCompactWithKeysInOrder) {
 }
 
 TEST(EngineEventJson, EscapesEveryByteWhereverItStands) {
-    // Each byte that needs an escape, at every place of a line longer than a word.
+    // Each byte that needs an escape, at every place of a line longer than a word, and once
+    // more at its end: the scan goes on after an escape, within a word and in the tail.
     std::vector<std::string> specials = {"\"", "\\", "\x7f", "\xC3\xA9", "/"};
-    for (int c = 1; c < 0x20; ++c) specials.push_back(std::string(1, char(c)));
+    for (int c = 0; c < 0x20; ++c) specials.push_back(std::string(1, char(c)));
     for (const auto& special : specials) {
         for (std::size_t at = 0; at <= 18; ++at) {
-            std::string data = std::string(at, 'a') + special + std::string(18 - at, 'b');
+            std::string data = std::string(at, 'a') + special + std::string(18 - at, 'b') + special;
             const std::string json = engine_event_json({"7", "stdout", data});
             EXPECT_EQ(json, command::Json({{"engineId", "7"}, {"kind", "stdout"}, {"data", data}}).dump()) << at;
         }
