@@ -119,13 +119,16 @@ TEST_F(SpawnTest, ChildStartsCleanInItsOwnSession) {
     for (bool guarded : guard_modes) {
         SCOPED_TRACE(guarded ? "guarded" : "plain");
         auto options = shell(
-            "echo $$; cut -d' ' -f6 /proc/$$/stat; grep -E '^Sig(Ign|Blk)' /proc/$$/status; ls /proc/$$/fd | tr '\\n' ' '");
+            "echo $$; cut -d' ' -f6 /proc/$$/stat; grep -E '^Sig(Ign|Blk)' /proc/$$/status; ls /proc/$$/fd");
         options.guard_tree = guarded;
         auto [out, status] = run(options);
         EXPECT_TRUE(status.success());
         std::istringstream lines(out);
         std::string pid, session, blocked, ignored, fds;
-        for (auto* line : {&pid, &session, &blocked, &ignored, &fds}) std::getline(lines, *line);
+        for (auto* line : {&pid, &session, &blocked, &ignored}) std::getline(lines, *line);
+        // The descriptors come one per line: a pipeline in the shell would show its own pipe
+        // to `ls` for as long as the shell has not closed it yet.
+        for (std::string fd; std::getline(lines, fd);) fds += fd + " ";
         EXPECT_EQ(session, pid);
         EXPECT_EQ(blocked, "SigBlk:\t0000000000000000");
         // SIGPIPE, ignored in the host, is back to default. glibc's own two signals (32 and
