@@ -82,30 +82,44 @@ private:
 // costs more in page faults than the read itself. Only the GTK thread reads bodies; a buffer
 // grown past KEPT_BODY_BYTES is let go after its call.
 constexpr std::size_t KEPT_BODY_BYTES = 64 << 20;
+constexpr std::string_view BODY_UNREADABLE_TEXT = "Invalid command message: its body could not be read: ";
 
-std::string& read_body(WebKitURISchemeRequest* request) {
+Result<std::string*> read_body(WebKitURISchemeRequest* request) {
     static std::string body;
     if (body.capacity() > KEPT_BODY_BYTES) std::string().swap(body);
     body.clear();
     GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream) return body;
+    if (!stream) return &body;
     constexpr std::size_t piece = 1 << 20;
+    GError* error = nullptr;
     for (;;) {
         const auto size = body.size();
         body.resize(size + piece);
-        const gssize read = g_input_stream_read(stream, body.data() + size, piece, nullptr, nullptr);
+        const gssize read = g_input_stream_read(stream, body.data() + size, piece, nullptr, &error);
         body.resize(size + static_cast<std::size_t>(std::max<gssize>(read, 0)));
         if (read <= 0) break;
     }
     g_object_unref(stream);
-    return body;
+    // A body read in part is no call: nothing of it is used.
+    if (error) {
+        std::string text = std::string(BODY_UNREADABLE_TEXT) + error->message;
+        g_error_free(error);
+        return fail(std::move(text));
+    }
+    return &body;
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* impl = static_cast<WebApp::Impl*>(data);
-    if (auto text = platform::run_guarded("page request", [&] { impl->on_ipc_request(request); })) {
-        finish_request(request, 400, *text);
-    }
+    std::shared_ptr<command::Responder> responder;
+    auto text = platform::run_guarded("page request", [&] {
+        responder = std::make_shared<SchemeReplyResponder>(request);
+        impl->on_ipc_request(request, responder);
+    });
+    // The request is finished once: by its responder when there is one (a no-op if it has
+    // answered), else here.
+    if (text && responder) responder->reject(*text);
+    else if (text) finish_request(request, 400, *text);
 }
 
 }  // namespace
@@ -118,8 +132,7 @@ void WebApp::Impl::install_ipc_endpoint() {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-void WebApp::Impl::on_ipc_request(WebKitURISchemeRequest* request) {
-    auto responder = std::make_shared<SchemeReplyResponder>(request);
+void WebApp::Impl::on_ipc_request(WebKitURISchemeRequest* request, const std::shared_ptr<command::Responder>& responder) {
     if (!shows_app_page(webkit_uri_scheme_request_get_web_view(request))) {
         responder->reject(std::string(NOT_OUR_PAGE_TEXT));
         return;
@@ -132,7 +145,12 @@ void WebApp::Impl::on_ipc_request(WebKitURISchemeRequest* request) {
         responder->reject(std::string(INVALID_CALL_TEXT));
         return;
     }
-    auto message = read_call_with_text(read_body(request), std::string_view(uri).substr(endpoint.size()));
+    auto body = read_body(request);
+    if (!body) {
+        responder->reject(body.error());
+        return;
+    }
+    auto message = read_call_with_text(**body, std::string_view(uri).substr(endpoint.size()));
     if (!message) {
         responder->reject(message.error());
         return;
