@@ -1,5 +1,7 @@
 #include "shell/call_message.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 #include "platform/fast_json.hpp"
@@ -99,6 +101,21 @@ Result<CallMessage> read_call_message(std::string_view text) {
             call.args = args ? to_json(*args) : Json::object();
             return call;
         });
+}
+
+Result<CallMessage> read_call_with_text(std::string_view body, std::string_view key) {
+    const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto header_end = body.find('\n');
+    if (key.empty() || !std::all_of(key.begin(), key.end(), is_word) || header_end == std::string_view::npos) {
+        return fail(std::string(INVALID_CALL_TEXT));
+    }
+    auto call = read_call_message(body.substr(0, header_end));
+    if (!call) return call;
+    if (!call->args.is_object() || call->args.contains(key)) return fail(std::string(INVALID_CALL_TEXT));
+    const auto text = body.substr(header_end + 1);
+    if (!simdjson::validate_utf8(text.data(), text.size())) return fail(std::string(TEXT_NOT_UTF8_TEXT));
+    call->args[std::string(key)] = string_value(text);
+    return call;
 }
 
 }  // namespace corvane::shell

@@ -19,6 +19,8 @@ inline constexpr std::size_t MAX_CALL_NESTING = 256;
 inline constexpr std::string_view INVALID_CALL_TEXT = "Invalid command message.";
 inline constexpr std::string_view CALL_TOO_DEEP_TEXT =
     "Invalid command message: its arguments nest 256 or more levels deep.";
+inline constexpr std::string_view TEXT_NOT_UTF8_TEXT =
+    "Invalid command message: its text argument is not UTF-8.";
 
 struct CallMessage {
     std::string command;
@@ -32,5 +34,12 @@ inline constexpr std::size_t PADDED_STRING_BYTES = 4096;
 // "Invalid command message." for anything but a JSON object with a text `cmd`;
 // CALL_TOO_DEEP_TEXT for a message nesting MAX_CALL_NESTING levels.
 Result<CallMessage> read_call_message(std::string_view text);
+
+// A call with one large text argument beside its JSON text, so that neither side escapes
+// or converts it: the call's JSON text (which never holds a raw line feed), one line feed,
+// and the UTF-8 text of the argument `key`, which the JSON text leaves out. "Invalid command
+// message." unless `key` is a word (letters, digits, _) and the call's arguments are an object
+// without it; TEXT_NOT_UTF8_TEXT when the text is not UTF-8; the texts of read_call_message.
+Result<CallMessage> read_call_with_text(std::string_view body, std::string_view key);
 
 }  // namespace corvane::shell

@@ -126,18 +126,23 @@ void WebApp::Impl::install_bridge() {
     g_signal_connect(content_manager, "script-message-with-reply-received::corvane", G_CALLBACK(on_script_message),
                      this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, handler_name, nullptr);
+    install_ipc_endpoint();
+}
+
+bool WebApp::Impl::shows_app_page(WebKitWebView* sender) const {
+    const char* uri = view && sender == view ? webkit_web_view_get_uri(view) : nullptr;
+    return uri && std::string_view(uri).starts_with(std::string(app_origin) + "/");
 }
 
 void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(value));
     // Only our own page in the main window is answered.
-    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-    if (!uri || !std::string_view(uri).starts_with(std::string(app_origin) + "/")) {
-        responder->reject("Commands are only answered for the Corvane page.");
+    if (!shows_app_page(view)) {
+        responder->reject(std::string(NOT_OUR_PAGE_TEXT));
         return;
     }
     if (!jsc_value_is_string(value)) {
-        responder->reject("Invalid command message.");
+        responder->reject(std::string(INVALID_CALL_TEXT));
         return;
     }
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
@@ -150,9 +155,13 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
         responder->reject(message.error());
         return;
     }
+    dispatch_call(std::move(*message), responder);
+}
+
+void WebApp::Impl::dispatch_call(CallMessage message, const std::shared_ptr<command::Responder>& responder) {
     command::Invocation call;
-    call.command = std::move(message->command);
-    call.args = std::move(message->args);
+    call.command = std::move(message.command);
+    call.args = std::move(message.args);
     call.responder = responder;
     call.page = std::make_shared<CallingPage>(*this, generation.load());
 

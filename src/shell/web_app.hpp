@@ -20,7 +20,9 @@ namespace corvane::shell {
 inline constexpr std::string_view app_scheme = "corvane";
 inline constexpr std::string_view app_origin = "corvane://app";
 // The IPC endpoint's two sources, named by the page's connect-src. Commands travel over the
-// web view's script message handler, so nothing else is reachable from the page.
+// web view's script message handler, and those with a large text argument to the endpoint
+// (docs/bridge.md), so nothing else is reachable from the page.
+inline constexpr std::string_view ipc_scheme = "corvane-ipc";
 inline constexpr std::string_view ipc_sources = "corvane-ipc: corvane-ipc://localhost";
 
 struct ServedFile {

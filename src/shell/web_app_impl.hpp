@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "shell/call_message.hpp"
 #include "shell/gtk_window.hpp"
 #include "shell/web_app.hpp"
 
@@ -69,6 +70,12 @@ struct WebApp::Impl {
     Result<void> create_window();
     void install_bridge();
     void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void install_ipc_endpoint();
+    void on_ipc_request(WebKitURISchemeRequest* request, const std::shared_ptr<command::Responder>& responder);
+    // Whether `sender` is the main window's view showing a page of the application origin:
+    // the only page whose calls are answered.
+    bool shows_app_page(WebKitWebView* sender) const;
+    void dispatch_call(CallMessage message, const std::shared_ptr<command::Responder>& responder);
     void dispatch_builtin(command::Invocation call);
     void enqueue(std::uint64_t generation, std::uint64_t callback, std::string payload);
     void flush_outgoing();
@@ -78,6 +85,8 @@ struct WebApp::Impl {
     void page_committed();
     void finish_and_exit();
 };
+
+inline constexpr std::string_view NOT_OUR_PAGE_TEXT = "Commands are only answered for the Corvane page.";
 
 // Built-in page commands.
 void open_file_dialog(WebApp::Impl& impl, const command::Json& args, std::shared_ptr<command::Responder> responder);

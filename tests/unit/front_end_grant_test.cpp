@@ -70,13 +70,13 @@ TEST(FrontEndGrant, TheEmbeddedFrontEndCallsOnlyTheChooserAndTheEventSubscriptio
         command_doors += count(*bytes, "messageHandlers");
     }
     EXPECT_EQ(used, (std::set<std::string>{"plugin:dialog|open", "plugin:event|listen", "plugin:event|unlisten"}));
-    // Every command goes through the one bridge function, so no other road can name one.
-    EXPECT_EQ(command_doors, 1u);
+    // Every command goes through the injected script's one door, so no other road can name one.
+    EXPECT_EQ(command_doors, 0u);
 }
 
-TEST(FrontEndGrant, TheInjectedBridgeScriptCallsNoCommand) {
+TEST(FrontEndGrant, TheInjectedBridgeScriptCallsNoCommandAndHasOneDoor) {
     const std::string_view script = shell::bridge_script;
     EXPECT_TRUE(shell_commands_in(script).empty());
-    EXPECT_EQ(count(script, "messageHandlers"), 0u);
-    EXPECT_EQ(count(script, "postMessage"), 0u);
+    EXPECT_EQ(count(script, "messageHandlers"), 1u);
+    EXPECT_EQ(count(script, "postMessage"), 1u);
 }

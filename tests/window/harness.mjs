@@ -445,10 +445,10 @@ class Desktop {
 const PAGE_PRELUDE = `
 const done = arguments[arguments.length - 1];
 const args = Array.prototype.slice.call(arguments, 0, arguments.length - 1);
-const bridge = window.webkit.messageHandlers.corvane;
 const host = {
-  async invoke(cmd, commandArgs = {}) {
-    return JSON.parse(await bridge.postMessage(JSON.stringify({ cmd, args: commandArgs })));
+  // The page's own road to the host, as the front end takes it.
+  invoke(cmd, commandArgs = {}) {
+    return window.__corvaneShell.invoke(cmd, commandArgs);
   },
   channel(onmessage) {
     return { __corvaneChannel: window.__corvaneShell.register(onmessage) };

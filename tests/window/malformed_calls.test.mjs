@@ -46,6 +46,29 @@ const malformedCalls = [
 // Messages that are no command call at all, posted to the bridge as they are.
 const malformedMessages = [5, "{", JSON.stringify({ cmd: 5 }), JSON.stringify([{ cmd: "companion_info" }])];
 
+const INVALID = "Invalid command message.";
+const NOT_UTF8 = "Invalid command message: its text argument is not UTF-8.";
+const TOO_DEEP = "Invalid command message: its arguments nest 256 or more levels deep.";
+const header = (call) => `${JSON.stringify(call)}\n`;
+// Calls with a large text, as the injected script posts them to the IPC endpoint (the call's
+// JSON text, a line feed, the text; the argument's key in the address), made malformed:
+// [what, method, key, body (text, or [text, bytes after it]), the answer or its start].
+const malformedTextCalls = [
+  ["a GET", "GET", "message", null, INVALID],
+  ["no argument key", "POST", "", `${header({ cmd: "companion_info" })}text`, INVALID],
+  ["a key that is no word", "POST", "a%2Fb", `${header({ cmd: "companion_info" })}text`, INVALID],
+  ["no line feed after the call", "POST", "message", JSON.stringify({ cmd: "companion_info" }), INVALID],
+  ["a call that is no object", "POST", "message", "5\ntext", INVALID],
+  ["a command that is no text", "POST", "message", `${header({ cmd: 5 })}text`, INVALID],
+  ["arguments that are no object", "POST", "message", `${header({ cmd: "engine_write", args: ["1"] })}{}`, INVALID],
+  ["the key among the arguments too", "POST", "message", `${header({ cmd: "engine_write", args: { message: "1" } })}{}`, INVALID],
+  ["bytes that are not UTF-8", "POST", "message", [header({ cmd: "engine_write", args: { engineId: "1" } }), [0x22, 0xff, 0x22]], NOT_UTF8],
+  ["an encoded lone surrogate", "POST", "message", [header({ cmd: "engine_write", args: { engineId: "1" } }), [0x22, 0xed, 0xa0, 0x80, 0x22]], NOT_UTF8],
+  ["arguments nesting 256 levels", "POST", "message", `{"cmd":"engine_write","args":{"v":${"[".repeat(254)}${"]".repeat(254)}}}\n1`, TOO_DEEP],
+  ["another argument of the wrong type", "POST", "message", `${header({ cmd: "engine_write", args: { engineId: null } })}{}`, "invalid args `engineId` for command `engine_write`: "],
+  ["a command that does not exist", "POST", "message", `${header({ cmd: "engine_Write" })}{}`, "Command engine_Write not found"],
+];
+
 test("every malformed call is answered with a text and the client keeps answering", async () => {
   const desktop = await startDesktop();
   try {
@@ -77,6 +100,25 @@ test("every malformed call is answered with a text and the client keeps answerin
       return texts;
     }, malformedMessages);
     assert.deepEqual(refusals, malformedMessages.map(() => "Invalid command message."));
+
+    const textRefusals = await app.value(async (host, calls) => {
+      const texts = [];
+      for (const [, method, key, body] of calls) {
+        const bytes = Array.isArray(body) ? new Uint8Array([...new TextEncoder().encode(body[0]), ...body[1]]) : body;
+        try {
+          const response = await fetch(`corvane-ipc://localhost/${key}`, { method, body: bytes ?? undefined, headers: { "Content-Type": "text/plain" } });
+          texts.push(response.ok ? "answered" : await response.text());
+        } catch (error) {
+          texts.push(`failed: ${error.message}`);
+        }
+      }
+      return texts;
+    }, malformedTextCalls);
+    malformedTextCalls.forEach(([what, , , , answer], index) => {
+      assert.ok(textRefusals[index].startsWith(answer), `${what}: ${textRefusals[index]}`);
+      if (!answer.endsWith(": ")) assert.equal(textRefusals[index], answer, what);
+    });
+    assert.ok(processAlive(app.pid), "the client still runs after the malformed texts");
 
     assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });
     assert.deepEqual((await app.nativeWindows()).map((window) => window.title), ["Corvane"], "no chooser was opened");

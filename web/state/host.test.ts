@@ -8,17 +8,13 @@ function installHost(reply: Reply) {
   const sent: string[] = [];
   const callbacks = new Map<number, (payload: unknown) => void>();
   let nextId = 1;
-  window.webkit = {
-    messageHandlers: {
-      corvane: {
-        postMessage: vi.fn(async (message: string) => {
-          sent.push(message);
-          return JSON.stringify(reply(JSON.parse(message)) ?? null);
-        }),
-      },
-    },
-  };
   window.__corvaneShell = {
+    // The injected script posts the call as JSON text and answers the parsed result.
+    invoke: vi.fn(async (cmd: string, args: object) => {
+      const message = JSON.stringify({ cmd, args });
+      sent.push(message);
+      return reply(JSON.parse(message)) ?? null;
+    }),
     register: (callback) => {
       callbacks.set(nextId, callback);
       return nextId++;
@@ -32,12 +28,11 @@ function installHost(reply: Reply) {
 }
 
 afterEach(() => {
-  window.webkit = undefined;
   window.__corvaneShell = undefined;
 });
 
 describe("invoke", () => {
-  it("posts the command as JSON text and resolves with the parsed result", async () => {
+  it("hands the command to the shell and resolves with its result", async () => {
     const host = installHost(() => ({ engineId: "1", cwd: "/w" }));
     await expect(invoke("engine_start", { cwd: "/w" })).resolves.toEqual({ engineId: "1", cwd: "/w" });
     await expect(invoke("preferences_load")).resolves.toEqual({ engineId: "1", cwd: "/w" });

@@ -1,20 +1,18 @@
-// The page's only road to the native host: the `corvane` script message handler for commands,
-// and the callback table of `__corvaneShell` for channels and events (docs/bridge.md).
+// The page's only road to the native host: `__corvaneShell`, which the host injects, posts
+// commands to its script message handler and keeps the callbacks of channels and events
+// (docs/bridge.md).
 
 type HostCallback = (payload: unknown) => void;
 
-interface CommandHandler {
-  postMessage(message: string): Promise<unknown>;
-}
-
 interface ShellCallbacks {
+  /** Posts one command; resolves with its parsed result, rejects with the host's text. */
+  invoke(cmd: string, args: object): Promise<unknown>;
   register(callback: HostCallback): number;
   unregister(id: number): void;
 }
 
 declare global {
   // Installed by the host in the page; absent in a plain browser and in tests.
-  var webkit: { messageHandlers?: { corvane?: CommandHandler } } | undefined;
   var __corvaneShell: ShellCallbacks | undefined;
 }
 
@@ -28,15 +26,12 @@ function shellCallbacks(): ShellCallbacks {
 
 /** Runs one host command; rejects with an Error whose message is the host's text. */
 export async function invoke<T>(cmd: string, args: object = {}): Promise<T> {
-  const handler = globalThis.webkit?.messageHandlers?.corvane;
-  if (!handler) throw new Error(NO_HOST_TEXT);
-  let reply: unknown;
+  const shell = shellCallbacks();
   try {
-    reply = await handler.postMessage(JSON.stringify({ cmd, args }));
+    return (await shell.invoke(cmd, args)) as T;
   } catch (failure) {
     throw failure instanceof Error ? failure : new Error(String(failure));
   }
-  return (typeof reply === "string" ? JSON.parse(reply) : reply) as T;
 }
 
 /** An ordered host-to-page stream, passed to a command as one of its arguments. */

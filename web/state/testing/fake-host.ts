@@ -60,8 +60,8 @@ export class FakeHost {
   private readonly exits = new Map<string, Promise<void>>();
 
   install(): this {
-    globalThis.webkit = { messageHandlers: { corvane: { postMessage: (text: string) => this.receive(text) } } };
     globalThis.__corvaneShell = {
+      invoke: async (cmd, args) => JSON.parse(await this.receive(JSON.stringify({ cmd, args }))),
       register: (callback) => {
         this.callbacks.set(this.nextCallback, callback);
         return this.nextCallback++;
@@ -72,7 +72,6 @@ export class FakeHost {
   }
 
   uninstall(): void {
-    globalThis.webkit = undefined;
     globalThis.__corvaneShell = undefined;
     for (const child of this.children) child.kill("SIGKILL");
     rmSync(this.logDir, { recursive: true, force: true });

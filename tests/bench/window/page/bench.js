@@ -1,11 +1,10 @@
 // Drives the window benchmarks through the page's own road to the host, as the front end
 // calls it, and reports the figures to the bench program.
-const bridge = window.webkit.messageHandlers.corvane;
 const sink = window.webkit.messageHandlers.benchSink;
 const MESSAGE_BYTES = 16 * 1024 * 1024;
 
-async function invoke(cmd, args = {}) {
-  return JSON.parse(await bridge.postMessage(JSON.stringify({ cmd, args })));
+function invoke(cmd, args = {}) {
+  return window.__corvaneShell.invoke(cmd, args);
 }
 
 function channel(onmessage) {
@@ -28,7 +27,7 @@ async function bridgeWrite(setup, lines) {
   const message = `"${"a".repeat(MESSAGE_BYTES - 2)}"`;
   const write = await best(5, () => invoke("engine_write", { engineId, message }));
   const post = await best(5, () => sink.postMessage(message));
-  // The page's own share of the call: writing it as JSON text.
+  // What the page would spend on writing the call as JSON text, which its road skips.
   const stringify = await best(5, async () => JSON.stringify({ cmd: "engine_write", args: { engineId, message } }));
   await invoke("engine_stop", { engineId });
   lines.push(`bridge_write_16MiB: ${write.toFixed(1)} ms`);

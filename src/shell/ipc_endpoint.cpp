@@ -1,0 +1,161 @@
+// The IPC endpoint: calls with one large text argument, posted by the page as a request body
+// (docs/bridge.md). The text reaches the host as the bytes the page's fetch wrote, with no
+// JSON escaping on the page and no string conversion here.
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+#include "platform/callback_guard.hpp"
+#include "shell/main_queue.hpp"
+#include "shell/web_app_impl.hpp"
+
+namespace corvane::shell {
+
+namespace {
+
+// A response of the endpoint: 200 with the result's JSON text, 400 with a failure's text.
+void finish_request(WebKitURISchemeRequest* request, guint status, const std::string& body) {
+    GBytes* bytes = g_bytes_new(body.data(), body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+    webkit_uri_scheme_response_set_status(response, status, nullptr);
+    // The header map replaces WebKit's own, so the content type must be in it as well.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", "text/plain; charset=utf-8");
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // The page reads the answer across origins; only the application origin may.
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(app_origin).c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// Answers one request, once, on the GTK thread whichever thread answers. A request left
+// unanswered when the call is dropped is ended as a failed load, never kept open.
+class SchemeReplyResponder final : public command::Responder {
+public:
+    explicit SchemeReplyResponder(WebKitURISchemeRequest* request)
+        : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+
+    ~SchemeReplyResponder() override {
+        auto* request = request_;
+        const bool answered = answered_.load();
+        post_to_main([request, answered] {
+            if (!answered) {
+                GError* error = g_error_new_literal(g_quark_from_static_string("corvane-shell"), 500,
+                                                    "The command ended without an answer.");
+                webkit_uri_scheme_request_finish_error(request, error);
+                g_error_free(error);
+            }
+            g_object_unref(request);
+        });
+    }
+
+    void resolve(const command::Json& value) override {
+        if (answered_.exchange(true)) return;
+        answer(200, value.dump(-1, ' ', false, command::Json::error_handler_t::replace));
+    }
+
+    void reject(const std::string& text) override {
+        if (answered_.exchange(true)) return;
+        answer(400, text);
+    }
+
+private:
+    void answer(guint status, std::string body) {
+        auto* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
+        post_to_main([request, status, body = std::move(body)] {
+            finish_request(request, status, body);
+            g_object_unref(request);
+        });
+    }
+
+    WebKitURISchemeRequest* request_;
+    std::atomic<bool> answered_{false};
+};
+
+// The request body, read into a buffer kept for the next call: fresh memory of megabytes
+// costs more in page faults than the read itself. Only the GTK thread reads bodies; a buffer
+// grown past KEPT_BODY_BYTES is let go after its call.
+constexpr std::size_t KEPT_BODY_BYTES = 64 << 20;
+constexpr std::string_view BODY_UNREADABLE_TEXT = "Invalid command message: its body could not be read: ";
+
+Result<std::string*> read_body(WebKitURISchemeRequest* request) {
+    static std::string body;
+    if (body.capacity() > KEPT_BODY_BYTES) std::string().swap(body);
+    body.clear();
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    if (!stream) return &body;
+    constexpr std::size_t piece = 1 << 20;
+    GError* error = nullptr;
+    for (;;) {
+        const auto size = body.size();
+        body.resize(size + piece);
+        const gssize read = g_input_stream_read(stream, body.data() + size, piece, nullptr, &error);
+        body.resize(size + static_cast<std::size_t>(std::max<gssize>(read, 0)));
+        if (read <= 0) break;
+    }
+    g_object_unref(stream);
+    // A body read in part is no call: nothing of it is used.
+    if (error) {
+        std::string text = std::string(BODY_UNREADABLE_TEXT) + error->message;
+        g_error_free(error);
+        return fail(std::move(text));
+    }
+    return &body;
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
+    std::shared_ptr<command::Responder> responder;
+    auto text = platform::run_guarded("page request", [&] {
+        responder = std::make_shared<SchemeReplyResponder>(request);
+        impl->on_ipc_request(request, responder);
+    });
+    // The request is finished once: by its responder when there is one (a no-op if it has
+    // answered), else here.
+    if (text && responder) responder->reject(*text);
+    else if (text) finish_request(request, 400, *text);
+}
+
+}  // namespace
+
+void WebApp::Impl::install_ipc_endpoint() {
+    const std::string scheme(ipc_scheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+void WebApp::Impl::on_ipc_request(WebKitURISchemeRequest* request, const std::shared_ptr<command::Responder>& responder) {
+    if (!shows_app_page(webkit_uri_scheme_request_get_web_view(request))) {
+        responder->reject(std::string(NOT_OUR_PAGE_TEXT));
+        return;
+    }
+    // POST corvane-ipc://localhost/{argument key}
+    const std::string endpoint = std::string(ipc_scheme) + "://localhost/";
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!method || std::string_view(method) != "POST" || !uri || !std::string_view(uri).starts_with(endpoint)) {
+        responder->reject(std::string(INVALID_CALL_TEXT));
+        return;
+    }
+    auto body = read_body(request);
+    if (!body) {
+        responder->reject(body.error());
+        return;
+    }
+    auto message = read_call_with_text(**body, std::string_view(uri).substr(endpoint.size()));
+    if (!message) {
+        responder->reject(message.error());
+        return;
+    }
+    dispatch_call(std::move(*message), responder);
+}
+
+}  // namespace corvane::shell
