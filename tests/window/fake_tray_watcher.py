@@ -96,8 +96,14 @@ def on_method(connection, sender, path, interface, method, params, invocation):
             (wanted,) = params.unpack()
             for entry_id, label, menu_path in menu_entries(connection):
                 if label == wanted:
-                    call(connection, items[0][0], menu_path, MENU, "Event",
-                         GLib.Variant("(isvu)", (entry_id, "clicked", GLib.Variant("i", 0), 0)), "()")
+                    try:
+                        call(connection, items[0][0], menu_path, MENU, "Event",
+                             GLib.Variant("(isvu)", (entry_id, "clicked", GLib.Variant("i", 0), 0)), "()")
+                    except GLib.Error as error:
+                        # An entry that quits the client may end it before it answers: the
+                        # click was delivered all the same, as a real tray host takes it.
+                        if not error.matches(Gio.DBusError.quark(), Gio.DBusError.NO_REPLY):
+                            raise
                     invocation.return_value(GLib.Variant("(b)", (True,)))
                     return
             invocation.return_value(GLib.Variant("(b)", (False,)))
