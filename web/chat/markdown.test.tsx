@@ -21,6 +21,27 @@ function shown(markdown: string): HTMLElement {
   return container;
 }
 
+/** COUNT texts of 2 to LONGEST FRAGMENTS each, the same on every run. */
+function generatedTexts(fragments: string[], seed: number, count: number, longest: number): string[] {
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+  return Array.from({ length: count }, () => {
+    let text = "";
+    for (let length = 2 + (next() % (longest - 1)); length > 0; length--) text += fragments[next() % fragments.length];
+    return text;
+  });
+}
+
+/** Streams TEXT one character at a time; every prefix shows as that prefix converted whole. */
+function expectSameAtEveryLength(text: string): void {
+  const streamed = document.createElement("div");
+  const renderer = new MarkdownRenderer(streamed);
+  for (let end = 1; end <= text.length; end++) {
+    const prefix = text.slice(0, end);
+    renderer.update(prefix);
+    expect(streamed.innerHTML, JSON.stringify(prefix)).toBe(shown(prefix).innerHTML);
+  }
+}
+
 describe("sanitising", () => {
   const hostile: Array<[string, string]> = [
     ["a script element", "Hi <script>window.__pwned = 1</script> there"],
@@ -109,11 +130,7 @@ describe("the converter", () => {
 
   it("lexes generated texts of underline-like fragments exactly as the library does", () => {
     const fragments = ["a", "b c", " ", "  ", "\t", "\n", "\n\n", "=", "==", "-", "---", "#", "> ", "* ", "1. ", "```", "|", "\u00a0", "\r", "[x]: /u\n"];
-    let seed = 7;
-    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
-    for (let n = 0; n < 2000; n++) {
-      let text = "";
-      for (let length = 2 + (next() % 14); length > 0; length--) text += fragments[next() % fragments.length];
+    for (const text of generatedTexts(fragments, 7, 2000, 15)) {
       expect(markdown.lexer(text), JSON.stringify(text)).toEqual(marked.lexer(text));
     }
   });
@@ -135,30 +152,12 @@ describe("streaming", () => {
   ];
 
   it.each(texts.map((text, index) => [index, text]))("text %i shows the same at every length as converted whole", (_, text) => {
-    const streamed = document.createElement("div");
-    const renderer = new MarkdownRenderer(streamed);
-    for (let end = 1; end <= text.length; end++) {
-      const prefix = text.slice(0, end);
-      renderer.update(prefix);
-      expect(streamed.innerHTML, JSON.stringify(prefix)).toBe(shown(prefix).innerHTML);
-    }
+    expectSameAtEveryLength(text);
   });
 
   it("generated texts of block-starting fragments show the same at every length as converted whole", () => {
     const fragments = ["word ", "two words", "\n", "\n\n", "- ", "* ", "1. ", "2. ", "2", "    ", "  ", "> ", "# ", "---", "===", "```", "~~~", "| a |", "|---|", "\t", "x", ".", "-"];
-    let seed = 11;
-    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
-    for (let n = 0; n < 300; n++) {
-      let text = "";
-      for (let length = 4 + (next() % 16); length > 0; length--) text += fragments[next() % fragments.length];
-      const streamed = document.createElement("div");
-      const renderer = new MarkdownRenderer(streamed);
-      for (let end = 1; end <= text.length; end++) {
-        const prefix = text.slice(0, end);
-        renderer.update(prefix);
-        expect(streamed.innerHTML, JSON.stringify(prefix)).toBe(shown(prefix).innerHTML);
-      }
-    }
+    for (const text of generatedTexts(fragments, 11, 300, 20)) expectSameAtEveryLength(text);
   });
 
   it("starts over when the text is replaced rather than extended", () => {
