@@ -182,6 +182,48 @@ test("the navigation footer's buttons keep to one line in the narrow column", as
   assert.deepEqual(lines, ["Open web dashboard: 1", "Settings & providers: 1", "Quit Corvane: 1"]);
 });
 
+// How the navigation column fits the window: its overflow, and whether the appearance picker
+// lies wholly inside the column and the viewport. FONT replaces the stylesheet's family ("" keeps
+// the bundled Inter), as on a machine where only the fallback fonts exist.
+async function navigationFit(font) {
+  return app.value(async (_host, font) => {
+    document.documentElement.style.fontFamily = font;
+    await document.fonts.ready;
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const column = document.querySelector(".companion-nav");
+    const box = column.getBoundingClientRect();
+    const picker = document.querySelector(".companion-nav .appearance-picker").getBoundingClientRect();
+    return {
+      viewport: `${innerWidth}x${innerHeight}`,
+      overflow: column.scrollHeight - column.clientHeight,
+      pickerShown: picker.top >= box.top && picker.bottom <= Math.min(box.bottom, innerHeight) && picker.height > 0,
+    };
+  }, font);
+}
+
+test("the navigation column fits the 1180 × 800 window without a scrollbar, and keeps its spacing in a tall one", async (t) => {
+  t.after(() => app.value(() => (document.documentElement.style.fontFamily = "")));
+  for (const [name, font] of [
+    ["Inter", ""],
+    ["DejaVu Sans", '"DejaVu Sans"'],
+  ]) {
+    assert.deepEqual(await navigationFit(font), { viewport: "1180x800", overflow: 0, pickerShown: true }, name);
+    await app.screenshot(`navigation-1180x800-${name.replaceAll(" ", "-")}`);
+  }
+  await navigationFit("");
+
+  await app.driver.manage().window().setRect({ width: 1180, height: 1000 });
+  t.after(async () => {
+    await app.driver.manage().window().setRect({ width: 1180, height: 800 });
+    await app.waitFor(() => innerHeight === 800, { what: "the window back at its default size" });
+  });
+  await app.waitFor(() => innerHeight === 1000, { what: "the tall window" });
+  assert.deepEqual(await navigationFit(""), { viewport: "1180x1000", overflow: 0, pickerShown: true });
+  // Above the compact height the footer keeps its designed distance from the launcher.
+  assert.equal(await app.value(() => getComputedStyle(document.querySelector(".companion-nav footer")).paddingTop), "28px");
+  await app.screenshot("navigation-1180x1000");
+});
+
 test("an empty chat shows no scrollbar", async () => {
   await app.driver.findElement(By.css("button.new-chat")).click();
   await app.waitFor(() => window.__chatIdle() && document.querySelector(".welcome") !== null, { what: "empty chat" });

@@ -7,7 +7,9 @@
 //   stream_2MiB_reply (and _unbroken): a 2 MiB reply streamed in 64 KiB chunks, from the send
 //     to the first frame after the turn ended, and the longest main-thread task meanwhile;
 //   stream_5000_chunks: 5,000 small chunks fed to the session core as the relay delivers them
-//     (ten per task), against rendering the final reply once.
+//     (ten per task), against rendering the final reply once; its delivery is the session
+//     core's own time for those updates, and without_delivery the rest (the transcript's
+//     rendering and the frames) against the same render.
 //
 // The web view has no Long Tasks API, so the longest task is measured by a probe: a chain of
 // zero-delay timers that records the longest gap between two of its callbacks. No callback can
@@ -142,13 +144,17 @@ async function streamManyChunks(app, count) {
       return done;
     };
     const probe = tools.probe();
+    // The session core's own time for the updates, apart from the transcript's rendering.
+    let delivery = 0;
     const start = performance.now();
     // Ten chunks per task, as the host's batched channel delivers them.
     await new Promise((resolve) => {
       let next = 0;
       const channel = new MessageChannel();
       channel.port1.onmessage = () => {
+        const taskStart = performance.now();
         for (const end = Math.min(pieces.length, next + 10); next < end; next++) chunk(pieces[next]);
+        delivery += performance.now() - taskStart;
         if (next < pieces.length) channel.port2.postMessage(0);
         else resolve();
       };
@@ -160,7 +166,7 @@ async function streamManyChunks(app, count) {
     complete = false;
     const once = await tools.renderOnce(shown);
     const onceHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
-    return { stream: end - start, once, longest, same: streamedHtml === onceHtml, characters: expected.length };
+    return { stream: end - start, delivery, once, longest, same: streamedHtml === onceHtml, characters: expected.length };
   }, count);
 }
 
@@ -217,6 +223,8 @@ async function main() {
         figures.push(`stream_5000_chunks: ${ms(chunks.stream)} (${chunks.characters} characters)`);
         figures.push(`stream_5000_chunks render_once: ${ms(chunks.once)}`);
         figures.push(`stream_5000_chunks ratio: ${(chunks.stream / chunks.once).toFixed(2)}x`);
+        figures.push(`stream_5000_chunks delivery: ${ms(chunks.delivery)}`);
+        figures.push(`stream_5000_chunks without_delivery ratio: ${((chunks.stream - chunks.delivery) / chunks.once).toFixed(2)}x`);
         figures.push(`stream_5000_chunks longest_task: ${ms(chunks.longest)}`);
       }
       await app.quit();

@@ -2,7 +2,8 @@ import "./testing/dom-compat";
 import { fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore, invoke } from "../state";
-import { MarkdownRenderer, renderMarkdown } from "./markdown";
+import { marked } from "marked";
+import { markdown, MarkdownRenderer, renderMarkdown } from "./markdown";
 import { MarkdownView } from "./MarkdownView";
 import { resetStores } from "./testing/stores";
 
@@ -18,6 +19,27 @@ function shown(markdown: string): HTMLElement {
   const container = document.createElement("div");
   container.innerHTML = renderMarkdown(markdown);
   return container;
+}
+
+/** COUNT texts of 2 to LONGEST FRAGMENTS each, the same on every run. */
+function generatedTexts(fragments: string[], seed: number, count: number, longest: number): string[] {
+  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+  return Array.from({ length: count }, () => {
+    let text = "";
+    for (let length = 2 + (next() % (longest - 1)); length > 0; length--) text += fragments[next() % fragments.length];
+    return text;
+  });
+}
+
+/** Streams TEXT one character at a time; every prefix shows as that prefix converted whole. */
+function expectSameAtEveryLength(text: string): void {
+  const streamed = document.createElement("div");
+  const renderer = new MarkdownRenderer(streamed);
+  for (let end = 1; end <= text.length; end++) {
+    const prefix = text.slice(0, end);
+    renderer.update(prefix);
+    expect(streamed.innerHTML, JSON.stringify(prefix)).toBe(shown(prefix).innerHTML);
+  }
 }
 
 describe("sanitising", () => {
@@ -77,6 +99,43 @@ describe("sanitising", () => {
   });
 });
 
+describe("the converter", () => {
+  // The setext heading rule answers "no heading" early; where it does, the library's own rule
+  // must not have found one either. Underlines after blank lines of spaces, tabs or no-break
+  // spaces, indented ones, one after a reference definition, and lines that only look alike.
+  const setext = [
+    "Title\n===\n\ntext",
+    "Title\n---",
+    "one\ntwo\n  ---\nthree",
+    "para\n\n===",
+    "para\n \t\n---",
+    "para\n\u00a0\n===",
+    "para\r\n===\r\n",
+    "para\n    ===",
+    "para\n= =\n",
+    "para\n=\n",
+    "Heading\n===   \t\nafter",
+    "- item\n---",
+    "> quote\n===",
+    "[ref]: https://example.com\nTitle\n===",
+    "```\ncode\n```\nTitle\n===",
+    "<div>\nx\n</div>\n===",
+    "| a | b |\n|---|---|\n| 1 | 2 |\n---",
+    `${"long line ".repeat(40)}\n`.repeat(12) + "===",
+  ];
+
+  it.each(setext.map((text) => [JSON.stringify(text).slice(0, 40), text]))("lexes %s exactly as the library does", (_, text) => {
+    expect(markdown.lexer(text)).toEqual(marked.lexer(text));
+  });
+
+  it("lexes generated texts of underline-like fragments exactly as the library does", () => {
+    const fragments = ["a", "b c", " ", "  ", "\t", "\n", "\n\n", "=", "==", "-", "---", "#", "> ", "* ", "1. ", "```", "|", "\u00a0", "\r", "[x]: /u\n"];
+    for (const text of generatedTexts(fragments, 7, 2000, 15)) {
+      expect(markdown.lexer(text), JSON.stringify(text)).toEqual(marked.lexer(text));
+    }
+  });
+});
+
 describe("streaming", () => {
   // Texts where a later line changes how an earlier one reads: lists continued after blank
   // lines, indented code, unclosed fences, lazy quotes, tables, setext headings, reference
@@ -89,16 +148,16 @@ describe("streaming", () => {
     "See [the docs][1] first.\n\nMore text.\n\n[1]: https://example.com/docs",
     "Before\n\n<div>\n\ninner *text*\n\n</div>\n\nafter",
     "Line one\r\n\r\n- item\r\n- item two\r\n\r\nend",
+    "1. item\n\n   ```\n   code\n\n   ```\n2. next\n\n| h | i |\n| - | - |\n| 1 | 2 |\n\nTwo lines\nof a heading\n---\n\n<details>\n\n*inside*\n\n</details>\nafter",
   ];
 
   it.each(texts.map((text, index) => [index, text]))("text %i shows the same at every length as converted whole", (_, text) => {
-    const streamed = document.createElement("div");
-    const renderer = new MarkdownRenderer(streamed);
-    for (let end = 1; end <= text.length; end++) {
-      const prefix = text.slice(0, end);
-      renderer.update(prefix);
-      expect(streamed.innerHTML, JSON.stringify(prefix)).toBe(shown(prefix).innerHTML);
-    }
+    expectSameAtEveryLength(text);
+  });
+
+  it("generated texts of block-starting fragments show the same at every length as converted whole", () => {
+    const fragments = ["word ", "two words", "\n", "\n\n", "- ", "* ", "1. ", "2. ", "2", "    ", "  ", "> ", "# ", "---", "===", "```", "~~~", "| a |", "|---|", "\t", "x", ".", "-"];
+    for (const text of generatedTexts(fragments, 11, 300, 20)) expectSameAtEveryLength(text);
   });
 
   it("starts over when the text is replaced rather than extended", () => {

@@ -6,12 +6,30 @@
 // A streaming reply grows by small chunks, and converting the whole text again for each one
 // costs the square of its length. `MarkdownRenderer` therefore keeps the top-level blocks that
 // can no longer change as DOM nodes and converts only the open end of the text. A block can
-// no longer change once another non-blank block follows it, except after a paragraph, which a
-// following line may still join. Texts whose blocks depend on each other (reference link
-// definitions, raw HTML blocks, carriage returns) are always converted whole.
+// no longer change once another non-blank block follows it, unless it may still take that one
+// in (a paragraph, a list, indented code). Texts whose blocks depend on each other (reference
+// link definitions, raw HTML blocks, carriage returns) are always converted whole.
 
 import DOMPurify from "dompurify";
-import { marked, type Token } from "marked";
+import { Marked, type Token } from "marked";
+
+// A setext heading's regular expression is costly in the web view's engine: it steps through a
+// paragraph character by character with a long look-ahead at each, the larger part of lexing a
+// reply. It can only match where a line of "=" or "-" follows before the first blank line, so
+// without one the tokenizer answers "no heading" at once; with one it runs the library's own.
+const SETEXT_UNDERLINE = /\n {0,3}(?:=+|-+)[ \t]*(?:\n|$)/;
+const BLANK_LINE = /\n[ \t]*\n/;
+
+/** The library with its default options; only the setext heading rule answers sooner. */
+export const markdown = new Marked({
+  tokenizer: {
+    lheading(src: string) {
+      const blank = src.search(BLANK_LINE);
+      const head = blank < 0 ? src : src.slice(0, blank + 1);
+      return SETEXT_UNDERLINE.test(head) ? false : undefined;
+    },
+  },
+});
 
 export const SANITIZE_CONFIG = {
   FORBID_TAGS: ["style", "form", "input", "button", "iframe"],
@@ -33,26 +51,36 @@ export function sanitizeHtml(html: string): string {
 }
 
 function toHtml(tokens: Token[]): string {
-  return sanitizeHtml(marked.parser(tokens));
+  return sanitizeHtml(markdown.parser(tokens));
 }
 
 /** The whole text at once, as every message is shown when it is not growing. */
 export function renderMarkdown(text: string): string {
-  return toHtml(marked.lexer(text));
+  return toHtml(markdown.lexer(text));
 }
 
 // Block kinds whose meaning reaches other blocks.
 const LINKED_BLOCKS = new Set(["html", "def"]);
-// Block kinds that a following block may still be merged into.
-const OPEN_BLOCKS = new Set(["paragraph", "text"]);
+// Whether a finished block may still take in the block after it, should that one change: a
+// paragraph the line right after it (a lazy line, a setext underline); a list a line that
+// becomes one of its items, and an indented code block more indented lines, even across
+// blank lines.
+function mayTakeIn(block: Token, adjacent: boolean): boolean {
+  if (block.type === "paragraph" || block.type === "text") return adjacent;
+  return block.type === "list" || (block.type === "code" && block.codeBlockStyle === "indented");
+}
 
-/** Where the open end of the text begins: at the last non-blank block, or before a paragraph ahead of it. */
+/** Where the open end of the text begins: at the last non-blank block, or before every block that may still take it in. */
 function firstOpenBlock(tokens: Token[]): number {
   let index = tokens.length - 1;
   while (index >= 0 && tokens[index].type === "space") index--;
   if (index < 0) return 0;
-  while (index > 0 && OPEN_BLOCKS.has(tokens[index - 1].type)) index--;
-  return index;
+  for (;;) {
+    let before = index - 1;
+    while (before >= 0 && tokens[before].type === "space") before--;
+    if (before < 0 || !mayTakeIn(tokens[before], before === index - 1)) return index;
+    index = before;
+  }
 }
 
 // The converted HTML of messages that were shown before, so reopening a conversation does not
@@ -126,7 +154,7 @@ export class MarkdownRenderer {
     }
 
     const tail = text.slice(this.frozenLength);
-    const tokens = marked.lexer(tail);
+    const tokens = markdown.lexer(tail);
     if (Object.keys(tokens.links).length > 0 || tokens.some((token) => LINKED_BLOCKS.has(token.type))) {
       this.whole = true;
       this.showWhole(text);
