@@ -72,4 +72,16 @@ it("renders in the next frame, and waits one frame more only after a frame that 
   patchState({ messages: messages(5) });
   await frame();
   expect(shown()).toBe(5);
+  await afterPaint();
+
+  // After a frame that overran and a quiet frame, an update is shown in the next frame.
+  const again = overrunClock();
+  patchState({ messages: messages(6) });
+  await frame();
+  await afterPaint();
+  again.mockRestore();
+  await frame();
+  patchState({ messages: messages(7) });
+  await frame();
+  expect(shown()).toBe(7);
 });

@@ -6,7 +6,7 @@
 // still arriving no time in between: each frame then shows only the little that came during
 // the one before, and a stream stretches out over many more frames than it needs. After such
 // a frame the next render waits one frame longer, so the page can take in what is queued; an
-// update is still shown within two frames.
+// update is still shown within two frames, and one that comes after a quiet frame in the next.
 
 import { useEffect, useState } from "react";
 import { flushSync } from "react-dom";
@@ -28,7 +28,11 @@ export function useFrameState(): AppState {
       flushSync(() => setState(appStore.get()));
       // A task queued now runs only once this frame has been laid out and painted.
       setTimeout(() => {
-        overran = !stopped && performance.now() - start > FRAME_OVERRUN_MS;
+        if (stopped || performance.now() - start <= FRAME_OVERRUN_MS) return;
+        overran = true;
+        // It holds back only the frame right after: once a frame has passed without a
+        // render, the page has had its time.
+        requestAnimationFrame(() => requestAnimationFrame(() => (overran = false)));
       }, 0);
     };
     const onFrame = () => {
