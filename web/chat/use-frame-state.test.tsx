@@ -7,11 +7,13 @@ import { FRAME_OVERRUN_MS, useFrameState } from "./use-frame-state";
 // Frames run when the test says: a callback asked for during a frame runs in the next one.
 let waiting = new Map<number, FrameRequestCallback>();
 let lastId = 0;
+let frameTime = 0;
 async function frame(): Promise<void> {
   const due = waiting;
   waiting = new Map();
+  frameTime += 16;
   await act(async () => {
-    for (const callback of due.values()) callback(performance.now());
+    for (const callback of due.values()) callback(frameTime);
   });
 }
 // The task that follows a frame, once it has been laid out and painted.

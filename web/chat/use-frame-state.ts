@@ -20,23 +20,24 @@ export function useFrameState(): AppState {
   useEffect(() => {
     let frame = 0;
     let overran = false;
+    // The time stamp of the frame right after the last render (every callback of one frame
+    // gets the same stamp): only that frame is held back, never one after a quiet frame.
+    let frameAfterRender = -1;
     let stopped = false;
     const render = () => {
       frame = 0;
+      overran = false;
       const start = performance.now();
+      requestAnimationFrame((time) => (frameAfterRender = time));
       // Within the frame, so the new entries are laid out and painted in it.
       flushSync(() => setState(appStore.get()));
       // A task queued now runs only once this frame has been laid out and painted.
       setTimeout(() => {
-        if (stopped || performance.now() - start <= FRAME_OVERRUN_MS) return;
-        overran = true;
-        // It holds back only the frame right after: once a frame has passed without a
-        // render, the page has had its time.
-        requestAnimationFrame(() => requestAnimationFrame(() => (overran = false)));
+        overran = !stopped && performance.now() - start > FRAME_OVERRUN_MS;
       }, 0);
     };
-    const onFrame = () => {
-      if (!overran) return render();
+    const onFrame = (time: number) => {
+      if (!overran || time !== frameAfterRender) return render();
       overran = false;
       frame = requestAnimationFrame(onFrame);
     };
