@@ -27,13 +27,7 @@ export const READY: Partial<AppState> = {
   account: "ok",
 };
 
-/** Lets one animation frame run. */
-export async function oneFrame(): Promise<void> {
-  await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
-}
-
-/** Lets the transcript render what changed: it does within two animation frames. */
+/** Lets the next animation frame run (the transcript renders in it). */
 export async function nextFrame(): Promise<void> {
-  await oneFrame();
-  await oneFrame();
+  await act(() => new Promise<void>((resolve) => requestAnimationFrame(() => resolve())));
 }
