@@ -1,6 +1,7 @@
 // The chat under hostile replies and at scale, in the real window with the fake engine: what a
 // reply holds stays inside its message box and cannot pose as the application, a long
-// conversation opens whole with the list usable, and closing the window leaves no engine.
+// conversation opens whole with the list usable, a long streamed reply arrives whole while the
+// view keeps to the end (or stays where the user scrolled), and closing the window leaves no engine.
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
@@ -222,6 +223,45 @@ test("the navigation column fits the 1180 × 800 window without a scrollbar, and
   // Above the compact height the footer keeps its designed distance from the launcher.
   assert.equal(await app.value(() => getComputedStyle(document.querySelector(".companion-nav footer")).paddingTop), "28px");
   await app.screenshot("navigation-1180x1000");
+});
+
+test("a long streamed reply keeps to the end and arrives whole; scrolled up, the view stays while the next one streams", async () => {
+  const lines = Array.from({ length: 140 }, (_, index) => `Line ${index + 1} of the long reply.`);
+  const prompt = `${lines.join("\n\n")}\n\n@fake:many-chunks`;
+  const counters = Array.from({ length: 1000 }, (_, index) => ` [${index + 1}]`).join("");
+  await send(prompt);
+  await app.waitFor(() => window.__chatIdle() && document.querySelector(".message.assistant:last-of-type .markdown")?.textContent.includes("[1000]"), {
+    what: "the long reply",
+  });
+  const streamed = await app.value(() => {
+    const transcript = document.querySelector(".transcript");
+    return {
+      text: document.querySelector(".message.assistant:last-of-type .markdown").textContent.replace(/\s+/g, " ").trim(),
+      atEnd: transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight < 80,
+    };
+  });
+  assert.deepEqual(streamed, { text: `Echo: ${prompt}${counters}`.replace(/\s+/g, " "), atEnd: true });
+  await app.screenshot("chat-long-streamed-reply");
+
+  // One chunk every 100 ms: the view is scrolled up while the reply streams in.
+  const words = Array.from({ length: 40 }, (_, index) => `word${index + 1}`).join(" ");
+  await send(`@fake:slow-chunks ${words}`);
+  await app.waitFor(() => /Echo: @fake:slow-chunks word1/.test(document.querySelector(".message.assistant:last-of-type .markdown")?.textContent ?? ""), {
+    what: "the slow reply started",
+  });
+  const scrolledTo = await app.value(async () => {
+    const transcript = document.querySelector(".transcript");
+    transcript.scrollTop = transcript.scrollHeight - transcript.clientHeight - 200;
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    return transcript.scrollTop;
+  });
+  await app.waitFor(() => window.__chatIdle(), { what: "the slow reply" });
+  const after = await app.value(() => ({
+    top: document.querySelector(".transcript").scrollTop,
+    last: document.querySelector(".message.assistant:last-of-type .markdown").textContent.trim(),
+  }));
+  assert.deepEqual(after, { top: scrolledTo, last: `Echo: @fake:slow-chunks ${words}` });
+  await app.screenshot("chat-scrolled-up-after-stream");
 });
 
 test("an empty chat shows no scrollbar", async () => {

@@ -3,7 +3,9 @@
 //   transcript_open_500 / _5000: opening a listed conversation of that many messages, from the
 //     click to the first frame that shows its last message, against rendering the same
 //     transcript once from a ready store (the ratio); "delivered" is the part until the store
-//     held the whole transcript (the engine's replay through the relay and the ACP library);
+//     held the whole transcript (the engine's replay through the relay and the ACP library),
+//     and "engine" the fake engine's own time from receiving the load to answering it, from
+//     its log: the floor of the open;
 //   stream_2MiB_reply (and _unbroken): a 2 MiB reply streamed in 64 KiB chunks, from the send
 //     to the first frame after the turn ended, and the longest main-thread task meanwhile;
 //   stream_5000_chunks: 5,000 small chunks fed to the session core as the relay delivers them
@@ -17,6 +19,8 @@
 // (by at most the timer clamp of 4 ms).
 //
 // The page is opened as index.html?bench, which hands the page functions the stores.
+import fs from "node:fs";
+import path from "node:path";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 
 const LIMIT_MS = 1_200_000;
@@ -195,6 +199,18 @@ async function launchChat(desktop, profile, env) {
 
 const ms = (value) => `${value.toFixed(1)} ms`;
 
+/** The fake engine's own time for replaying a conversation, as its log records it. */
+function engineReplayMs(logFile, sessionId) {
+  const entry = fs
+    .readFileSync(logFile, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line))
+    .findLast((record) => record.event === "replayed" && record.sessionId === sessionId);
+  if (!entry) throw new Error(`no replay of ${sessionId} in the fake engine's log`);
+  return entry.ms;
+}
+
 async function main() {
   const desktop = await startDesktop({ screen: "1280x900x24" });
   try {
@@ -204,12 +220,18 @@ async function main() {
     const figures = { push: (line) => console.log(line) };
     for (const count of [500, 5000]) {
       if (count === 5000) await unbrokenReply(desktop, profile, figures);
-      const app = await launchChat(desktop, profile, { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: String(count) });
+      const engineLog = path.join(profile.home, `engine-${count}.log`);
+      const app = await launchChat(desktop, profile, {
+        FAKE_ENGINE_SCENARIO: "long-history",
+        FAKE_ENGINE_HISTORY_MESSAGES: String(count),
+        FAKE_ENGINE_LOG: engineLog,
+      });
       await app.waitFor(() => [...document.querySelectorAll(".history-item")].some((item) => item.textContent.startsWith("Long conversation")), { what: "listed" });
       const open = await openConversation(app, count);
       if (open.messages < count) throw new Error(`expected ${count} messages, got ${open.messages}`);
       figures.push(`transcript_open_${count}: ${ms(open.open)}`);
       figures.push(`transcript_open_${count} delivered: ${ms(open.delivered)}`);
+      figures.push(`transcript_open_${count} engine: ${ms(engineReplayMs(engineLog, `long-${count}`))}`);
       figures.push(`transcript_open_${count} render_once: ${ms(open.once)}`);
       figures.push(`transcript_open_${count} ratio: ${(open.open / open.once).toFixed(2)}x`);
       figures.push(`transcript_open_${count} longest_task: ${ms(open.longest)}`);

@@ -157,8 +157,9 @@ describe("protocol session", () => {
       }
     });
 
-    await t.test("a long conversation is listed and replays its messages", async () => {
-      const long = startEngine({ FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: "40" });
+    await t.test("a long conversation is listed, replays its messages and logs the replay's time", async () => {
+      const log = join(scratch, "long.log");
+      const long = startEngine({ FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: "40", FAKE_ENGINE_LOG: log });
       await long.rpc.request("initialize", INIT);
       const listed = await long.rpc.request("session/list", { cwd: scratch });
       assert.deepEqual(listed.sessions[0], { sessionId: "long-40", cwd: scratch, title: "Long conversation (40 messages)" });
@@ -168,6 +169,11 @@ describe("protocol session", () => {
       assert.equal(kinds.filter((kind) => kind === "user_message_chunk").length, 20);
       assert.equal(kinds.filter((kind) => kind === "tool_call").length, 4);
       assert.ok(kinds.length >= 5 * 40 - 40, `${kinds.length} updates`);
+      const replays = readFileSync(log, "utf8").trim().split("\n").map((line) => JSON.parse(line)).filter((entry) => entry.event === "replayed");
+      assert.equal(replays.length, 1);
+      assert.equal(replays[0].sessionId, "long-40");
+      assert.equal(replays[0].updates, kinds.length);
+      assert.ok(replays[0].ms >= 0, `${replays[0].ms} ms`);
     });
 
     await t.test("a refused setting answers a JSON-RPC error", async () => {

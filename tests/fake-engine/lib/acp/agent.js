@@ -6,6 +6,7 @@ import { options } from "../options.js";
 import { EXTENSION_PREFIX, createExtensions } from "./extensions.js";
 import { answersNull, guarded } from "./guard.js";
 import { runPrompt } from "./prompt.js";
+import { recordEvent } from "../record.js";
 import { SessionStore } from "./sessions.js";
 import {
   EFFORT_CONFIG_ID,
@@ -83,8 +84,11 @@ export function buildAgent({ transport, exit, afterInitialize }) {
 
   const load = (ctx) =>
     guard("session/load", ctx, async () => {
+      const received = performance.now();
       const session = store.open(ctx.params.sessionId, ctx.params.cwd);
       await replay(notifier(ctx, session.id), session);
+      // The engine's own share of an open, beside what the client measures.
+      recordEvent("replayed", { sessionId: session.id, updates: session.transcript.length, ms: performance.now() - received });
       return settingsFor(session);
     }, { answerBeforeNull: true });
   // A real null result needs the method registered with a parser of its own;
