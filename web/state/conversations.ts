@@ -84,6 +84,19 @@ export function openSession(sessionId: string): Promise<void> {
   return changeConversation(() => load(connection, sessionId));
 }
 
+/**
+ * Loads the conversation `sessionId` into the transcript (the engine replays it as updates
+ * before it answers) and takes its settings from the answer.
+ */
+export async function replaySession(connection: EngineConnection, sessionId: string): Promise<void> {
+  const result = await gatherReplay(sessionId, () =>
+    connection.control(
+      connection.agent.request(methods.agent.session.load, { sessionId, cwd: connection.info.cwd, mcpServers: [] }),
+    ),
+  );
+  patchState({ settings: parseSessionSettings(result) });
+}
+
 async function load(connection: EngineConnection, sessionId: string): Promise<void> {
   const state = appStore.get();
   const previous = { sessionId: state.sessionId, messages: state.messages, title: state.title };
@@ -96,12 +109,7 @@ async function load(connection: EngineConnection, sessionId: string): Promise<vo
     title: typeof listedTitle === "string" ? listedTitle : "Chat",
   });
   try {
-    const result = await gatherReplay(sessionId, () =>
-      connection.control(
-        connection.agent.request(methods.agent.session.load, { sessionId, cwd: connection.info.cwd, mcpServers: [] }),
-      ),
-    );
-    patchState({ settings: parseSessionSettings(result) });
+    await replaySession(connection, sessionId);
   } catch (failure) {
     patchState({ ...previous, error: errorText(failure) });
   } finally {

@@ -1,17 +1,15 @@
 // Start-up, connecting to the engine and leaving it, the account gate, and saving preferences.
 
-import { methods } from "@agentclientprotocol/sdk";
 import { controller } from "./controller-state";
-import { createSession, listSessions } from "./conversations";
+import { createSession, listSessions, replaySession } from "./conversations";
 import { discoverEngines } from "./discovery";
 import { EngineConnection, type EngineHandlers } from "./engine-connection";
 import { invoke } from "./host";
 import type { Preferences } from "./host-records";
 import { restorePendingRestart } from "./pending-restart";
 import { cancelAllApprovals, requestPermission } from "./permissions";
-import { parseSessionSettings } from "./session-settings";
 import { appendLog, appStore, errorText, NEW_CHAT_TITLE, patchState, type AppState } from "./stores";
-import { applySessionUpdate, gatherReplay } from "./transcript";
+import { applySessionUpdate } from "./transcript";
 
 export const NO_WORKSPACE_TEXT = "Choose a project folder to get started.";
 export const WAIT_TEXT = "Wait for the current operation to finish.";
@@ -82,14 +80,7 @@ export async function connect(): Promise<void> {
     patchState({ account: "ok" });
     if (snapshot.sessionId) {
       patchState({ messages: [], sessionId: snapshot.sessionId });
-      // The engine replays the conversation as updates before it answers.
-      const sessionId = snapshot.sessionId;
-      const result = await gatherReplay(sessionId, () =>
-        connection.control(
-          connection.agent.request(methods.agent.session.load, { sessionId, cwd: connection.info.cwd, mcpServers: [] }),
-        ),
-      );
-      patchState({ settings: parseSessionSettings(result) });
+      await replaySession(connection, snapshot.sessionId);
     } else {
       await createSession(connection);
     }
