@@ -88,6 +88,44 @@ describe("applySessionUpdate", () => {
   });
 });
 
+describe("live updates between two frames", () => {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const chunk = (piece: string) => applySessionUpdate("s1", text("agent_message_chunk", piece));
+  const lastText = () => appStore.get().messages.at(-1)?.text;
+
+  it("change the store once per frame, readers see every one at once, and a list a frame showed never changes", async () => {
+    let changes = 0;
+    const stop = appStore.listen(() => changes++);
+    chunk("a");
+    chunk("b");
+    expect(lastText()).toBe("ab");
+    chunk("c");
+    expect([changes, lastText()]).toEqual([1, "abc"]);
+    await frame();
+    const shownAtFrame = appStore.get().messages;
+    chunk("d");
+    chunk("e");
+    stop();
+    expect([changes, lastText()]).toEqual([2, "abcde"]);
+    expect(appStore.get().messages).not.toBe(shownAtFrame);
+    expect(shownAtFrame.at(-1)?.text).toBe("abc");
+  });
+
+  it("go to a list stored meanwhile by anything else, and leave the list it replaced alone", () => {
+    chunk("a");
+    const replaced = appStore.get().messages;
+    patchState({ messages: [...replaced.map((message) => ({ ...message, status: "complete" })), { id: "9", role: "user", text: "Next" }] });
+    chunk("b");
+    expect(shown()).toEqual([
+      { role: "user", text: "Hi", status: "complete" },
+      { role: "assistant", text: "a", status: "complete" },
+      { role: "user", text: "Next" },
+      { role: "assistant", text: "b", status: "streaming" },
+    ]);
+    expect(replaced.map((message) => message.text)).toEqual(["Hi", "a"]);
+  });
+});
+
 describe("gatherReplay", () => {
   const chunk = text("agent_message_chunk", "replayed");
 

@@ -65,6 +65,42 @@ export function completeStreaming(messages: ChatMessage[]): ChatMessage[] {
 /** The transcript of a conversation being replayed, built off the store. */
 let replay: { sessionId: string; messages: ChatMessage[] } | undefined;
 
+/**
+ * The store's transcript while no frame has shown it yet: live updates grow it in place, so a
+ * fast stream costs one copy of the transcript (and one store change) per frame instead of one
+ * per update. Anything else that changes the transcript stores a new list, which ends this one;
+ * whoever reads the store meanwhile reads every update applied so far.
+ */
+let growing: ChatMessage[] | undefined;
+let sealRequested = false;
+
+// Outside a page (the session core's tests run in Node) a frame is a short timer.
+const nextFrame: (run: () => void) => void =
+  typeof requestAnimationFrame === "function" ? (run) => requestAnimationFrame(run) : (run) => setTimeout(run, 16);
+
+/** Once a frame may have rendered the list, later updates go to a copy: a shown list never changes. */
+function sealAtNextFrame(): void {
+  if (sealRequested) return;
+  sealRequested = true;
+  nextFrame(() => {
+    sealRequested = false;
+    growing = undefined;
+  });
+}
+
+function applyLive(messages: ChatMessage[], update: SessionUpdate): void {
+  if (growing === messages) {
+    applyToMessages(growing, update);
+    return;
+  }
+  const copy = messages.slice();
+  if (!applyToMessages(copy, update)) return;
+  // Requested before the store change wakes the views, so it runs before their render.
+  sealAtNextFrame();
+  growing = copy;
+  patchState({ messages: copy });
+}
+
 export function applySessionUpdate(sessionId: string, update: SessionUpdate): void {
   const state = appStore.get();
   if (sessionId !== state.sessionId) return;
@@ -77,8 +113,7 @@ export function applySessionUpdate(sessionId: string, update: SessionUpdate): vo
     applyToMessages(replay.messages, update);
     return;
   }
-  const messages = state.messages.slice();
-  if (applyToMessages(messages, update)) patchState({ messages });
+  applyLive(state.messages, update);
 }
 
 /**
