@@ -265,31 +265,12 @@ void batch_delivered(GObject* view, GAsyncResult* result, gpointer data) {
         g_object_unref(value);
     }
     if (error) g_error_free(error);
-    (void)platform::run_guarded("event delivery", [&] { batch->impl->script_run(batch->bytes); });
+    batch->impl->taken_by_page(batch->bytes);
 }
 
 }  // namespace
 
-// The page has run a script (or could not): once none is on its way, what gathered
-// meanwhile goes out.
-void WebApp::Impl::script_run(std::size_t bytes) {
-    taken_by_page(bytes);
-    if (--scripts_in_flight > 0) return;
-    bool pending;
-    {
-        std::lock_guard lock(outgoing_mutex);
-        pending = flush_scheduled;
-    }
-    if (pending) flush_outgoing();
-}
-
 void WebApp::Impl::flush_outgoing() {
-    // One flush at a time: while the page has not run the scripts of the last one, messages
-    // gather here, and the last script's completion sends them together. A page busy with a
-    // flood then gets a few large scripts instead of one per idle turn, each of which costs it
-    // a task and the host a round trip. The flush stays scheduled meanwhile, so senders post
-    // nothing more.
-    if (scripts_in_flight > 0) return;
     std::vector<Outgoing> batch;
     {
         std::lock_guard lock(outgoing_mutex);
@@ -317,7 +298,6 @@ void WebApp::Impl::flush_outgoing() {
             continue;
         }
         script += "]);";
-        ++scripts_in_flight;
         webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, batch_delivered, new DeliveredBatch{this, bytes});
     }

@@ -41,8 +41,7 @@ struct WebApp::Impl {
     // listeners belong to the generation that created them.
     std::atomic<std::uint64_t> generation{0};
 
-    // Outgoing host-to-page messages, flushed in one batch per idle turn, or once the page
-    // has run the scripts of the flush before.
+    // Outgoing host-to-page messages, flushed in one batch per idle turn.
     struct Outgoing {
         std::uint64_t generation;
         std::uint64_t callback;
@@ -56,7 +55,6 @@ struct WebApp::Impl {
     static constexpr std::size_t MAX_WAITING_BYTES = 4 << 20;
     static constexpr std::size_t MAX_SCRIPT_BYTES = 256 << 10;
     std::size_t waiting_bytes = 0;
-    std::size_t scripts_in_flight = 0;  // sent and not yet run; GTK thread only
     std::vector<std::function<void()>> resume_when_taken;
 
     // Event listeners of the current page (event thread only... guarded for emit from workers).
@@ -84,7 +82,6 @@ struct WebApp::Impl {
     bool page_keeps_up();
     void when_page_keeps_up(std::function<void()> resume);
     void taken_by_page(std::size_t bytes);
-    void script_run(std::size_t bytes);
     void page_committed();
     void finish_and_exit();
 };
