@@ -49,8 +49,8 @@ test("a channel delivers 10,000 messages from several worker threads in send ord
 });
 
 test("a page reloaded while a flood of messages is on its way gets every message sent to it afterwards", async () => {
-  // Delivery waits for the page to run what is on its way: a script lost with the old page
-  // would stop every later message.
+  // What the old page had on its way when it went is dropped or fails with it; none of it may
+  // hold up the messages sent to the new page.
   await app.value(async (host) => {
     let arrived;
     const first = new Promise((resolve) => (arrived = resolve));
