@@ -20,8 +20,9 @@ after(async () => {
   await desktop?.stop();
 });
 
-test("a channel delivers 10,000 messages from several worker threads in send order", async (t) => {
-  const result = await app.value(async (host, count, threads) => {
+/** Sends `count` messages on a new channel from `threads` worker threads; answers what arrived. */
+function burstInOrder(count, threads) {
+  return app.value(async (host, count, threads) => {
     const seqs = [];
     const senders = new Set();
     let all;
@@ -35,12 +36,33 @@ test("a channel delivers 10,000 messages from several worker threads in send ord
     await received;
     const firstOutOfOrder = seqs.findIndex((seq, index) => seq !== index);
     return { answered, received: seqs.length, firstOutOfOrder, senders: senders.size };
-  }, 10_000, 4);
+  }, count, threads);
+}
+
+test("a channel delivers 10,000 messages from several worker threads in send order", async (t) => {
+  const result = await burstInOrder(10_000, 4);
   assert.deepEqual(
     { answered: result.answered, received: result.received, firstOutOfOrder: result.firstOutOfOrder },
     { answered: 10_000, received: 10_000, firstOutOfOrder: -1 },
   );
   t.diagnostic(`${result.senders} of 4 threads sent`);
+});
+
+test("a page reloaded while a flood of messages is on its way gets every message sent to it afterwards", async () => {
+  // What the old page had on its way when it went is dropped or fails with it; none of it may
+  // hold up the messages sent to the new page.
+  await app.value(async (host) => {
+    let arrived;
+    const first = new Promise((resolve) => (arrived = resolve));
+    host.invoke("test_burst", { events: host.channel(() => arrived()), count: 200_000, threads: 2 }).catch(() => {});
+    await first;
+  });
+  await app.reload();
+  const result = await burstInOrder(1_000, 2);
+  assert.deepEqual(
+    { answered: result.answered, received: result.received, firstOutOfOrder: result.firstOutOfOrder },
+    { answered: 1_000, received: 1_000, firstOutOfOrder: -1 },
+  );
 });
 
 test("a broadcast event reaches its listener and stops after unlisten", async () => {

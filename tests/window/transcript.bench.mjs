@@ -5,7 +5,8 @@
 //     transcript once from a ready store (the ratio); "delivered" is the part until the store
 //     held the whole transcript (the engine's replay through the relay and the ACP library),
 //     and "engine" the fake engine's own time from receiving the load to answering it, from
-//     its log: the floor of the open;
+//     its log: the floor of the open; "shown_after_delivery" is the rest, from the store's
+//     change to the frame that shows the end (the first render of the opened conversation);
 //   stream_2MiB_reply (and _unbroken): a 2 MiB reply streamed in 64 KiB chunks, from the send
 //     to the first frame after the turn ended, and the longest main-thread task meanwhile;
 //   stream_5000_chunks: 5,000 small chunks fed to the session core as the relay delivers them
@@ -231,6 +232,7 @@ async function main() {
       if (open.messages < count) throw new Error(`expected ${count} messages, got ${open.messages}`);
       figures.push(`transcript_open_${count}: ${ms(open.open)}`);
       figures.push(`transcript_open_${count} delivered: ${ms(open.delivered)}`);
+      figures.push(`transcript_open_${count} shown_after_delivery: ${ms(open.open - open.delivered)}`);
       figures.push(`transcript_open_${count} engine: ${ms(engineReplayMs(engineLog, `long-${count}`))}`);
       figures.push(`transcript_open_${count} render_once: ${ms(open.once)}`);
       figures.push(`transcript_open_${count} ratio: ${(open.open / open.once).toFixed(2)}x`);

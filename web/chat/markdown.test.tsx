@@ -134,6 +134,14 @@ describe("the converter", () => {
       expect(markdown.lexer(text), JSON.stringify(text)).toEqual(marked.lexer(text));
     }
   });
+
+  it("lexes generated texts of link-like fragments exactly as the library does", () => {
+    const fragments = ["http://a.io", "HTTPS://b.io/p", "ftp://f.io", "http:/x", "www.w.io", "WWW.x.io", "mailto:a@b.io", "MAILTO:c@d.io",
+      "xmpp:u@h.io/r", "a.b+c@d.io", "-_@e.io", "@", "[", "]", "[x]", "(", ")", "<", ">", "*", "_", "~", "`", ".", ":", "/", "w", " ", "\n"];
+    for (const text of generatedTexts(fragments, 13, 2000, 12)) {
+      expect(markdown.lexer(text), JSON.stringify(text)).toEqual(marked.lexer(text));
+    }
+  });
 });
 
 describe("streaming", () => {

@@ -20,13 +20,25 @@ import { Marked, type Token } from "marked";
 const SETEXT_UNDERLINE = /\n {0,3}(?:=+|-+)[ \t]*(?:\n|$)/;
 const BLANK_LINE = /\n[ \t]*\n/;
 
-/** The library with its default options; only the setext heading rule answers sooner. */
+// The bare link rule (a web address or an e-mail address without angle brackets) is tried
+// wherever a run of text stops, at a bracket for instance. Its expression is alternatives that
+// each begin with "^", which this engine does not take as anchored: it tries every later
+// position of the rest of the paragraph, so a long paragraph with many brackets costs the
+// square of its length (about a second for 64 KB). A bare link can only begin with one of
+// these starts, so without one the tokenizer answers "no link" at once; with one it runs the
+// library's own rule.
+const BARE_LINK_START = /^(?:mailto:|xmpp:|(?:https?|ftp):\/\/|www\.|[A-Za-z0-9._+-]+@)/i;
+
+/** The library with its default options; only the setext heading and bare link rules answer sooner. */
 export const markdown = new Marked({
   tokenizer: {
     lheading(src: string) {
       const blank = src.search(BLANK_LINE);
       const head = blank < 0 ? src : src.slice(0, blank + 1);
       return SETEXT_UNDERLINE.test(head) ? false : undefined;
+    },
+    url(src: string) {
+      return BARE_LINK_START.test(src) ? false : undefined;
     },
   },
 });

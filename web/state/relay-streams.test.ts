@@ -110,7 +110,7 @@ describe("joining text chunks", () => {
       return params?.update?.content?.text ?? "other";
     });
 
-  it.each<[string, string[], string[]]>([
+  it.each<[string, string[], unknown[]]>([
     ["joins unread chunks of one kind and conversation", [chunk("Hel"), chunk("lo"), chunk(" there")], ["Hello there"]],
     ["joins thoughts and user chunks alike", [chunk("a", "agent_thought_chunk"), chunk("b", "agent_thought_chunk"), chunk("c", "user_message_chunk"), chunk("d", "user_message_chunk")], ["ab", "cd"]],
     ["keeps chunks of another kind apart", [chunk("a"), chunk("b", "agent_thought_chunk"), chunk("c")], ["a", "b", "c"]],
@@ -126,6 +126,18 @@ describe("joining text chunks", () => {
         JSON.stringify({ jsonrpc: "2.0", id: 4, method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "d" } } } }),
       ],
       ["a", "b", "c", "d"],
+    ],
+    [
+      "keeps chunks of another protocol version, with more parameters or with a text or conversation that is no string apart",
+      [
+        chunk("a"),
+        JSON.stringify({ jsonrpc: "1.0", method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "b" } } } }),
+        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s1", turn: 1, update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "c" } } } }),
+        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: ["d"] } } } }),
+        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: 1, update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "e" } } } }),
+        chunk("f"),
+      ],
+      ["a", "b", "c", ["d"], "e", "f"],
     ],
   ])("%s", async (_, lines, expected) => {
     const { messages } = await throughMessages(lines, 1024);

@@ -67,14 +67,24 @@ function hasExactly(value: unknown, keys: string[]): value is Record<string, unk
   return own.length === keys.length && keys.every((key) => Object.hasOwn(value, key));
 }
 
+type Fields = Record<string, unknown> | null | undefined;
+
 /** A `session/update` chunk of text and nothing else, so one with two texts means the same. */
 function isTextChunk(message: unknown): message is TextChunk {
-  if (!hasExactly(message, ["jsonrpc", "method", "params"]) || message.jsonrpc !== "2.0") return false;
-  if (message.method !== "session/update" || !hasExactly(message.params, ["sessionId", "update"])) return false;
-  const { sessionId, update } = message.params;
-  if (typeof sessionId !== "string" || !hasExactly(update, ["sessionUpdate", "content"])) return false;
-  if (typeof update.sessionUpdate !== "string" || !CHUNK_KINDS.has(update.sessionUpdate)) return false;
-  return hasExactly(update.content, ["type", "text"]) && update.content.type === "text" && typeof update.content.text === "string";
+  // The values first, which turn most messages away at once; then that they have no other keys.
+  const params = (message as Fields)?.params as Fields;
+  const update = params?.update as Fields;
+  const content = update?.content as Fields;
+  if ((message as Fields)?.method !== "session/update" || typeof params?.sessionId !== "string") return false;
+  if (typeof update?.sessionUpdate !== "string" || !CHUNK_KINDS.has(update.sessionUpdate)) return false;
+  if (content?.type !== "text" || typeof content.text !== "string") return false;
+  return (
+    hasExactly(message, ["jsonrpc", "method", "params"]) &&
+    message.jsonrpc === "2.0" &&
+    hasExactly(params, ["sessionId", "update"]) &&
+    hasExactly(update, ["sessionUpdate", "content"]) &&
+    hasExactly(content, ["type", "text"])
+  );
 }
 
 /**
@@ -93,7 +103,8 @@ export class IncomingMessages {
   private controller!: ReadableStreamDefaultController<AnyMessage>;
   private open = true;
   private failure: Error | undefined;
-  private lastQueued: unknown;
+  /** The last message queued, when it is a text chunk. */
+  private lastQueuedChunk: TextChunk | undefined;
 
   constructor(
     private readonly answers: OutgoingMessages,
@@ -139,11 +150,12 @@ export class IncomingMessages {
   }
 
   private enqueue(message: AnyMessage): void {
-    const last = this.lastQueued;
+    const chunk = isTextChunk(message);
+    const last = this.lastQueuedChunk;
     // The queue holds messages only while the library is not waiting for one; its last message
     // is then the last one queued.
     const unread = (this.controller.desiredSize ?? 1) < 1;
-    if (unread && isTextChunk(last) && isTextChunk(message)) {
+    if (unread && chunk && last) {
       const [before, after] = [last.params, message.params];
       if (before.sessionId === after.sessionId && before.update.sessionUpdate === after.update.sessionUpdate) {
         before.update.content.text += after.update.content.text;
@@ -151,7 +163,8 @@ export class IncomingMessages {
       }
     }
     this.controller.enqueue(message);
-    this.lastQueued = message;
+    // Nothing changes a queued message but a join, which keeps it a text chunk.
+    this.lastQueuedChunk = chunk ? message : undefined;
   }
 
   end(): void {
