@@ -1,7 +1,7 @@
 import "./testing/dom-compat";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { answerPermission, patchState, type ChatMessage, type PendingApproval } from "../state";
+import { answerPermission, applySessionUpdate, patchState, type ChatMessage, type PendingApproval } from "../state";
 import { nextFrame, READY, resetStores } from "./testing/stores";
 import { TAIL_ENTRIES, Transcript } from "./Transcript";
 
@@ -99,6 +99,15 @@ describe("messages", () => {
     await nextFrame();
     expect(document.querySelector(".message.user .markdown")).toBe(first);
     expect(document.querySelector(".message.assistant .markdown")?.textContent).toContain("Done. More.");
+  });
+
+  it("shows every chunk of a reply that was streaming when the transcript appeared", async () => {
+    const chunk = (text: string) => applySessionUpdate("s1", { sessionUpdate: "agent_message_chunk", content: { type: "text", text } });
+    chunk("Streamed ");
+    show();
+    chunk("to the end.");
+    await nextFrame();
+    expect(document.querySelector(".message.assistant .markdown")?.textContent?.trim()).toBe("Streamed to the end.");
   });
 });
 

@@ -10,16 +10,17 @@ export function useFrameState(): AppState {
   const [state, setState] = useState(appStore.get);
   useEffect(() => {
     let frame = 0;
-    const render = () => {
+    const render = (state: AppState) => {
       frame = 0;
       // Within the frame, so the new entries are laid out and painted in it.
-      flushSync(() => setState(appStore.get()));
+      flushSync(() => setState(state));
     };
     const stop = appStore.listen(() => {
-      if (frame === 0) frame = requestAnimationFrame(render);
+      if (frame === 0) frame = requestAnimationFrame(() => render(appStore.get()));
     });
-    // Whatever changed between the first render and this subscription.
-    setState(appStore.get());
+    // Whatever changed since the first render, and a streamed message the store grew in place
+    // meanwhile (it does so until the next frame), which leaves its state record as it was.
+    frame = requestAnimationFrame(() => render({ ...appStore.get() }));
     return () => {
       stop();
       cancelAnimationFrame(frame);
