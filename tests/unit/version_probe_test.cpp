@@ -9,6 +9,7 @@
 #include "discovery/probe_group.hpp"
 #include "discovery/version_probe.hpp"
 #include "platform/runtime.hpp"
+#include "support/process_probe.hpp"
 #include "support/temp_tree.hpp"
 
 using namespace corvane;
@@ -110,13 +111,9 @@ TEST_F(VersionProbeTest, CandidatesThatNeverFinishAreEndedAtTheLimit) {
     ASSERT_TRUE(in) << "the family was not started within the limit";
     const auto pids = nlohmann::json::parse(in);
     for (const char* member : {"engine", "child", "grandchild"}) {
-        const int pid = pids[member].get<int>();
-        // Gone, or at most a zombie waiting for its (foreign) parent.
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text;
-        std::getline(stat, text);
-        const auto state_at = text.rfind(')');
-        EXPECT_TRUE(!stat || (state_at != std::string::npos && text.substr(state_at + 2, 1) == "Z")) << member;
+        // Killed: gone, or at most a zombie waiting for its (foreign) parent. A killed process
+        // may still be listed as running for a moment, until it is scheduled to die.
+        EXPECT_TRUE(corvane::testing::process_ends(pids[member].get<pid_t>())) << member;
     }
 }
 
