@@ -1,0 +1,57 @@
+# The Windows x64 build of the host core (cmake/mingw-w64-x86_64.cmake): the command
+# vocabulary and the host's portable parts over the Windows backend of the platform layer,
+# with the host unit tests that run on it under Wine. The GTK shell and the tray are not
+# part of it; a Windows window layer would implement the command vocabulary (src/command).
+#
+# Only header-only libraries come from the build machine (Asio, nlohmann-json), through a
+# folder of their own so that no other system header leaks in. GoogleTest is built from
+# Debian's source tree. Brotli and simdjson have no Windows build here: the asset table is
+# embedded stored, and the strict JSON reader decides every text by itself.
+
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+# Asio and GoogleTest objects outgrow the default section count of PE objects.
+add_compile_options(-Wa,-mbig-obj)
+
+set(HEADER_ONLY_INCLUDE ${CMAKE_BINARY_DIR}/header-only)
+file(MAKE_DIRECTORY ${HEADER_ONLY_INCLUDE})
+foreach(entry asio.hpp asio nlohmann)
+  if(NOT EXISTS ${HEADER_ONLY_INCLUDE}/${entry})
+    file(CREATE_LINK /usr/include/${entry} ${HEADER_ONLY_INCLUDE}/${entry} SYMBOLIC)
+  endif()
+endforeach()
+find_package(Threads REQUIRED)
+
+include(cmake/host_sources.cmake)
+
+# The parts of the host that build for Windows today; the rest waits for its backends.
+set(WINDOWS_PORTABLE_SOURCES
+  src/platform/async_lock.cpp src/platform/paths.cpp src/platform/strict_json.cpp
+  src/platform/utf8.cpp src/platform/white_space.cpp src/platform/environment.cpp
+  src/engine/engine_candidates.cpp src/engine/acp_message_check.cpp)
+file(GLOB COMMAND_SOURCES CONFIGURE_DEPENDS src/command/*.cpp)
+add_library(corvane_command STATIC ${COMMAND_SOURCES})
+target_include_directories(corvane_command PUBLIC src)
+target_include_directories(corvane_command SYSTEM PUBLIC ${HEADER_ONLY_INCLUDE})
+target_link_libraries(corvane_command PUBLIC Threads::Threads)
+
+add_library(corvane_host STATIC ${WINDOWS_PORTABLE_SOURCES} ${HOST_WINDOWS_SOURCES})
+target_include_directories(corvane_host PUBLIC src)
+target_link_libraries(corvane_host PUBLIC corvane_command shell32 ole32)
+
+# --- Tests: the shared tables that the Windows build runs, and the Windows backend's own.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(WINDOWS_UNIT_TEST_SOURCES
+  tests/unit/paths_test.cpp tests/unit/utf8_test.cpp tests/unit/strict_json_test.cpp
+  tests/unit/engine_candidates_test.cpp tests/unit/acp_message_check_test.cpp)
+file(GLOB WINDOWS_ONLY_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/windows/*.cpp)
+
+enable_testing()
+add_executable(corvane_unit_tests ${WINDOWS_UNIT_TEST_SOURCES} ${WINDOWS_ONLY_TEST_SOURCES})
+target_include_directories(corvane_unit_tests PRIVATE tests/unit)
+target_link_libraries(corvane_unit_tests PRIVATE corvane_host gtest gtest_main gmock)
+include(GoogleTest)
+# Listing the tests starts the program under Wine once; the first start of a prefix is slow.
+gtest_discover_tests(corvane_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES TIMEOUT 120)
