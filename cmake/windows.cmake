@@ -46,12 +46,18 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 set(WINDOWS_UNIT_TEST_SOURCES
   tests/unit/paths_test.cpp tests/unit/utf8_test.cpp tests/unit/strict_json_test.cpp
   tests/unit/engine_candidates_test.cpp tests/unit/acp_message_check_test.cpp)
-file(GLOB WINDOWS_ONLY_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/windows/*.cpp)
+file(GLOB WINDOWS_ONLY_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/windows/*_test.cpp)
+
+# The tests' child program on Windows, where the Node-based fake engine cannot run.
+add_executable(tree_helper tests/unit/windows/tree_helper.cpp)
+target_link_libraries(tree_helper PRIVATE corvane_host)
 
 enable_testing()
 add_executable(corvane_unit_tests ${WINDOWS_UNIT_TEST_SOURCES} ${WINDOWS_ONLY_TEST_SOURCES})
 target_include_directories(corvane_unit_tests PRIVATE tests/unit)
 target_link_libraries(corvane_unit_tests PRIVATE corvane_host gtest gtest_main gmock)
+target_compile_definitions(corvane_unit_tests PRIVATE CORVANE_TREE_HELPER="$<TARGET_FILE:tree_helper>")
+add_dependencies(corvane_unit_tests tree_helper)
 include(GoogleTest)
 # Listing the tests starts the program under Wine once; the first start of a prefix is slow.
 gtest_discover_tests(corvane_unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 PROPERTIES TIMEOUT 120)
