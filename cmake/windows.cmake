@@ -27,7 +27,9 @@ include(cmake/host_sources.cmake)
 set(WINDOWS_PORTABLE_SOURCES
   src/platform/async_lock.cpp src/platform/paths.cpp src/platform/strict_json.cpp
   src/platform/utf8.cpp src/platform/white_space.cpp src/platform/environment.cpp
-  src/engine/engine_candidates.cpp src/engine/acp_message_check.cpp)
+  src/engine/engine_candidates.cpp src/engine/acp_message_check.cpp
+  src/main/close_policy.cpp src/main/preferences.cpp src/main/preferences_reader.cpp src/main/preferences_fields.cpp
+  src/discovery/workspace_roots.cpp src/discovery/discovery_report.cpp src/discovery/discovery_files.cpp)
 file(GLOB COMMAND_SOURCES CONFIGURE_DEPENDS src/command/*.cpp)
 add_library(corvane_command STATIC ${COMMAND_SOURCES})
 target_include_directories(corvane_command PUBLIC src)
@@ -45,7 +47,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 set(WINDOWS_UNIT_TEST_SOURCES
   tests/unit/paths_test.cpp tests/unit/utf8_test.cpp tests/unit/strict_json_test.cpp
-  tests/unit/engine_candidates_test.cpp tests/unit/acp_message_check_test.cpp)
+  tests/unit/engine_candidates_test.cpp tests/unit/acp_message_check_test.cpp
+  tests/unit/close_policy_test.cpp tests/unit/workspace_roots_test.cpp tests/unit/preferences_test.cpp)
 file(GLOB WINDOWS_ONLY_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/windows/*_test.cpp)
 
 # The tests' child program on Windows, where the Node-based fake engine cannot run.

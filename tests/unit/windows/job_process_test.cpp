@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/windows/job_process.hpp"
+#include "platform/windows/url_handler.hpp"
 #include "platform/windows/wide_text.hpp"
 
 using namespace corvane;
@@ -118,4 +120,24 @@ TEST(JobProcess, LettingGoOfTheJobEndsTheTree) {
     ASSERT_EQ(pids.size(), 3u);
     child.reset();  // what the system does with the host's handles when the host is killed
     for (DWORD pid : pids) EXPECT_TRUE(has_ended(pid)) << pid;
+}
+
+TEST(UrlHandler, TheLinkIsOneArgumentWhateverItHolds) {
+    const std::string links[] = {
+        "https://corvane.example/account",
+        "https://corvane.example/a b?q=\"x\"&r=1",
+        "https://corvane.example/path\\with\\backslashes\\",
+        "https://corvane.example/" + NON_ASCII,
+    };
+    for (const auto& link : links) {
+        const std::wstring line = platform::url_handler_command_line(link);
+        int count = 0;
+        wchar_t** argv = ::CommandLineToArgvW(line.c_str(), &count);
+        ASSERT_NE(argv, nullptr);
+        ASSERT_EQ(count, 3) << link;
+        EXPECT_EQ(std::wstring(argv[0]), L"rundll32.exe");
+        EXPECT_EQ(std::wstring(argv[1]), L"url.dll,FileProtocolHandler");
+        EXPECT_EQ(platform::from_wide(argv[2]), link);
+        ::LocalFree(argv);
+    }
 }

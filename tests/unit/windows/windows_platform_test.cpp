@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "main/preferences.hpp"
 #include "platform/app_folders.hpp"
 #include "platform/environment.hpp"
 #include "platform/folder_entries.hpp"
@@ -124,4 +125,28 @@ TEST(WindowsErrors, SystemMessageWithoutLineEndAndTheCode) {
         EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
     }
     EXPECT_EQ(platform::os_error_text(0x2FFFFFFF), "Unknown error 805306367 (os error 805306367)");
+}
+
+TEST_F(TempTree, PreferencesFileUnderANonAsciiRoamingFolder) {
+    const std::string roaming = from_wide(root.wstring()) + "\\" + NON_ASCII;
+    platform::Environment env{{"APPDATA", roaming}};
+    auto missing = host::load_preferences(env);
+    ASSERT_TRUE(missing) << missing.error();
+    EXPECT_EQ(*missing, host::Preferences{});
+
+    const host::Preferences saved{"C:\\Tools\\" + NON_ASCII + "\\corvane.exe", "D:\\work", false};
+    ASSERT_TRUE(host::save_preferences(saved, env));
+    ASSERT_TRUE(host::save_preferences(saved, env));  // replacing the file works as well
+    auto loaded = host::load_preferences(env);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(*loaded, saved);
+    EXPECT_EQ(platform::list_folder_entries(roaming + "\\ai.corvane.desktop", 10),
+              std::vector<std::string>{"preferences.json"});  // no temporary file left
+
+    // A folder in the file's place is read as an error, not as a missing file.
+    const std::string blocked = from_wide(root.wstring()) + "\\blocked";
+    std::filesystem::create_directories(to_wide(blocked + "\\ai.corvane.desktop\\preferences.json"));
+    auto refused = host::load_preferences(platform::Environment{{"APPDATA", blocked}});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find(" (os error "), std::string::npos) << refused.error();
 }
