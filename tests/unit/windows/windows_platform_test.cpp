@@ -11,10 +11,12 @@
 
 #include "main/preferences.hpp"
 #include "platform/app_folders.hpp"
+#include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/home_folder.hpp"
 #include "platform/os_error.hpp"
+#include "platform/own_executable.hpp"
 #include "platform/windows/wide_text.hpp"
 
 using namespace corvane;
@@ -149,4 +151,40 @@ TEST_F(TempTree, PreferencesFileUnderANonAsciiRoamingFolder) {
     auto refused = host::load_preferences(platform::Environment{{"APPDATA", blocked}});
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find(" (os error "), std::string::npos) << refused.error();
+}
+
+TEST_F(TempTree, CanonicalPathIsTheExtendedLengthFinalPath) {
+    const std::string base = from_wide(root.wstring());
+    std::filesystem::create_directories(to_wide(base + "\\" + NON_ASCII + "\\Proj"));
+    std::ofstream(std::filesystem::path(to_wide(base + "\\" + NON_ASCII + "\\Proj\\file.txt"))) << "x";
+    auto expected = platform::canonical_path(base + "\\" + NON_ASCII + "\\Proj");
+    ASSERT_TRUE(expected) << expected.error();
+    EXPECT_TRUE(expected->starts_with("\\\\?\\")) << *expected;
+    EXPECT_TRUE(expected->ends_with("\\" + NON_ASCII + "\\Proj")) << *expected;
+    struct Case {
+        std::string path;
+        std::string canonical;
+    } cases[] = {
+        {base + "\\" + NON_ASCII + "\\Proj", *expected},
+        {base + "/" + NON_ASCII + "/Proj/", *expected},
+        {base + "\\" + NON_ASCII + "\\.\\Proj\\..\\Proj", *expected},
+        {base + "\\" + NON_ASCII + "\\Proj\\file.txt", *expected + "\\file.txt"},
+    };
+    for (const auto& c : cases) {
+        auto canonical = platform::canonical_path(c.path);
+        ASSERT_TRUE(canonical) << c.path << ": " << canonical.error();
+        EXPECT_EQ(*canonical, c.canonical) << c.path;
+    }
+    for (const std::string& missing : {base + "\\none", std::string(), std::string("a\0b", 3)}) {
+        auto refused = platform::canonical_path(missing);
+        ASSERT_FALSE(refused) << missing;
+        EXPECT_NE(refused.error().find(" (os error "), std::string::npos) << refused.error();
+    }
+}
+
+TEST(WindowsFolders, OwnExecutableIsThisProgram) {
+    platform::resolve_own_executable();
+    const std::string& own = platform::own_executable();
+    EXPECT_TRUE(own.ends_with("corvane_unit_tests.exe")) << own;
+    EXPECT_TRUE(std::filesystem::is_regular_file(to_wide(own))) << own;
 }
