@@ -73,7 +73,11 @@ TEST_F(TempTree, ListsEntriesWithNonAsciiNames) {
 TEST(WindowsEnvironment, ReadsWideValuesAndKeepsEmptyOnes) {
     ASSERT_TRUE(::SetEnvironmentVariableW(L"CORVANE_TEST_WIDE", to_wide(NON_ASCII).c_str()));
     ASSERT_TRUE(::SetEnvironmentVariableW(L"CORVANE_TEST_EMPTY", L""));
+    ASSERT_TRUE(::SetEnvironmentVariableW(L"Corvane_Test_Mixed", L"x"));
     auto env = platform::Environment::from_process();
+    // Names are case-insensitive on Windows: "Path" is what the host reads as PATH.
+    EXPECT_EQ(env.get("CORVANE_TEST_MIXED"), "x");
+    ::SetEnvironmentVariableW(L"Corvane_Test_Mixed", nullptr);
     EXPECT_EQ(env.get("CORVANE_TEST_WIDE"), NON_ASCII);
     // An empty variable is set (the candidate rows depend on that).
     EXPECT_EQ(env.get("CORVANE_TEST_EMPTY"), std::string());
