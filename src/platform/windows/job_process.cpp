@@ -68,16 +68,34 @@ Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
     for (const auto& arg : options.args) command_line += L" " + quote_command_line_argument(to_wide(arg));
     const std::wstring cwd = options.cwd ? to_wide(*options.cwd) : std::wstring();
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in->child.get();
-    startup.hStdOutput = out->child.get();
-    startup.hStdError = err->child.get();
+    // Only the three pipe ends are inherited, so a child started at the same time on another
+    // thread never holds this child's pipes open (which would keep its readers waiting).
+    HANDLE inherited[] = {in->child.get(), out->child.get(), err->child.get()};
+    SIZE_T attributes_size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributes_size);
+    std::vector<unsigned char> attributes_buffer(attributes_size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_buffer.data());
+    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size)) return last_error();
+    struct AttributesEnd {
+        LPPROC_THREAD_ATTRIBUTE_LIST list;
+        ~AttributesEnd() { ::DeleteProcThreadAttributeList(list); }
+    } attributes_end{attributes};
+    if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                     nullptr, nullptr)) {
+        return last_error();
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = in->child.get();
+    startup.StartupInfo.hStdOutput = out->child.get();
+    startup.StartupInfo.hStdError = err->child.get();
+    startup.lpAttributeList = attributes;
     PROCESS_INFORMATION started{};
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT;
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
     if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                          options.cwd ? cwd.c_str() : nullptr, &startup, &started)) {
+                          options.cwd ? cwd.c_str() : nullptr, &startup.StartupInfo, &started)) {
         return last_error();
     }
     child.process_ = UniqueHandle(started.hProcess);

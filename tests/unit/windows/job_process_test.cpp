@@ -141,3 +141,21 @@ TEST(UrlHandler, TheLinkIsOneArgumentWhateverItHolds) {
         ::LocalFree(argv);
     }
 }
+
+TEST(JobProcess, InheritsNoHandleButItsOwnStreams) {
+    // An inheritable pipe of the host's, as another start on another thread has one for a
+    // moment: a child started meanwhile must not hold it open.
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read_end, &write_end, &inherit, 0));
+    UniqueHandle reader(read_end), writer(write_end);
+    std::optional<JobProcess> child;
+    auto pids = start_tree(child);
+    ASSERT_EQ(pids.size(), 3u);
+    writer.reset();
+    DWORD available = 0;
+    EXPECT_FALSE(::PeekNamedPipe(reader.get(), nullptr, 0, nullptr, &available, nullptr))
+        << "a child holds the host's pipe open";
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
+    child->end_tree();
+}
