@@ -11,9 +11,15 @@ DEBIAN_PACKAGES=(
   nodejs npm
 )
 
+# The Windows build of the host core (scripts/test-windows): the cross compiler and Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+
+# Installs the packages named, or DEBIAN_PACKAGES when none are.
 install_system_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${DEBIAN_PACKAGES[@]}")
   local missing=()
-  for package in "${DEBIAN_PACKAGES[@]}"; do
+  for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   # A newer Node.js installed outside the package manager serves as well as Debian's.
