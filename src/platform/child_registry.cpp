@@ -129,6 +129,8 @@ void note_collected(pid_t pid) {
 }
 
 void watch_guard(pid_t guard, int pidfd, bool ends_with_host) {
+    // A host that is no subreaper has no watch; its guards' orphans go to init.
+    if (!registry().wake) return;
     UniqueFd copy(::fcntl(pidfd, F_DUPFD_CLOEXEC, 0));
     if (!copy) return;
     {

@@ -26,8 +26,8 @@ void become_subreaper();
 void note_started(pid_t pid);
 void note_collected(pid_t pid);
 
-// A guard to watch (its pidfd is duplicated); `ends_with_host` when its tree must end
-// before the host exits (see end_trees_of_host).
+// A guard to watch (its pidfd is duplicated) once the host is a subreaper; `ends_with_host`
+// when its tree must end before the host exits (see end_trees_of_host).
 void watch_guard(pid_t guard, int pidfd, bool ends_with_host);
 
 // Ends and collects every orphan that came to the host, with whatever it started.
