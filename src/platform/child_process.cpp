@@ -85,6 +85,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
       end_on_release_(other.end_on_release_),
       guard_(std::exchange(other.guard_, std::nullopt)),
       guard_ended_(std::exchange(other.guard_ended_, false)),
+      guard_killed_(std::exchange(other.guard_killed_, false)),
       status_(std::exchange(other.status_, std::nullopt)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
@@ -98,6 +99,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
         end_on_release_ = other.end_on_release_;
         guard_ = std::exchange(other.guard_, std::nullopt);
         guard_ended_ = std::exchange(other.guard_ended_, false);
+        guard_killed_ = std::exchange(other.guard_killed_, false);
         status_ = std::exchange(other.status_, std::nullopt);
     }
     return *this;
@@ -121,6 +123,7 @@ void ChildProcess::release() {
     pidfd_.reset();
     guard_.reset();
     guard_ended_ = false;
+    guard_killed_ = false;
     pid_ = -1;
     status_.reset();
 }
@@ -168,6 +171,7 @@ Result<bool> ChildProcess::collect_process() {
         return true;
     }
     guard_ended_ = true;
+    guard_killed_ = info.si_code != CLD_EXITED;
     read_report();
     // A guard that ended without a report (killed, say) answers its own end for the program.
     if (!status_) status_ = status_of(info);

@@ -72,6 +72,8 @@ public:
     // Whether nothing of the tree is left: the process was collected, and for a guarded
     // child its guard too.
     bool tree_ended() const { return guard_ ? guard_ended_ : status_.has_value(); }
+    // A guarded child whose guard was ended by a signal: what it held came to the host.
+    bool guard_killed() const { return guard_killed_; }
 
     // Collects the exit status if the process has ended, without waiting.
     std::optional<ExitStatus> try_wait();
@@ -111,6 +113,7 @@ private:
     bool end_on_release_ = true;
     std::optional<GuardLink> guard_;
     bool guard_ended_ = false;
+    bool guard_killed_ = false;
     std::optional<ExitStatus> status_;
 };
 

@@ -169,6 +169,24 @@ void sweep_orphans() {
     }
 }
 
+asio::awaitable<void> sweep_orphans_now() {
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
+        [executor](auto handler) {
+            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+            auto resume = [executor, shared] { asio::post(executor, std::move(*shared)); };
+            try {
+                std::thread([resume] {
+                    sweep_orphans();
+                    resume();
+                }).detach();
+            } catch (const std::system_error&) {
+                resume();  // no thread to spare: the watch thread sweeps in any case
+            }
+        },
+        asio::use_awaitable);
+}
+
 void end_trees_of_host(std::chrono::milliseconds limit) {
     auto& shared = registry();
     std::vector<std::pair<pid_t, UniqueFd>> ending;

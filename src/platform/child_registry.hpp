@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <asio.hpp>
 #include <chrono>
 #include <mutex>
 
@@ -32,6 +33,8 @@ void watch_guard(pid_t guard, int pidfd, bool ends_with_host);
 
 // Ends and collects every orphan that came to the host, with whatever it started.
 void sweep_orphans();
+// The same on a thread of its own, the calling task suspended until it is done.
+asio::awaitable<void> sweep_orphans_now();
 
 // At the host's exit: asks every guard whose tree ends with the host to end it, waits for
 // them up to `limit`, ends what is left itself, then sweeps. Waits on the calling thread.

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/child_registry.hpp"
 #include "platform/pidfd.hpp"
 
 namespace corvane::platform {
@@ -92,7 +93,11 @@ asio::awaitable<void> kill_process_tree(ChildProcess& child) {
     if (child.guarded()) {
         // The guard holds the whole tree, orphans included, and exits once it has ended it.
         child.end_tree();
-        if (co_await child.wait_for_tree_end(GUARD_ANSWER_LIMIT)) co_return;
+        if (co_await child.wait_for_tree_end(GUARD_ANSWER_LIMIT)) {
+            // A guard that was killed left its tree to the host: ended before this returns.
+            if (child.guard_killed()) co_await children::sweep_orphans_now();
+            co_return;
+        }
     }
     // An unguarded child, or a guard that did not answer: what is below it is its tree.
     TreeFreeze freeze(child.pid(), child.pidfd());
@@ -101,6 +106,7 @@ asio::awaitable<void> kill_process_tree(ChildProcess& child) {
     // A process killed with SIGKILL ends at once unless the system holds it in a call; the
     // wait stays bounded, and what is left is collected by a waiter of its own.
     (void)co_await child.wait_for_tree_end(GUARD_ANSWER_LIMIT);
+    if (child.guarded()) co_await children::sweep_orphans_now();
 }
 
 }  // namespace corvane::platform
