@@ -41,7 +41,7 @@ function CurrentPage({ openSettings }: { openSettings: () => void }) {
 export function CompanionShell() {
   const quick = useStore(companionStore).view === "quick";
   const page = useStore(activePage);
-  const { error, approvals, account } = useAppFields("error", "approvals", "account");
+  const { error, approvals, account, notice } = useAppFields("error", "approvals", "account", "notice");
   const [settingsOpen, setSettingsOpen] = useState(false);
 
   useEffect(() => {
@@ -75,6 +75,14 @@ export function CompanionShell() {
           <div className="error-banner" role="alert">
             {error}
             <button type="button" className="quiet" aria-label="Dismiss error" onClick={() => patchState({ error: null })}>
+              <Icon name="close" />
+            </button>
+          </div>
+        )}
+        {notice !== null && (
+          <div className="notice-banner" role="status">
+            {notice}
+            <button type="button" className="quiet" aria-label="Dismiss notice" onClick={() => patchState({ notice: null })}>
               <Icon name="close" />
             </button>
           </div>

@@ -80,3 +80,8 @@ export function readAgentProfile(answer: unknown): AgentProfile {
   }
   return profile;
 }
+
+/** The agent's own name for the pages, for an agent other than the Corvane engine. */
+export function otherAgentLabel(profile: AgentProfile): string | undefined {
+  return profile.offersExtensions ? undefined : profile.label;
+}

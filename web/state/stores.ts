@@ -27,6 +27,8 @@ export interface SessionSummary {
   sessionId: string;
   title?: string | null;
   updatedAt?: string | null;
+  /** Kept by this client for an agent that cannot load it again. */
+  cannotReopen?: boolean;
   [key: string]: unknown;
 }
 
