@@ -59,7 +59,9 @@ export async function listSessions(more = false): Promise<void> {
   if (!agent.canList) patchState({ agent: { ...appStore.get().agent, canList: true } });
   if (!isPlainObject(result) || !Array.isArray(result.sessions)) throw new Error(BAD_LIST_TEXT);
 
-  const listed = [...(more ? appStore.get().sessions : []), ...result.sessions.filter(isSessionSummary)];
+  // An agent that lists but cannot load: its entries say so.
+  const fresh = result.sessions.filter(isSessionSummary).map((item) => (agent.canLoad ? item : { ...item, cannotReopen: true }));
+  const listed = [...(more ? appStore.get().sessions : []), ...fresh];
   // A repeated id keeps its first place and its newest data.
   const byId = new Map<string, SessionSummary>();
   for (const item of listed) byId.set(item.sessionId, item);

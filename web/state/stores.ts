@@ -128,7 +128,9 @@ export function errorText(failure: unknown): string {
     const { message, data } = failure as { message: string; data?: unknown };
     const detail = errorDetail(data);
     const shown = detail === undefined && message.length <= MESSAGE_LIMIT ? message : shorten(message, MESSAGE_LIMIT);
-    return detail === undefined || message.includes(detail) ? shown : `${shown}: ${shorten(detail, DETAIL_LIMIT)}`;
+    if (detail === undefined || message.includes(detail)) return shown;
+    // "Internal error: KEY is not set", but "No key is set. Set KEY first."
+    return `${shown}${/[.!?…]$/.test(shown) ? " " : ": "}${shorten(detail, DETAIL_LIMIT)}`;
   }
   return String(failure);
 }

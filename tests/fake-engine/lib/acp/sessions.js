@@ -5,8 +5,14 @@
 import { RequestError } from "@agentclientprotocol/sdk";
 import { options } from "../options.js";
 import { DEFAULT_CHOICES } from "./settings.js";
+import { PLAIN_SWITCHES, plain } from "./plain-agent.js";
 
 const HISTORY_PREFIX = "past-";
+
+/** A plain agent's ids are unique across its processes, as real agents' are. */
+function sessionPrefix() {
+  return PLAIN_SWITCHES.some(plain) || options.has("plain-agent") ? `session-${process.pid}-` : "session-";
+}
 const MISSING_PREFIX = "missing-";
 const LONG_PATTERN = /^long-(\d+)$/;
 const LONG_WORDS = "subnet stake validator miner emission weights metagraph hotkey coldkey registration".split(" ");
@@ -104,7 +110,7 @@ export class SessionStore {
 
   create(cwd) {
     this.counter += 1;
-    const session = new Session(`session-${this.counter}`, cwd);
+    const session = new Session(`${sessionPrefix()}${this.counter}`, cwd);
     session.touch();
     this.sessions.set(session.id, session);
     this.created.unshift(session);
