@@ -5,13 +5,16 @@
 import { RequestError } from "@agentclientprotocol/sdk";
 import { options } from "../options.js";
 import { DEFAULT_CHOICES } from "./settings.js";
-import { PLAIN_SWITCHES, plain } from "./plain-agent.js";
+import { plain } from "./plain-agent.js";
 
 const HISTORY_PREFIX = "past-";
 
-/** A plain agent's ids are unique across its processes, as real agents' are. */
+/**
+ * An agent that cannot list or reopen its conversations gives ids unique across its processes,
+ * as real agents do, so that a new conversation after a reconnect is told from the old one.
+ */
 function sessionPrefix() {
-  return PLAIN_SWITCHES.some(plain) || options.has("plain-agent") ? `session-${process.pid}-` : "session-";
+  return plain("no-list") || plain("no-load") ? `session-${process.pid}-` : "session-";
 }
 const MISSING_PREFIX = "missing-";
 const LONG_PATTERN = /^long-(\d+)$/;
