@@ -38,10 +38,22 @@ function CurrentPage({ openSettings }: { openSettings: () => void }) {
   }
 }
 
+/** The failure banner, or the plain one-line notice, each with its dismiss button. */
+function Banner({ kind, text, dismiss }: { kind: "error" | "notice"; text: string; dismiss: () => void }) {
+  return (
+    <div className={`${kind}-banner`} role={kind === "error" ? "alert" : "status"}>
+      {text}
+      <button type="button" className="quiet" aria-label={`Dismiss ${kind}`} onClick={dismiss}>
+        <Icon name="close" />
+      </button>
+    </div>
+  );
+}
+
 export function CompanionShell() {
   const quick = useStore(companionStore).view === "quick";
   const page = useStore(activePage);
-  const { error, approvals, account } = useAppFields("error", "approvals", "account");
+  const { error, approvals, account, notice } = useAppFields("error", "approvals", "account", "notice");
   const [settingsOpen, setSettingsOpen] = useState(false);
 
   useEffect(() => {
@@ -71,14 +83,8 @@ export function CompanionShell() {
       {!quick && <NavigationColumn openSettings={openSettings} />}
       <div className="companion-main">
         {!quick && <ReleaseNotice />}
-        {error !== null && (
-          <div className="error-banner" role="alert">
-            {error}
-            <button type="button" className="quiet" aria-label="Dismiss error" onClick={() => patchState({ error: null })}>
-              <Icon name="close" />
-            </button>
-          </div>
-        )}
+        {error !== null && <Banner kind="error" text={error} dismiss={() => patchState({ error: null })} />}
+        {notice !== null && <Banner kind="notice" text={notice} dismiss={() => patchState({ notice: null })} />}
         {approvals.length > 0 && !quick && page !== "chat" && (
           <button type="button" className="approval-notice" onClick={() => activePage.set("chat")}>
             Corvane needs your approval. Review request →

@@ -13,6 +13,7 @@ import {
   errorText,
   invoke,
   openDialog,
+  otherAgentLabel,
   savePreferences,
 } from "../state";
 import { runOperation } from "../settings/run-operation";
@@ -22,7 +23,15 @@ import { INSTALLATION_GUIDE_URL } from "./external-links";
 const statusPillText = { ready: "Connected", connecting: "Connecting…", idle: "Disconnected", error: "Disconnected" };
 
 export function ConnectionPage() {
-  const { status, busy, changing, preferences, engine } = useAppFields("status", "busy", "changing", "preferences", "engine");
+  const { status, busy, changing, preferences, engine, agent } = useAppFields(
+    "status",
+    "busy",
+    "changing",
+    "preferences",
+    "engine",
+    "agent",
+  );
+  const agentLabel = otherAgentLabel(agent);
   const discovery = useStore(discoveryStore);
   const { trayAvailable } = useStore(companionStore);
   const result = discovery.result;
@@ -214,6 +223,12 @@ export function ConnectionPage() {
           <dd>Local · Native ACP</dd>
           <dt>Engine</dt>
           <dd>{engine || "Not connected"}</dd>
+          {agentLabel !== undefined && (
+            <>
+              <dt>Agent</dt>
+              <dd>{agentLabel}</dd>
+            </>
+          )}
           <dt>Workspace</dt>
           <dd>{preferences.cwd || "Not selected"}</dd>
         </dl>
