@@ -7,6 +7,7 @@ import { invoke } from "../state";
 import { ACCOUNT_PAGE_URL } from "./account-service";
 import { useDialogActions } from "./dialog-actions";
 import { EngineSettings } from "./EngineSettings";
+import { ErrorLine } from "./ErrorLine";
 import { Modal } from "./Modal";
 import { ProviderSettings } from "./ProviderSettings";
 import { openExternalLink } from "./workspace-request";
@@ -48,11 +49,7 @@ export function SettingsDialog({ close }: { close: () => void }) {
       <EngineSettings actions={actions} off={off} close={close} />
       <ProviderSettings actions={actions} off={off} close={close} />
 
-      {message !== "" && (
-        <p className="error" role="alert">
-          {message}
-        </p>
-      )}
+      {message !== "" && <ErrorLine text={message} />}
     </Modal>
   );
 }
