@@ -78,7 +78,7 @@ test("Tab and Shift+Tab wrap inside the Settings dialog; Escape and the shade gi
     what: "the dialog open with the focus inside",
   });
   // Let the provider list arrive, so the last stop is settled.
-  await app.waitFor(() => document.querySelector('select[aria-label="Provider"] option'), { what: "providers listed" });
+  await app.waitFor(() => document.querySelector('[role="dialog"] select option'), { what: "providers listed" });
   const stops = await app.value(dialogStops);
   const label = () => {
     const element = document.activeElement;

@@ -111,7 +111,7 @@ const PAGES = [
   { page: "Scheduled jobs", ready: () => document.querySelector("article.resource") },
   { page: "MCP servers", ready: () => document.querySelector("article.resource") },
   { page: "Activity & logs" },
-  { page: "Settings dialog", open: "Settings & providers", ready: () => document.querySelector('select[aria-label="Provider"] option') },
+  { page: "Settings dialog", open: "Settings & providers", ready: () => document.querySelector('[role="dialog"] select option') },
 ];
 
 async function show({ page, open, ready }) {
