@@ -146,7 +146,11 @@ test("error lines and hovered primary buttons on every page, light and dark", as
       }
       const count = await app.value(() => window.__measures.primaries().length);
       for (let index = 0; index < count; index++) {
-        const button = await app.driver.executeScript((i) => window.__measures.primaries()[i], index);
+        const button = await app.driver.executeScript((i) => {
+          const b = window.__measures.primaries()[i];
+          b.scrollIntoView({ block: "center" });
+          return b;
+        }, index);
         await app.driver.actions().move({ origin: button }).perform();
         await app.waitFor((_, i) => {
           const b = window.__measures.primaries()[i];
