@@ -3,31 +3,14 @@
 // Settings dialog, the focus given back on Escape and on a click on the shade, and the focus
 // kept on a control that an action disabled for a moment.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { before, test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
-import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+import { useConnectedApp } from "./connected-app.mjs";
 
-let desktop;
+const session = useConnectedApp();
 let app;
-
 before(async () => {
-  desktop = await startDesktop();
-  const { profile } = fakeEngineWorkspace(desktop);
-  app = await desktop.launch({ profile });
-  await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
-    what: "connected to the engine",
-  });
-});
-
-after(async () => {
-  try {
-    if (app) {
-      await app.quitFromPage();
-      assert.deepEqual(await app.leftovers(), [], "what the client left behind");
-    }
-  } finally {
-    await desktop?.stop();
-  }
+  app = session.app;
 });
 
 /** What has the focus, as a short description: tag, class, label or text. */

@@ -2,32 +2,15 @@
 // the error colour wherever a page puts one, and a hovered primary button (hovered by the
 // driver's pointer) keeps a contrast of at least 4.5:1 between its text and its background.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { before, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+import { useConnectedApp } from "./connected-app.mjs";
 
-let desktop;
+const session = useConnectedApp();
 let app;
-
 before(async () => {
-  desktop = await startDesktop();
-  const { profile } = fakeEngineWorkspace(desktop);
-  app = await desktop.launch({ profile });
-  await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
-    what: "connected to the engine",
-  });
+  app = session.app;
   await app.value(installMeasures);
-});
-
-after(async () => {
-  try {
-    if (app) {
-      await app.quitFromPage();
-      assert.deepEqual(await app.leftovers(), [], "what the client left behind");
-    }
-  } finally {
-    await desktop?.stop();
-  }
 });
 
 // Installed in the page once: page functions cannot share code otherwise.
