@@ -4,8 +4,8 @@ import assert from "node:assert/strict";
 import { after, before } from "node:test";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 
-/** Registers the file's start and end; the answer's `app` is set once the client is connected. */
-export function useConnectedApp() {
+/** Registers the file's start and end; `ready` is given the client once it is connected. */
+export function useConnectedApp(ready) {
   const session = { desktop: null, app: null };
   before(async () => {
     session.desktop = await startDesktop();
@@ -14,6 +14,7 @@ export function useConnectedApp() {
     await session.app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
       what: "connected to the engine",
     });
+    await ready(session.app);
   });
   after(async () => {
     try {

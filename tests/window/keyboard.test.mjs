@@ -3,14 +3,13 @@
 // Settings dialog, the focus given back on Escape and on a click on the shade, and the focus
 // kept on a control that an action disabled for a moment.
 import assert from "node:assert/strict";
-import { before, test } from "node:test";
+import { test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
 import { useConnectedApp } from "./connected-app.mjs";
 
-const session = useConnectedApp();
 let app;
-before(async () => {
-  app = session.app;
+useConnectedApp(async (started) => {
+  app = started;
 });
 
 /** What has the focus, as a short description: tag, class, label or text. */

@@ -2,14 +2,13 @@
 // the error colour wherever a page puts one, and a hovered primary button (hovered by the
 // driver's pointer) keeps a contrast of at least 4.5:1 between its text and its background.
 import assert from "node:assert/strict";
-import { before, test } from "node:test";
+import { test } from "node:test";
 import { By } from "selenium-webdriver";
 import { useConnectedApp } from "./connected-app.mjs";
 
-const session = useConnectedApp();
 let app;
-before(async () => {
-  app = session.app;
+useConnectedApp(async (started) => {
+  app = started;
   await app.value(installMeasures);
 });
 
