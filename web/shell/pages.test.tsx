@@ -238,6 +238,18 @@ describe("Connection page", () => {
     expect(state.discoverEngines).toHaveBeenCalledTimes(2);
   });
 
+  it("leaving the workspace field searches again only when its text changed", () => {
+    resetStores({ preferences: { executable: null, cwd: SUGGESTED, closeToTray: null } });
+    render(<ConnectionPage />);
+    const workspace = field("workspace-path");
+    for (const [typed, calls] of [[SUGGESTED, 0], [`${SUGGESTED}/other`, 1], [`${SUGGESTED}/other`, 1]] as const) {
+      fireEvent.focus(workspace);
+      fireEvent.change(workspace, { target: { value: typed } });
+      fireEvent.blur(workspace);
+      expect(state.discoverEngines).toHaveBeenCalledTimes(calls);
+    }
+  });
+
   it("without a tray the close-to-tray box is disabled and says closing quits", () => {
     render(<ConnectionPage />);
     expect((screen.getByRole("checkbox") as HTMLInputElement).disabled).toBe(true);
