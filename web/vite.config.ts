@@ -2,7 +2,7 @@ import { createLogger } from "vite";
 import { defineConfig } from "vitest/config";
 
 // A CI build fails on any warning of the front end's build, as it does on the compiler's.
-const logger = createLogger();
+const logger = createLogger("warn");
 const warn = logger.warn.bind(logger);
 logger.warn = (message, options) => {
   warn(message, options);
