@@ -1,7 +1,8 @@
 // Large texts outside the transcript in the real window (the client's web view under a virtual
 // display, with the fake engine), one line per figure:
 //   release_notes_8MiB: a release status with 8 MiB of notes fetched through the host and its
-//     notes shown (the versions panel opened): the longest main-thread task meanwhile;
+//     notes shown (the versions panel opened): the longest main-thread task meanwhile; and
+//     release_notes_8MiB_whole: the same after "Show the rest";
 //   activity_4MiB_line: a reconnect whose engine writes 20 lines of 2 MiB each on its standard
 //     error, then the Activity page opened: the longest main-thread task from the reconnect to
 //     the page's second frame.
@@ -70,7 +71,12 @@ async function releaseNotes(desktop) {
     if ((status.latest_notes ?? "").length < 8 * 1048576) throw new Error("the notes did not arrive whole");
     tools.button("Versions & updates").click();
     await tools.frames(() => document.querySelector("pre.release-notes"));
-    return probe.stop();
+    const shown = probe.stop();
+    // Then the whole text, asked for by the user.
+    const rest = tools.probe();
+    document.querySelector("pre.release-notes .show-rest").click();
+    await tools.frames(() => !document.querySelector("pre.release-notes .show-rest"));
+    return { shown, whole: rest.stop() };
   });
   await app.quitFromPage();
   return longest;
@@ -101,7 +107,9 @@ async function activityLines(desktop) {
 
 const desktop = await startDesktop();
 try {
-  console.log(`release_notes_8MiB longest_task: ${(await releaseNotes(desktop)).toFixed(1)} ms`);
+  const notes = await releaseNotes(desktop);
+  console.log(`release_notes_8MiB longest_task: ${notes.shown.toFixed(1)} ms`);
+  console.log(`release_notes_8MiB_whole longest_task: ${notes.whole.toFixed(1)} ms`);
   console.log(`activity_4MiB_line longest_task: ${(await activityLines(desktop)).toFixed(1)} ms`);
 } finally {
   await desktop.stop();
