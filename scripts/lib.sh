@@ -48,7 +48,11 @@ install_node_packages() {
 }
 
 build_all() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  # In CI a compiler warning fails the build, so none comes back unnoticed.
+  local warnings_as_errors=OFF
+  [ "${CI:-}" = true ] && warnings_as_errors=ON
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
+    -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" >/dev/null
   cmake --build "$BUILD" -- "$@"
 }
 

@@ -57,7 +57,7 @@ std::function<Result<void>(const std::string&)> default_browser_launcher() {
 }
 
 context::ApplicationContext build_context_on_large_stack(const context::AssetProvider& assets) {
-    ContextJob job{&assets, std::nullopt};
+    ContextJob job{&assets, std::nullopt, {}};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, context_stack_bytes);

@@ -203,7 +203,9 @@ TEST(StrictJson, FastParserAndPositionalReaderAgree) {
 
         auto strict = platform::check_json_strictly(c.text);
         ASSERT_EQ(strict.ok(), accepted);
-        if (!accepted) EXPECT_EQ(strict.error(), reference.error());
+        if (!accepted) {
+            EXPECT_EQ(strict.error(), reference.error());
+        }
     }
 }
 

@@ -10,6 +10,7 @@ import { Composer } from "./Composer";
 import { ConversationSidebar } from "./ConversationSidebar";
 import { chooseProject } from "./project-chooser";
 import { Transcript } from "./Transcript";
+import { useFocusWhenShown } from "./use-focus-when-shown";
 import { useAppFields } from "./use-app-fields";
 
 export function ChatShell({ active }: { active: boolean }) {
@@ -18,6 +19,7 @@ export function ChatShell({ active }: { active: boolean }) {
   const [search, setSearch] = useState("");
   const [drawerOpen, setDrawerOpen] = useState(false);
   const textArea = useRef<HTMLTextAreaElement>(null);
+  useFocusWhenShown(textArea);
 
   const locked = busy || changing || status === "connecting";
   const canAct = status === "ready" && !locked && signIn === null;

@@ -3,6 +3,7 @@
 
 import { memo, useLayoutEffect, useRef, type MouseEvent } from "react";
 import { errorText, invoke, patchState } from "../state";
+import { addCodeCopyButtons, copyCodeOnClick } from "./code-copy";
 import { MarkdownRenderer, rememberConverted } from "./markdown";
 
 function linkOf(event: MouseEvent<HTMLDivElement>): Element | null {
@@ -24,6 +25,7 @@ function addressOf(anchor: Element): string {
 }
 
 function followLink(event: MouseEvent<HTMLDivElement>): void {
+  if (copyCodeOnClick(event.target)) return;
   const anchor = linkOf(event);
   if (!anchor) return;
   event.preventDefault();
@@ -41,6 +43,7 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
   useLayoutEffect(() => {
     renderer.current ??= new MarkdownRenderer(container.current!);
     renderer.current.update(text);
+    addCodeCopyButtons(container.current!);
   }, [text]);
 
   // What was converted is kept for the next time this text is shown.

@@ -7,6 +7,7 @@ import { memo, useEffect, useLayoutEffect, useReducer, useRef, type ReactElement
 import { answerPermission, type ChatMessage, type PendingApproval } from "../state";
 import { BrandSymbol, Icon } from "./icons";
 import { MarkdownView } from "./MarkdownView";
+import { MessageActions } from "./MessageActions";
 import { PlainTextView } from "./PlainTextView";
 import { useFrameState } from "./use-frame-state";
 
@@ -89,12 +90,15 @@ const MessageEntry = memo(function MessageEntry({ message }: { message: ChatMess
   if (message.role === "thought" || message.role === "tool") {
     const state = activityState(message.status);
     return (
+      <>
       <details className="activity">
         <summary>
           {message.role === "thought" ? "Thinking" : message.title} {state !== null && <span>{state}</span>}
         </summary>
         {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <pre>{message.text || "No additional details."}</pre>}
       </details>
+      <MessageActions message={message} />
+      </>
     );
   }
   const mine = message.role === "user";
@@ -105,6 +109,7 @@ const MessageEntry = memo(function MessageEntry({ message }: { message: ChatMess
         {mine ? "You" : "Corvane"}
       </div>
       {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <MarkdownView text={message.text} />}
+      <MessageActions message={message} />
     </article>
   );
 });

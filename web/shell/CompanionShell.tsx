@@ -18,6 +18,7 @@ import { ConnectionPage } from "./ConnectionPage";
 import { NavigationColumn } from "./NavigationColumn";
 import { OverviewPage } from "./OverviewPage";
 import { ReleaseNotice } from "./ReleaseNotice";
+import { SkipLink } from "./SkipLink";
 
 function CurrentPage({ openSettings }: { openSettings: () => void }) {
   const page = useStore(activePage);
@@ -80,8 +81,9 @@ export function CompanionShell() {
 
   return (
     <div className={quick ? "companion-shell compact" : "companion-shell"}>
+      {!quick && <SkipLink target="main-content" />}
       {!quick && <NavigationColumn openSettings={openSettings} />}
-      <div className="companion-main">
+      <div className="companion-main" id="main-content" tabIndex={-1}>
         {!quick && <ReleaseNotice />}
         {error !== null && <Banner kind="error" text={error} dismiss={() => patchState({ error: null })} />}
         {notice !== null && <Banner kind="notice" text={notice} dismiss={() => patchState({ notice: null })} />}

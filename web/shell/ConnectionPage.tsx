@@ -2,7 +2,7 @@
 // save and connect, reconnect, disconnect, and what the connection uses now.
 
 import { useStore } from "@nanostores/react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppFields } from "../chat/use-app-fields";
 import {
   companionStore,
@@ -47,6 +47,7 @@ export function ConnectionPage() {
   const [engineTouched, setEngineTouched] = useState(false);
   const hasEngines = (result?.engines.length ?? 0) > 0;
   const [advancedOpen, setAdvancedOpen] = useState(!hasEngines);
+  const workspaceOnFocus = useRef("");
 
   // Untouched fields follow the saved value, or without one the newest discovery result.
   useEffect(() => {
@@ -128,8 +129,10 @@ export function ConnectionPage() {
             placeholder="Choose a folder for your agent"
             value={workspaceInput}
             onChange={(event) => chooseWorkspace(event.target.value)}
+            onFocus={() => (workspaceOnFocus.current = workspace)}
             onBlur={() => {
-              if (workspace !== "") void discoverEngines(workspace);
+              // Only a changed folder is worth a new search (and its round of version probes).
+              if (workspace !== "" && workspace !== workspaceOnFocus.current) void discoverEngines(workspace);
             }}
           />
           <button type="button" className="control" disabled={locked} onClick={() => void browseWorkspace()}>

@@ -20,6 +20,8 @@ export interface ChatMessage {
   status?: string;
   /** Tool calls only. */
   title?: string;
+  /** The last message of a turn that the user stopped. */
+  stopped?: boolean;
 }
 
 /** One conversation as `session/list` sent it; the views read `sessionId`, `title` and `updatedAt`. */
