@@ -7,6 +7,8 @@
 #include "engine/engine_host.hpp"
 #include "main/close_policy.hpp"
 #include "main/preferences.hpp"
+#include "platform/app_folders.hpp"
+#include "platform/environment.hpp"
 
 namespace corvane::host {
 
@@ -28,6 +30,29 @@ void on_run_event(command::Host& host, shell::RunEvent event) {
     // restart, so the event-loop thread waits here until the engine's tree is gone.
     if (event != shell::RunEvent::exit) return;
     host.runtime.block_on(engine::stop_engine(host.app.states().get<engine::EngineHost>()));
+}
+
+void on_page_lost(command::Host& host, std::function<void()> reload) {
+    // The new page starts with no engine: the one the old page drove has nobody to answer it.
+    auto& engines = host.app.states().get<engine::EngineHost>();
+    asio::co_spawn(
+        host.runtime.io(),
+        [&engines, reload = std::move(reload)]() -> asio::awaitable<void> {
+            co_await engine::stop_engine(engines);
+            reload();
+        },
+        asio::detached);
+}
+
+void place_web_storage(shell::WebAppConfig& config) {
+    const auto env = platform::Environment::from_process();
+    auto folder = [&](const char* variable, const char* fallback) {
+        auto base = platform::xdg_base_folder(env, variable, fallback);
+        // Without a home folder WebKit's own default is used.
+        return base ? (*base / config.identifier / "webview").string() : std::string();
+    };
+    config.data_folder = folder("XDG_DATA_HOME", ".local/share");
+    config.cache_folder = folder("XDG_CACHE_HOME", ".cache");
 }
 
 }  // namespace corvane::host

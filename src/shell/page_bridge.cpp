@@ -1,4 +1,5 @@
 // The command bridge (page to host), channels and events (host to page).
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -181,10 +182,20 @@ void WebApp::Impl::dispatch_builtin(command::Invocation call) {
         open_file_dialog(*this, args, call.responder);
         return;
     }
+    const auto known_event = [&](const char* key) {
+        if (!args.is_object()) return false;
+        auto it = args.find(key);
+        return it != args.end() && it->is_string() &&
+               std::find(config.events.begin(), config.events.end(), it->get_ref<const std::string&>()) != config.events.end();
+    };
+    const auto number = [&](const char* key) {
+        if (!args.is_object()) return false;
+        auto it = args.find(key);
+        return it != args.end() && it->is_number_unsigned();
+    };
     if (call.command == "plugin:event|listen") {
-        if (!args.is_object() || !args.contains("event") || !args["event"].is_string() || !args.contains("handler") ||
-            !args["handler"].is_number_unsigned()) {
-            call.responder->reject("plugin:event|listen expects an event name and a handler");
+        if (!known_event("event") || !number("handler")) {
+            call.responder->reject("plugin:event|listen expects the name of an event the host sends and a handler");
             return;
         }
         std::lock_guard lock(listeners_mutex);
@@ -194,13 +205,14 @@ void WebApp::Impl::dispatch_builtin(command::Invocation call) {
         return;
     }
     if (call.command == "plugin:event|unlisten") {
-        if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_unsigned()) {
-            call.responder->reject("plugin:event|unlisten expects an event id");
+        if (!known_event("event") || !number("eventId")) {
+            call.responder->reject("plugin:event|unlisten expects the name of an event the host sends and an event id");
             return;
         }
         const auto id = args["eventId"].get<std::uint64_t>();
+        const auto& event = args["event"].get_ref<const std::string&>();
         std::lock_guard lock(listeners_mutex);
-        std::erase_if(listeners, [id](const Listener& l) { return l.id == id; });
+        std::erase_if(listeners, [&](const Listener& l) { return l.id == id && l.event == event; });
         call.responder->resolve(nullptr);
         return;
     }

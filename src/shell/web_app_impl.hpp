@@ -24,6 +24,7 @@ struct WebApp::Impl {
     std::function<Result<void>()> setup_hook;
     std::function<void()> relaunch;
     std::function<void(RunEvent)> on_run_event;
+    std::function<void(std::function<void()> reload)> page_lost_handler;
 
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content_manager = nullptr;
@@ -36,6 +37,11 @@ struct WebApp::Impl {
     int exit_code = 0;
     bool restart_requested = false;
     bool loop_running = false;
+    // Set while a load of the front end by the host itself is on its way: the only
+    // navigation the view takes.
+    bool host_load_pending = false;
+    // The page's chooser: one at a time.
+    bool chooser_open = false;
 
     // Page generation: a new one begins whenever the view commits a load. Channels and
     // listeners belong to the generation that created them.
@@ -83,6 +89,10 @@ struct WebApp::Impl {
     void when_page_keeps_up(std::function<void()> resume);
     void taken_by_page(std::size_t bytes);
     void page_committed();
+    // Loads the front end, with `fragment` (no #) telling the page why when not empty.
+    void load_front_end(std::string_view fragment);
+    // The web process ended: the page is shown again in a new one, after the handler.
+    void page_ended(WebKitWebProcessTerminationReason reason);
     void finish_and_exit();
 };
 

@@ -92,6 +92,9 @@ int main() {
         "font-src 'self'; connect-src " + std::string(shell::ipc_sources);
     // Only ever run by the window tests, through WebDriver.
     config.automation = true;
+    // Its tests reload the page through the driver.
+    config.page_reloads = true;
+    config.events = {"shell-test-event", "another-event"};
     config.serve = [](std::string_view path) -> std::optional<shell::ServedFile> {
         auto asset = assets.resolve(path);
         if (!asset) return std::nullopt;
