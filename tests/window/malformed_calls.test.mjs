@@ -14,7 +14,18 @@ const malformedCalls = [
   ["plugin:dialog|open", { options: { directory: true, title: 5 } }, "options"],
   ["plugin:dialog|open", { options: { defaultPath: ["/tmp"] } }, "options"],
   ["plugin:dialog|open", { options: { multiple: "no" } }, "options"],
+  // The chooser's arguments and options of every wrong shape, before any chooser opens.
+  ["plugin:dialog|open", null, "options"],
+  ["plugin:dialog|open", 5, "options"],
+  ["plugin:dialog|open", "s", "options"],
+  ["plugin:dialog|open", [], "options"],
+  ["plugin:dialog|open", true, "options"],
+  ["plugin:dialog|open", { options: { directory: true, filters: [] } }, "options"],
+  ["plugin:dialog|open", { options: { Directory: true } }, "options"],
   ["plugin:event|listen", { event: 5, handler: 1 }, null],
+  ["plugin:event|listen", { event: "no-such-event", handler: 1 }, null],
+  ["plugin:event|unlisten", { event: "no-such-event", eventId: 1 }, null],
+  ["plugin:event|unlisten", { eventId: 1 }, null],
   ["plugin:event|listen", { event: "companion-view", handler: "first" }, null],
   ["plugin:event|listen", ["companion-view", 1], null],
   ["plugin:event|unlisten", { event: "companion-view", eventId: "1" }, null],
@@ -47,6 +58,8 @@ const malformedCalls = [
 const malformedMessages = [5, "{", JSON.stringify({ cmd: 5 }), JSON.stringify([{ cmd: "companion_info" }])];
 
 const INVALID = "Invalid command message.";
+const NOT_BYTES = "Invalid command message: its body could not be read: only text and byte bodies are taken.";
+const TOO_WIDE = "Invalid command message: it holds more than 1024 keys and elements.";
 const NOT_UTF8 = "Invalid command message: its text argument is not UTF-8.";
 const TOO_DEEP = "Invalid command message: its arguments nest 256 or more levels deep.";
 const header = (call) => `${JSON.stringify(call)}\n`;
@@ -120,8 +133,73 @@ test("every malformed call is answered with a text and the client keeps answerin
     });
     assert.ok(processAlive(app.pid), "the client still runs after the malformed texts");
 
+    // Bodies that are no text: each kind the page can post is read as bytes or refused.
+    const bodyAnswers = await app.value(async () => {
+      const call = `${JSON.stringify({ cmd: "engine_write", args: { engineId: "none" } })}\n{}`;
+      const withFile = new FormData();
+      withFile.append("message", new File([call], "call.txt"));
+      const withText = new FormData();
+      withText.append("message", call);
+      const bodies = {
+        blob: new Blob([call]),
+        typedBlob: new Blob([call], { type: "text/plain;charset=UTF-8" }),
+        file: new File([call], "call.txt"),
+        formDataWithFile: withFile,
+        formDataWithText: withText,
+        arrayBuffer: new TextEncoder().encode(call).buffer,
+        searchParams: new URLSearchParams({ message: call }),
+      };
+      const answers = {};
+      for (const [kind, body] of Object.entries(bodies)) {
+        const response = await fetch("corvane-ipc://localhost/message", { method: "POST", body });
+        answers[kind] = await response.text();
+      }
+      return answers;
+    });
+    assert.deepEqual(bodyAnswers, {
+      blob: NOT_BYTES,
+      typedBlob: NOT_BYTES,
+      file: NOT_BYTES,
+      formDataWithFile: NOT_BYTES,
+      formDataWithText: INVALID,
+      // Read as the bytes they are: the call arrives and its own answer comes back.
+      arrayBuffer: "This engine connection has closed.",
+      searchParams: INVALID,
+    });
+    assert.ok(processAlive(app.pid), "the client still runs after bodies that are no text");
+
+    // A call far wider than any command needs is refused before it is built, on both doors.
+    const wideAnswers = await app.value(async () => {
+      const wide = {};
+      for (let i = 0; i < 160_000; i++) wide[`k${i}`] = i;
+      const answer = (promise) => promise.then(() => "answered", (error) => error.message);
+      return [
+        await answer(window.__corvaneShell.invoke("companion_info", wide)),
+        await answer(window.__corvaneShell.invoke("engine_write", { ...wide, message: "x".repeat(70_000) })),
+      ];
+    });
+    assert.deepEqual(wideAnswers, [TOO_WIDE, TOO_WIDE]);
+
     assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });
     assert.deepEqual((await app.nativeWindows()).map((window) => window.title), ["Corvane"], "no chooser was opened");
+
+    // One chooser at a time: calls while it is open are refused, and it opens again after.
+    const second = await app.value(async () => {
+      window.__firstChooser = window.__corvaneShell.invoke("plugin:dialog|open", { options: { title: "Only chooser" } });
+      const others = await Promise.all(
+        [1, 2, 3].map(() =>
+          window.__corvaneShell.invoke("plugin:dialog|open", { options: { title: "Another chooser" } }).then(
+            () => "answered",
+            (error) => error.message,
+          ),
+        ),
+      );
+      return others;
+    });
+    assert.deepEqual(second, ["A file chooser is already open.", "A file chooser is already open.", "A file chooser is already open."]);
+    await app.answerFileChooser("Only chooser", null);
+    assert.equal(await app.value(() => window.__firstChooser), null);
+    assert.deepEqual((await app.nativeWindows()).map((window) => window.title), ["Corvane"], "only one chooser opened");
 
     // Quit leaves nothing behind: every process of the client ends on its own.
     const pids = app.pids();
