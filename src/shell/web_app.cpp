@@ -3,6 +3,7 @@
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -166,7 +167,21 @@ constexpr int startup_failure_code = 101;
     _exit(startup_failure_code);
 }
 
+// The web engine reserves several GiB of address space in this process and in its web
+// process, and aborts without a word when it cannot: a limit below this is told beforehand.
+constexpr rlim_t web_engine_address_space = rlim_t{8} << 30;
+
+Result<void> check_address_space() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= web_engine_address_space) {
+        return {};
+    }
+    return fail("the address-space limit of " + std::to_string(limit.rlim_cur >> 20) + " MiB is below the " +
+                std::to_string(web_engine_address_space >> 20) + " MiB the web view needs");
+}
+
 void start_app(WebApp::Impl* impl) {
+    if (auto room = check_address_space(); !room) setup_failed(room.error());
     if (auto created = impl->create_window(); !created) setup_failed(created.error());
     if (impl->setup_hook) {
         if (auto setup = impl->setup_hook(); !setup) {
