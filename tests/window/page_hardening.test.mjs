@@ -7,6 +7,7 @@ import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { test } from "node:test";
+import { Builder, Capabilities } from "selenium-webdriver";
 import { buildDir, fakeEngineWorkspace, processAlive, startDesktop, until } from "./harness.mjs";
 
 // The pids below ROOT (ROOT left out), by parent links.
@@ -63,49 +64,62 @@ function probePort(port) {
   });
 }
 
+// Starts PROGRAM as a user would, without a driver, on the desktop with a fresh profile and
+// the given variables; answers the child once its window is up and its page has a web process.
+async function startPlain(desktop, program, env) {
+  const profile = desktop.createProfile();
+  const child = spawn(path.join(buildDir, program), [], {
+    env: {
+      ...desktop.env,
+      HOME: profile.home,
+      XDG_CONFIG_HOME: profile.config,
+      XDG_STATE_HOME: profile.state,
+      XDG_DATA_HOME: profile.data,
+      XDG_CACHE_HOME: profile.cache,
+      ...env,
+    },
+    stdio: "ignore",
+  });
+  child.ended = new Promise((resolve) => child.once("exit", resolve));
+  await until(async () => (await desktop.xdotool("search", "--onlyvisible", "--pid", String(child.pid), ".")).length > 0, `${program}'s window`);
+  await until(() => descendants(child.pid).some((pid) => commandLine(pid).includes("WebKitWebProcess")), `${program}'s web process`);
+  return child;
+}
+
+// Ends CHILD as the system would at log-out and checks that its helpers went with it.
+async function endPlain(child) {
+  const helpers = descendants(child.pid);
+  child.kill("SIGTERM");
+  await child.ended;
+  await until(() => helpers.every((pid) => !processAlive(pid)), "every process of the program ended");
+}
+
 test("the shipped program serves no inspector, whatever inspector variables it is started with", async () => {
   const desktop = await startDesktop();
+  const started = [];
   try {
     // The variable is honoured by the web engine: the test build, started with it, serves there.
     const controlPort = await freePort();
-    const driven = await desktop.launch({ env: { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${controlPort}` } });
+    const control = await startPlain(desktop, "corvane-desktop-webdriver", { WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${controlPort}` });
+    started.push(control);
     await until(async () => (await probePort(controlPort)) === "open", "the test build's inspector");
-    await driven.quit();
+    await endPlain(control);
 
     const httpPort = await freePort();
     const serverPort = await freePort();
-    const profile = desktop.createProfile();
-    const shipped = spawn(path.join(buildDir, "corvane-desktop"), [], {
-      env: {
-        ...desktop.env,
-        HOME: profile.home,
-        XDG_CONFIG_HOME: profile.config,
-        XDG_STATE_HOME: profile.state,
-        XDG_DATA_HOME: profile.data,
-        XDG_CACHE_HOME: profile.cache,
-        WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${httpPort}`,
-        WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${serverPort}`,
-      },
-      stdio: "ignore",
+    const shipped = await startPlain(desktop, "corvane-desktop", {
+      WEBKIT_INSPECTOR_HTTP_SERVER: `127.0.0.1:${httpPort}`,
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${serverPort}`,
     });
-    const exited = new Promise((resolve) => shipped.once("exit", resolve));
-    try {
-      await until(async () => (await desktop.xdotool("search", "--onlyvisible", "--pid", String(shipped.pid), ".")).length > 0, "the shipped program's window");
-      // Its page has loaded in a web process of its own by now.
-      await until(() => descendants(shipped.pid).some((pid) => commandLine(pid).includes("WebKitWebProcess")), "its web process");
-      assert.deepEqual([await probePort(httpPort), await probePort(serverPort)], ["ECONNREFUSED", "ECONNREFUSED"]);
-      const helpers = descendants(shipped.pid);
-      for (const pid of [shipped.pid, ...helpers]) {
-        const environment = fs.readFileSync(`/proc/${pid}/environ`, "utf8");
-        assert.doesNotMatch(environment, /WEBKIT_INSPECTOR/, `${commandLine(pid)} has no inspector switch`);
-      }
-      shipped.kill("SIGTERM");
-      await exited;
-      await until(() => helpers.every((pid) => !processAlive(pid)), "every process of the shipped program ended");
-    } finally {
-      if (shipped.exitCode === null && shipped.signalCode === null) shipped.kill("SIGKILL");
+    started.push(shipped);
+    assert.deepEqual([await probePort(httpPort), await probePort(serverPort)], ["ECONNREFUSED", "ECONNREFUSED"]);
+    // The program's own variables are read as it was started; its helpers get what is left.
+    for (const pid of descendants(shipped.pid)) {
+      assert.doesNotMatch(fs.readFileSync(`/proc/${pid}/environ`, "utf8"), /WEBKIT_INSPECTOR/, `${commandLine(pid)} has no inspector switch`);
     }
+    await endPlain(shipped);
   } finally {
+    for (const child of started) if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
     await desktop.stop();
   }
 });
@@ -116,9 +130,12 @@ test("when the page's web process ends, its engine is stopped and the front end 
   const desktop = await startDesktop();
   try {
     const { profile } = fakeEngineWorkspace(desktop);
-    const app = await desktop.launch({ profile });
+    const engineLog = path.join(profile.home, "engine.log");
+    const app = await desktop.launch({ profile, env: { FAKE_ENGINE_LOG: engineLog } });
     await app.waitFor(connected, { what: "the first connection" });
-    const engines = () => descendants(app.pid).filter((pid) => / acp$/.test(commandLine(pid).trim()));
+    // The engine itself, below the guard that holds its tree.
+    const engines = () =>
+      descendants(app.pid).filter((pid) => / acp$/.test(commandLine(pid).trim()) && !commandLine(pid).includes("tree-guard"));
     const webProcesses = () => descendants(app.pid).filter((pid) => commandLine(pid).includes("WebKitWebProcess"));
     const [engine] = await until(() => (engines().length === 1 ? engines() : null), "the engine of the first page");
     const [webProcess] = webProcesses();
@@ -126,17 +143,33 @@ test("when the page's web process ends, its engine is stopped and the front end 
 
     process.kill(webProcess, "SIGKILL");
     await until(() => !processAlive(engine), "the first page's engine ended");
+    await until(() => webProcesses().some((pid) => pid !== webProcess), "a new web process shows the page");
+    assert.ok(!webProcesses().includes(webProcess));
+    // A new engine starts and the new page speaks to it: its handshake and conversation arrive.
+    const [next] = await until(() => (engines().length === 1 && engines()[0] !== engine ? engines() : null), "a new engine");
+    await until(() => {
+      const methods = fs.existsSync(engineLog) ? fs.readFileSync(engineLog, "utf8").split("\n").filter(Boolean).map(JSON.parse)
+        .filter((entry) => entry.pid === next).map((entry) => entry.method) : [];
+      return methods.includes("initialize") && (methods.includes("session/new") || methods.includes("session/load"));
+    }, "the new page's handshake with the new engine");
+
+    // The driver's session ended with the old page: a new one attaches to the same program.
+    await Promise.race([app.driver.quit().catch(() => {}), new Promise((r) => setTimeout(r, 5000))]);
+    await app.driverProcess.stop();
+    const url = await app.startDriver();
+    app.driver = await new Builder()
+      .usingServer(url)
+      .disableEnvironmentOverrides()
+      .withCapabilities(new Capabilities({ browserName: "corvane-desktop", "webkitgtk:browserOptions": { targetAddress: app.inspectorAddress } }))
+      .build();
     await app.waitFor(connected, { what: "the front end connected again" });
-    const now = engines();
-    assert.equal(now.length, 1, "one engine runs");
-    assert.notEqual(now[0], engine);
-    assert.ok(webProcesses().length >= 1 && !webProcesses().includes(webProcess), "a new web process shows the page");
     const page = await app.value(() => ({
       href: location.href,
-      banner: document.querySelector(".error-banner")?.textContent ?? null,
+      banners: [...document.querySelectorAll(".error-banner")].map((banner) => banner.textContent),
     }));
     assert.equal(page.href, "corvane://app/index.html", "the reason is gone from the address");
-    assert.match(page.banner ?? "", /page stopped unexpectedly and was reloaded/);
+    assert.equal(page.banners.length, 1);
+    assert.match(page.banners[0], /page stopped unexpectedly and was reloaded/);
 
     const pids = app.pids();
     await app.quitFromPage();
