@@ -8,6 +8,7 @@ namespace corvane::shell {
 inline constexpr const char* bridge_script = R"js((() => {
   if (window.__corvaneShell) return;
   const callbacks = new Map();
+  const pieces = [];
   let next = 1;
   // A call with a text argument of this length or more posts that text as the body of a
   // request to the IPC endpoint, beside the call's JSON text: the page never escapes it and
@@ -55,6 +56,19 @@ inline constexpr const char* bridge_script = R"js((() => {
         if (!fn) continue;
         try { fn(payload); } catch (error) { console.error(error); }
       }
+    },
+    // A message too large for one script arrives in pieces of its JSON text; the last one
+    // names its callback.
+    gather(piece, id) {
+      pieces.push(piece);
+      if (id === undefined) return;
+      let message;
+      try {
+        message = JSON.parse(pieces.join(""));
+      } finally {
+        pieces.length = 0;
+      }
+      shell.deliver([[id, message]]);
     },
   };
   Object.defineProperty(window, "__corvaneShell", { value: Object.freeze(shell) });

@@ -282,6 +282,24 @@ void batch_delivered(GObject* view, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+namespace {
+
+// The length of the first piece of `text` of at most `limit` bytes that ends between two
+// UTF-8 sequences (the script's text must stay UTF-8).
+std::size_t piece_length(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text.size();
+    std::size_t length = limit;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    return length;
+}
+
+}  // namespace
+
+void WebApp::Impl::evaluate_delivery(const std::string& script, std::size_t bytes) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, batch_delivered, new DeliveredBatch{this, bytes});
+}
+
 void WebApp::Impl::flush_outgoing() {
     std::vector<Outgoing> batch;
     {
@@ -294,11 +312,32 @@ void WebApp::Impl::flush_outgoing() {
     // of events does not hold it up for long.
     std::size_t next = 0;
     while (next < batch.size()) {
+        auto& first = batch[next];
+        if (view && first.generation == current && first.payload.size() > MAX_SCRIPT_BYTES) {
+            // A message larger than a script goes in pieces that the page gathers, so that
+            // neither the page nor the web engine's copies hold up more than one piece at a
+            // time; the last piece delivers it.
+            std::string_view rest = first.payload;
+            while (!rest.empty()) {
+                const auto length = piece_length(rest, MAX_SCRIPT_BYTES);
+                const auto piece = command::Json(std::string(rest.substr(0, length)))
+                                       .dump(-1, ' ', false, command::Json::error_handler_t::replace);
+                rest.remove_prefix(length);
+                std::string script = "window.__corvaneShell.gather(" + piece;
+                if (rest.empty()) script += "," + std::to_string(first.callback);
+                script += ");";
+                evaluate_delivery(script, length);
+            }
+            std::string().swap(first.payload);
+            ++next;
+            continue;
+        }
         std::size_t bytes = 0;
         std::string script = "window.__corvaneShell.deliver([";
         bool any = false;
         for (; next < batch.size() && bytes < MAX_SCRIPT_BYTES; ++next) {
             const auto& message = batch[next];
+            if (any && message.payload.size() > MAX_SCRIPT_BYTES && message.generation == current) break;
             bytes += message.payload.size();
             if (message.generation != current) continue;  // its page has gone
             if (any) script += ',';
@@ -310,8 +349,7 @@ void WebApp::Impl::flush_outgoing() {
             continue;
         }
         script += "]);";
-        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                            nullptr, batch_delivered, new DeliveredBatch{this, bytes});
+        evaluate_delivery(script, bytes);
     }
 }
 

@@ -85,6 +85,7 @@ struct WebApp::Impl {
     void dispatch_builtin(command::Invocation call);
     void enqueue(std::uint64_t generation, std::uint64_t callback, std::string payload);
     void flush_outgoing();
+    void evaluate_delivery(const std::string& script, std::size_t bytes);
     bool page_keeps_up();
     void when_page_keeps_up(std::function<void()> resume);
     void taken_by_page(std::size_t bytes);

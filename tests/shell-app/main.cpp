@@ -70,6 +70,12 @@ bool handle(command::Invocation call) {
         if (!channel) return answer(call, channel.failure()), true;
         kept_channel = *channel;
         answer(call, Json(nullptr));
+    } else if (name == "test_send") {
+        // Sends each of `payloads` on the channel `events`, in order.
+        auto channel = call.page->channel(call.args.value("events", Json()));
+        if (!channel) return answer(call, channel.failure()), true;
+        for (const auto& payload : call.args.value("payloads", Json::array())) (void)(*channel)->send(payload.dump());
+        answer(call, Json(nullptr));
     } else if (name == "test_send_kept") {
         if (!kept_channel) return answer(call, fail("no channel kept")), true;
         auto sent = kept_channel->send(Json({{"kept", true}}).dump());
