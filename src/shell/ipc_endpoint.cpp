@@ -47,7 +47,10 @@ public:
     ~SchemeReplyResponder() override {
         auto* request = request_;
         const bool answered = answered_.load();
-        post_to_main([request, answered] {
+        const bool trim = trim_when_done_;
+        post_to_main([request, answered, trim] {
+            // The copies of a large call are gone by now: their memory goes back to the system.
+            if (trim) malloc_trim(0);
             if (!answered) {
                 GError* error = g_error_new_literal(g_quark_from_static_string("corvane-shell"), 500,
                                                     "The command ended without an answer.");
@@ -68,6 +71,8 @@ public:
         answer(400, text);
     }
 
+    void trim_memory_when_done() { trim_when_done_ = true; }
+
 private:
     void answer(guint status, std::string body) {
         auto* request = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request_));
@@ -79,6 +84,7 @@ private:
 
     WebKitURISchemeRequest* request_;
     std::atomic<bool> answered_{false};
+    bool trim_when_done_ = false;
 };
 
 // The request body, read into a buffer kept for the next call: fresh memory of megabytes
@@ -136,12 +142,13 @@ BodyRead read_body_bytes(WebKitURISchemeRequest* request, std::string& body) {
     return result;
 }
 
+std::string request_body;
+
+// A body at least this large is let go, and the memory of its call given back, once done.
+constexpr std::size_t LARGE_BODY_BYTES = 16 << 20;
+
 Result<std::string*> read_body(WebKitURISchemeRequest* request) {
-    static std::string body;
-    if (body.capacity() > KEPT_BODY_BYTES) {
-        std::string().swap(body);
-        malloc_trim(0);
-    }
+    std::string& body = request_body;
     body.clear();
     const BodyRead read = read_body_bytes(request, body);
     if (read.faulted) {
@@ -161,8 +168,11 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* impl = static_cast<WebApp::Impl*>(data);
     std::shared_ptr<command::Responder> responder;
     auto text = platform::run_guarded("page request", [&] {
-        responder = std::make_shared<SchemeReplyResponder>(request);
+        auto reply = std::make_shared<SchemeReplyResponder>(request);
+        responder = reply;
         impl->on_ipc_request(request, responder);
+        if (request_body.size() >= LARGE_BODY_BYTES) reply->trim_memory_when_done();
+        if (request_body.capacity() > KEPT_BODY_BYTES) std::string().swap(request_body);
     });
     // The request is finished once: by its responder when there is one (a no-op if it has
     // answered), else here.
