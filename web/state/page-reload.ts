@@ -8,6 +8,7 @@ const RELOAD_TEXTS: Record<string, string> = {
 
 /** The text for the reason in the address, or null; the reason is removed from the address. */
 export function takeReloadText(): string | null {
+  if (typeof location === "undefined") return null;
   const match = /^#reloaded=(\w+)$/.exec(location.hash);
   if (!match) return null;
   // Not a navigation: the address changes in place.
