@@ -79,7 +79,7 @@ function processParent(pid) {
   return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
 }
 
-function commandLine(pid) {
+export function commandLine(pid) {
   try {
     return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean).join(" ");
   } catch {
@@ -88,7 +88,7 @@ function commandLine(pid) {
 }
 
 // The given pids and every process below them, by parent links.
-function descendantsOf(roots) {
+export function descendantsOf(roots) {
   const found = new Set(roots);
   const parents = new Map();
   for (const entry of fs.readdirSync("/proc")) {

@@ -8,40 +8,11 @@ import net from "node:net";
 import path from "node:path";
 import { test } from "node:test";
 import { Builder, Capabilities } from "selenium-webdriver";
-import { buildDir, fakeEngineWorkspace, processAlive, startDesktop, until } from "./harness.mjs";
+import { buildDir, commandLine, descendantsOf, fakeEngineWorkspace, processAlive, startDesktop, until } from "./harness.mjs";
 
-// The pids below ROOT (ROOT left out), by parent links.
+// The living pids below ROOT, ROOT left out.
 function descendants(root) {
-  const parents = new Map();
-  for (const entry of fs.readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  const found = new Set([root]);
-  for (let grew = true; grew; ) {
-    grew = false;
-    for (const [pid, parent] of parents) {
-      if (!found.has(pid) && found.has(parent)) {
-        found.add(pid);
-        grew = true;
-      }
-    }
-  }
-  found.delete(root);
-  return [...found].filter(processAlive);
-}
-
-function commandLine(pid) {
-  try {
-    return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").join(" ");
-  } catch {
-    return "";
-  }
+  return [...descendantsOf([root])].filter((pid) => pid !== root && processAlive(pid));
 }
 
 async function freePort() {
