@@ -150,3 +150,47 @@ test("when the page's web process ends, its engine is stopped and the front end 
     await desktop.stop();
   }
 });
+
+test("once the front end is up, nothing the page does loads another page, not even its own address", async () => {
+  const desktop = await startDesktop();
+  try {
+    const app = await desktop.launch();
+    // [what, a page function that tries to leave]: a marker set on the page survives only if
+    // the page stayed.
+    const attempts = [
+      ["an address under the page's origin", () => { location.href = "corvane://app/index.html?x"; }],
+      ["a link with a query of the page itself", () => {
+        const link = document.createElement("a");
+        link.href = "?x";
+        document.body.append(link);
+        link.click();
+        link.remove();
+      }],
+      ["a form sent to the page", () => {
+        const form = document.createElement("form");
+        form.action = "corvane://app/index.html";
+        document.body.append(form);
+        form.submit();
+        form.remove();
+      }],
+      ["a reload", () => location.reload()],
+      ["another origin", () => { location.href = "https://example.org/"; }],
+    ];
+    for (const [what, leave] of attempts) {
+      await app.run(() => { window.__stayed = true; });
+      await app.run(leave);
+      // Whatever the attempt started has been decided once a later script runs and a frame
+      // has passed; the document is the same one.
+      const page = await app.value(() => new Promise((resolve) =>
+        requestAnimationFrame(() => setTimeout(() => resolve({ stayed: window.__stayed === true, href: location.href }), 200))));
+      assert.deepEqual(page, { stayed: true, href: "corvane://app/index.html" }, what);
+    }
+    assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });
+    const pids = app.pids();
+    await app.quitFromPage();
+    assert.deepEqual(await app.leftovers(), []);
+    assert.ok(pids.every((pid) => !processAlive(pid)));
+  } finally {
+    await desktop.stop();
+  }
+});
