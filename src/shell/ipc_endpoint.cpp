@@ -208,7 +208,12 @@ void WebApp::Impl::on_ipc_request(WebKitURISchemeRequest* request, const std::sh
         responder->reject(body.error());
         return;
     }
-    auto message = read_call_with_text(**body, std::string_view(uri).substr(endpoint.size()));
+    std::string_view call_text = **body;
+    if (!take_page_key(call_text)) {
+        responder->reject(std::string(NOT_OUR_PAGE_TEXT));
+        return;
+    }
+    auto message = read_call_with_text(call_text, std::string_view(uri).substr(endpoint.size()));
     if (!message) {
         responder->reject(message.error());
         return;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <sys/random.h>
 #include <string>
 
 #include "platform/callback_guard.hpp"
@@ -16,6 +17,20 @@ namespace corvane::shell {
 namespace {
 
 constexpr const char* handler_name = "corvane";
+
+// 128 random bits as hexadecimal; empty when the system has no randomness to give, and then
+// no call is answered.
+std::string new_page_key() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += hex[byte >> 4];
+        key += hex[byte & 0xF];
+    }
+    return key;
+}
 
 // Answers one page call, once, on the GTK thread whichever thread answers.
 class ScriptReplyResponder final : public command::Responder {
@@ -117,7 +132,8 @@ void answer_guarded(const std::string& command, const std::shared_ptr<command::R
 }  // namespace
 
 void WebApp::Impl::install_bridge() {
-    bridge_script = shell::bridge_script;
+    page_key = new_page_key();
+    bridge_script = shell::bridge_script(page_key, config.automation);
     page_policy = policy_with_script_sources(config.content_security_policy, {script_hash_source(bridge_script)});
     WebKitUserScript* script =
         webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -128,6 +144,12 @@ void WebApp::Impl::install_bridge() {
                      this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, handler_name, nullptr);
     install_ipc_endpoint();
+}
+
+bool WebApp::Impl::take_page_key(std::string_view& text) const {
+    if (page_key.empty() || !text.starts_with(page_key)) return false;
+    text.remove_prefix(page_key.size());
+    return true;
 }
 
 bool WebApp::Impl::shows_app_page(WebKitWebView* sender) const {
@@ -150,7 +172,13 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     // The message ends at a NUL character, as a C string of it would.
-    auto message = read_call_message(std::string_view(data ? data : "", data ? ::strnlen(data, size) : 0));
+    std::string_view text(data ? data : "", data ? ::strnlen(data, size) : 0);
+    if (!take_page_key(text)) {
+        g_bytes_unref(bytes);
+        responder->reject(std::string(NOT_OUR_PAGE_TEXT));
+        return;
+    }
+    auto message = read_call_message(text);
     g_bytes_unref(bytes);
     if (!message) {
         responder->reject(message.error());

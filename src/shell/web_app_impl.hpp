@@ -32,6 +32,7 @@ struct WebApp::Impl {
     WebKitWebView* view = nullptr;
     std::unique_ptr<GtkWindowOps> window_ops;
     std::string bridge_script;
+    std::string page_key;  // the bridge script's secret, in front of every call it makes
     std::string page_policy;  // the policy with the bridge script's hash
 
     int exit_code = 0;
@@ -81,6 +82,8 @@ struct WebApp::Impl {
     // Whether `sender` is the main window's view showing a page of the application origin:
     // the only page whose calls are answered.
     bool shows_app_page(WebKitWebView* sender) const;
+    // Whether `text` begins with the page key, which is then taken off.
+    bool take_page_key(std::string_view& text) const;
     void dispatch_call(CallMessage message, const std::shared_ptr<command::Responder>& responder);
     void dispatch_builtin(command::Invocation call);
     void enqueue(std::uint64_t generation, std::uint64_t callback, std::string payload);

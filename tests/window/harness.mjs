@@ -740,7 +740,7 @@ class App {
     // The program may exit before the driver has its answer.
     await this.driver
       .executeScript(() => {
-        window.webkit.messageHandlers.corvane.postMessage(JSON.stringify({ cmd: "companion_quit", args: {} }));
+        void window.__corvaneShell.invoke("companion_quit").catch(() => {});
       })
       .catch(() => {});
     const until = Date.now() + STOP_LIMIT_MS;

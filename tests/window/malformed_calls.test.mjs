@@ -58,6 +58,7 @@ const malformedCalls = [
 const malformedMessages = [5, "{", JSON.stringify({ cmd: 5 }), JSON.stringify([{ cmd: "companion_info" }])];
 
 const INVALID = "Invalid command message.";
+const NOT_OUR_PAGE = "Commands are only answered for the Corvane page.";
 const NOT_BYTES = "Invalid command message: its body could not be read: only text and byte bodies are taken.";
 const TOO_WIDE = "Invalid command message: it holds more than 1024 keys and elements.";
 const NOT_UTF8 = "Invalid command message: its text argument is not UTF-8.";
@@ -104,7 +105,7 @@ test("every malformed call is answered with a text and the client keeps answerin
       const texts = [];
       for (const message of messages) {
         try {
-          await window.webkit.messageHandlers.corvane.postMessage(message);
+          await window.__corvaneShell.postRaw(message);
           texts.push("answered");
         } catch (error) {
           texts.push(error.message);
@@ -118,12 +119,8 @@ test("every malformed call is answered with a text and the client keeps answerin
       const texts = [];
       for (const [, method, key, body] of calls) {
         const bytes = Array.isArray(body) ? new Uint8Array([...new TextEncoder().encode(body[0]), ...body[1]]) : body;
-        try {
-          const response = await fetch(`corvane-ipc://localhost/${key}`, { method, body: bytes ?? undefined, headers: { "Content-Type": "text/plain" } });
-          texts.push(response.ok ? "answered" : await response.text());
-        } catch (error) {
-          texts.push(`failed: ${error.message}`);
-        }
+        const answer = await window.__corvaneShell.postRawBody(key, method, bytes ?? undefined);
+        texts.push(answer.ok ? "answered" : answer.text);
       }
       return texts;
     }, malformedTextCalls);
@@ -161,12 +158,35 @@ test("every malformed call is answered with a text and the client keeps answerin
       typedBlob: NOT_BYTES,
       file: NOT_BYTES,
       formDataWithFile: NOT_BYTES,
-      formDataWithText: INVALID,
-      // Read as the bytes they are: the call arrives and its own answer comes back.
-      arrayBuffer: "This engine connection has closed.",
-      searchParams: INVALID,
+      formDataWithText: NOT_OUR_PAGE,
+      // Read as the bytes they are, and then not answered: the page's own script did not send them.
+      arrayBuffer: NOT_OUR_PAGE,
+      searchParams: NOT_OUR_PAGE,
     });
     assert.ok(processAlive(app.pid), "the client still runs after bodies that are no text");
+
+    // Frames of the page reach both doors on their own, and are not answered on either.
+    const frameAnswers = await app.value(async () => {
+      const call = JSON.stringify({ cmd: "companion_info", args: {} });
+      const answers = {};
+      for (const [kind, make] of [
+        ["about:blank", (frame) => frame],
+        ["srcdoc", (frame) => Object.assign(frame, { srcdoc: "<p>frame</p>" })],
+      ]) {
+        const frame = make(document.createElement("iframe"));
+        document.body.append(frame);
+        const inside = frame.contentWindow;
+        const text = (promise) => promise.then((reply) => `answered ${reply}`, (error) => error.message);
+        answers[kind] = [
+          await text(inside.webkit.messageHandlers.corvane.postMessage(call)),
+          await inside.fetch("corvane-ipc://localhost/message", { method: "POST", body: `${call}\nx` })
+            .then(async (response) => (response.ok ? "answered " : "") + (await response.text()), (error) => error.message),
+        ];
+        frame.remove();
+      }
+      return answers;
+    });
+    assert.deepEqual(frameAnswers, { "about:blank": [NOT_OUR_PAGE, NOT_OUR_PAGE], srcdoc: [NOT_OUR_PAGE, NOT_OUR_PAGE] });
 
     // A call far wider than any command needs is refused before it is built, on both doors.
     const wideAnswers = await app.value(async () => {
