@@ -95,6 +95,14 @@ test("the shipped program serves no inspector, whatever inspector variables it i
   }
 });
 
+// Quits as the Quit item does; nothing of the program may be left running.
+async function quitLeavingNothing(app) {
+  const pids = app.pids();
+  await app.quitFromPage();
+  assert.deepEqual(await app.leftovers(), []);
+  assert.ok(pids.every((pid) => !processAlive(pid)));
+}
+
 const connected = () => document.querySelector(".chat-header .connection")?.textContent === "Connected";
 
 test("when the page's web process ends, its engine is stopped and the front end comes back with a new one", async () => {
@@ -142,10 +150,7 @@ test("when the page's web process ends, its engine is stopped and the front end 
     assert.equal(page.banners.length, 1);
     assert.match(page.banners[0], /page stopped unexpectedly and was reloaded/);
 
-    const pids = app.pids();
-    await app.quitFromPage();
-    assert.deepEqual(await app.leftovers(), []);
-    assert.ok(pids.every((pid) => !processAlive(pid)));
+    await quitLeavingNothing(app);
   } finally {
     await desktop.stop();
   }
@@ -186,10 +191,7 @@ test("once the front end is up, nothing the page does loads another page, not ev
       assert.deepEqual(page, { stayed: true, href: "corvane://app/index.html" }, what);
     }
     assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });
-    const pids = app.pids();
-    await app.quitFromPage();
-    assert.deepEqual(await app.leftovers(), []);
-    assert.ok(pids.every((pid) => !processAlive(pid)));
+    await quitLeavingNothing(app);
   } finally {
     await desktop.stop();
   }
