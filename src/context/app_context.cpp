@@ -20,6 +20,7 @@ ApplicationContext build_application_context(const AssetProvider& assets) {
     config.window.start_page = "index.html";
     config.content_security_policy = content_security_policy();
     config.window.icon_png = default_window_icon_png();
+    config.events = {"companion-view", "companion-action"};
     config.serve = [&assets](std::string_view path) -> std::optional<shell::ServedFile> {
         auto asset = assets.resolve(path);
         if (!asset) return std::nullopt;

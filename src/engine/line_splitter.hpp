@@ -12,6 +12,8 @@ namespace corvane::engine {
 
 class LineSplitter {
 public:
+    static constexpr std::size_t KEPT_LINE_BYTES = 1 << 20;
+
     // Calls `on_line(std::string_view)` for every line completed by `bytes`; the view lasts
     // until the call returns. Stops as soon as `on_line` answers false, and then answers
     // false itself.
@@ -34,6 +36,8 @@ public:
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             bool go_on = on_line(line);
             pending_.clear();
+            // A long line's buffer is not kept: the host holds no more than the line at hand.
+            if (pending_.capacity() > KEPT_LINE_BYTES) std::string().swap(pending_);
             if (!go_on) return false;
         }
         return true;

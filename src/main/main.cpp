@@ -28,6 +28,8 @@ namespace {
 
 int start() {
     using namespace corvane;
+    // Only the window tests' build is driven, through the inspector socket its driver names.
+    if (!webdriver_control) host::clear_remote_control_switches();
     host::prepare_process();
 
     static shell::WebApp app;
@@ -41,10 +43,12 @@ int start() {
     app.set_window_event_handler([](shell::WindowEvent event) { return host::on_window_event(*host, event); });
     app.set_invoke_handler([](command::Invocation call) { return host::invoke_handler(*host, std::move(call)); });
     app.set_relaunch(host::relaunch_self);
+    app.set_page_lost_handler([](std::function<void()> reload) { host::on_page_lost(*host, std::move(reload)); });
 
     static const context::AssetProvider assets(context::product_assets());
     auto built = host::build_context_on_large_stack(assets);
     built.shell_config.automation = webdriver_control;
+    host::place_web_storage(built.shell_config);
     host::start_runtime(runtime);
     host.emplace(app, *runtime, host::default_browser_launcher());
     if (auto opened = app.open(std::move(built.shell_config)); !opened) {

@@ -87,9 +87,10 @@ command::Json preferences_to_json(const Preferences& preferences) {
 }
 
 Result<Preferences> load_preferences_file(const std::filesystem::path& file) {
-    auto bytes = platform::read_whole_file(file);
+    auto bytes = platform::read_whole_file(file, MAX_PREFERENCES_BYTES);
     if (!bytes) return bytes.failure();
     if (!*bytes) return Preferences{};
+    if ((*bytes)->size() > MAX_PREFERENCES_BYTES) return fail(std::string(PREFERENCES_TOO_LARGE_TEXT));
     auto record = parse_preferences(**bytes);
     if (!record) return fail("Cannot read desktop preferences: " + record.error());
     return record;

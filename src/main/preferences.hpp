@@ -22,6 +22,11 @@ struct Preferences {
 };
 
 inline constexpr std::string_view PREFERENCES_FILE_NAME = "preferences.json";
+// The file holds two paths and a flag: anything past this size is not a preferences file,
+// and is not read further.
+inline constexpr std::size_t MAX_PREFERENCES_BYTES = 1 << 20;
+inline constexpr std::string_view PREFERENCES_TOO_LARGE_TEXT =
+    "Cannot read desktop preferences: the file is larger than 1 MiB.";
 
 // The strict record reader over JSON text (the file): one object with any of the three
 // keys (each at most once) or an array of exactly three elements; JSON white space may

@@ -7,7 +7,9 @@
 #include "engine/engine_host.hpp"
 #include "main/close_policy.hpp"
 #include "main/preferences.hpp"
+#include "platform/app_folders.hpp"
 #include "platform/child_registry.hpp"
+#include "platform/environment.hpp"
 #include "platform/process_tree.hpp"
 
 namespace corvane::host {
@@ -33,6 +35,29 @@ void on_run_event(command::Host& host, shell::RunEvent event) {
     if (event != shell::RunEvent::exit) return;
     host.runtime.block_on(engine::stop_engine(host.app.states().get<engine::EngineHost>()));
     platform::children::end_trees_of_host(platform::GUARD_ANSWER_LIMIT);
+}
+
+void on_page_lost(command::Host& host, std::function<void()> reload) {
+    // The new page starts with no engine: the one the old page drove has nobody to answer it.
+    auto& engines = host.app.states().get<engine::EngineHost>();
+    asio::co_spawn(
+        host.runtime.io(),
+        [&engines, reload = std::move(reload)]() -> asio::awaitable<void> {
+            co_await engine::stop_engine(engines);
+            reload();
+        },
+        asio::detached);
+}
+
+void place_web_storage(shell::WebAppConfig& config) {
+    const auto env = platform::Environment::from_process();
+    auto folder = [&](const char* variable, const char* fallback) {
+        auto base = platform::xdg_base_folder(env, variable, fallback);
+        // Without a home folder WebKit's own default is used.
+        return base ? (*base / config.identifier / "webview").string() : std::string();
+    };
+    config.data_folder = folder("XDG_DATA_HOME", ".local/share");
+    config.cache_folder = folder("XDG_CACHE_HOME", ".cache");
 }
 
 }  // namespace corvane::host

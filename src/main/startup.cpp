@@ -1,12 +1,15 @@
 #include "main/startup.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/child_registry.hpp"
 #include "platform/browser_launch.hpp"
@@ -46,6 +49,16 @@ void* build_context(void* data) {
 }
 
 }  // namespace
+
+void clear_remote_control_switches() {
+    std::vector<std::string> names;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view variable(*entry);
+        const std::string_view name = variable.substr(0, variable.find('='));
+        if (name.starts_with("WEBKIT_INSPECTOR")) names.emplace_back(name);
+    }
+    for (const auto& name : names) unsetenv(name.c_str());
+}
 
 void prepare_process() {
     platform::ignore_sigpipe();

@@ -10,6 +10,11 @@
 
 namespace corvane::host {
 
+// Removes WebKit's remote inspector switches (WEBKIT_INSPECTOR_SERVER,
+// WEBKIT_INSPECTOR_HTTP_SERVER and the rest of that family) from the environment, so that no
+// process can drive the page through an inspector socket. Call before any thread starts.
+void clear_remote_control_switches();
+
 // Process-wide settings made before anything else runs (signals, own executable path).
 void prepare_process();
 
@@ -29,6 +34,12 @@ void start_runtime(std::optional<platform::Runtime>& runtime);
 Result<void> setup_tray(command::Host& host);
 bool on_window_event(command::Host& host, shell::WindowEvent event);
 void on_run_event(command::Host& host, shell::RunEvent event);
+// The page's web process ended: the engine it drove is stopped, then the page comes back.
+void on_page_lost(command::Host& host, std::function<void()> reload);
+
+// The web view's storage folders: under the XDG data and cache folders (a relative value
+// counts as unset), in a folder named after the application.
+void place_web_storage(shell::WebAppConfig& config);
 
 std::function<Result<void>(const std::string&)> default_browser_launcher();
 // Starts a new instance of this program (resolved at start-up) in a session of its own.

@@ -14,7 +14,9 @@ namespace corvane::platform {
 // The whole file, or nothing when the system reports it as not found (ENOENT; on Windows
 // ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND: the file or a folder above it is missing). Any other failure (a folder of that name, access
 // denied) gives os_error_text. Opened without blocking, so a FIFO cannot stall the caller.
-Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file);
+// At most `max_bytes` + 1 bytes are read: a longer content (a link to /dev/zero, say) comes
+// back cut to that length, which tells the caller it is too long.
+Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file, std::size_t max_bytes);
 
 // Creates `folder` and every missing folder above it (new folders get `mode`, less the
 // umask; Windows folders have no mode); an existing folder is fine.

@@ -191,8 +191,17 @@ std::string folder_of(const std::string& path) {
 
 }  // namespace
 
-const std::string& tree_guard_program() {
-    static const std::string program = [] {
+namespace {
+
+// Where the guard is looked for: beside the host (a build folder), then where the install
+// puts it.
+struct GuardPlaces {
+    std::string beside;
+    std::string installed;
+};
+
+const GuardPlaces& tree_guard_places() {
+    static const GuardPlaces places = [] {
         std::string executable = own_executable();
         if (executable.empty()) {
             if (char* resolved = ::realpath("/proc/self/exe", nullptr)) {
@@ -201,11 +210,17 @@ const std::string& tree_guard_program() {
             }
         }
         std::string folder = folder_of(executable);
-        std::string beside = folder + "/" + tree_guard::PROGRAM_NAME;
-        std::string installed = folder + "/../libexec/corvane-desktop/" + tree_guard::PROGRAM_NAME;
-        return !is_executable_file(beside) && is_executable_file(installed) ? installed : beside;
+        return GuardPlaces{folder + "/" + tree_guard::PROGRAM_NAME,
+                           folder + "/../libexec/corvane-desktop/" + tree_guard::PROGRAM_NAME};
     }();
-    return program;
+    return places;
+}
+
+}  // namespace
+
+const std::string& tree_guard_program() {
+    const auto& places = tree_guard_places();
+    return !is_executable_file(places.beside) && is_executable_file(places.installed) ? places.installed : places.beside;
 }
 
 Result<std::string> resolve_program(const std::string& program, bool search_path,
@@ -243,7 +258,10 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     const std::string& executed = options.guard_tree ? tree_guard_program() : *program;
     // Checked first, so that what fails later is the program's own start.
     if (options.guard_tree && ::access(executed.c_str(), X_OK) != 0) {
-        return fail("Cannot run " + executed + ": " + os_error_text(errno));
+        const int code = errno;
+        const auto& places = tree_guard_places();
+        return fail("Cannot run " + std::string(tree_guard::PROGRAM_NAME) + ", looked for at " + places.beside + " and " +
+                    places.installed + ": " + os_error_text(code));
     }
     std::vector<char*> argv;
     if (options.guard_tree) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 #include "platform/fast_json.hpp"
 
@@ -54,6 +55,68 @@ Json to_json(simdjson::dom::element element) {
     return Json(nullptr);
 }
 
+// Whether `element` holds at most `budget` members and elements in all, the budget spent as
+// they are counted. Recursion is bounded by MAX_CALL_NESTING.
+bool fits_value_budget(simdjson::dom::element element, std::size_t& budget) {
+    using Type = simdjson::dom::element_type;
+    if (element.type() == Type::OBJECT) {
+        for (auto field : simdjson::dom::object(element.get_object().value_unsafe())) {
+            if (budget == 0) return false;
+            --budget;
+            if (!fits_value_budget(field.value, budget)) return false;
+        }
+    } else if (element.type() == Type::ARRAY) {
+        for (auto item : simdjson::dom::array(element.get_array().value_unsafe())) {
+            if (budget == 0) return false;
+            --budget;
+            if (!fits_value_budget(item, budget)) return false;
+        }
+    }
+    return true;
+}
+
+// The same count for what only nlohmann's parser reads, as events: no value is built.
+class ValueCounter final : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return counted(); }
+    bool boolean(bool) override { return counted(); }
+    bool number_integer(number_integer_t) override { return counted(); }
+    bool number_unsigned(number_unsigned_t) override { return counted(); }
+    bool number_float(number_float_t, const string_t&) override { return counted(); }
+    bool string(string_t&) override { return counted(); }
+    bool binary(binary_t&) override { return counted(); }
+    bool start_object(std::size_t) override { return counted() && opened(false); }
+    bool key(string_t&) override { return spend(); }
+    bool end_object() override { return closed(); }
+    bool start_array(std::size_t) override { return counted() && opened(true); }
+    bool end_array() override { return closed(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool too_wide() const { return too_wide_; }
+
+private:
+    // A value counts as an element inside an array; members are counted at their keys.
+    bool counted() { return in_array_.empty() || !in_array_.back() || spend(); }
+    bool spend() {
+        if (budget_ == 0) {
+            too_wide_ = true;
+            return false;
+        }
+        --budget_;
+        return true;
+    }
+    bool opened(bool array) {
+        in_array_.push_back(array);
+        return true;
+    }
+    bool closed() {
+        if (!in_array_.empty()) in_array_.pop_back();
+        return true;
+    }
+    std::vector<bool> in_array_;
+    std::size_t budget_ = MAX_CALL_VALUES;
+    bool too_wide_ = false;
+};
+
 Result<CallMessage> from_json(Json message) {
     if (!message.is_object()) return fail(std::string(INVALID_CALL_TEXT));
     auto cmd = message.find("cmd");
@@ -71,6 +134,9 @@ Result<CallMessage> read_slowly(std::string_view text) {
     if (platform::nesting_bracket_end(text, MAX_CALL_NESTING) != std::string_view::npos) {
         return fail(std::string(CALL_TOO_DEEP_TEXT));
     }
+    ValueCounter counter;
+    (void)Json::sax_parse(text.begin(), text.end(), &counter, nlohmann::detail::input_format_t::json, false);
+    if (counter.too_wide()) return fail(std::string(CALL_TOO_WIDE_TEXT));
     Json message = Json::parse(text.begin(), text.end(), nullptr, false);
     if (message.is_discarded()) return fail(std::string(INVALID_CALL_TEXT));
     return from_json(std::move(message));
@@ -87,6 +153,9 @@ Result<CallMessage> read_call_message(std::string_view text) {
             if (parsed.error()) return read_slowly(text);
             simdjson::dom::element root = parsed.value_unsafe();
             if (!root.is_object()) return fail(std::string(INVALID_CALL_TEXT));
+            if (std::size_t budget = MAX_CALL_VALUES; !fits_value_budget(root, budget)) {
+                return fail(std::string(CALL_TOO_WIDE_TEXT));
+            }
             // The last of repeated keys counts, as in nlohmann's parser.
             std::optional<simdjson::dom::element> cmd, args;
             simdjson::dom::object fields;

@@ -16,9 +16,16 @@ namespace corvane::shell {
 // object counts); one level less is accepted. Far beyond any real call.
 inline constexpr std::size_t MAX_CALL_NESTING = 256;
 
+// Messages holding more object members and array elements than this, in all and at every
+// level (the message's own members counting), are refused before any value is built: far
+// more than any command takes, and few enough that building them costs next to nothing.
+inline constexpr std::size_t MAX_CALL_VALUES = 1024;
+
 inline constexpr std::string_view INVALID_CALL_TEXT = "Invalid command message.";
 inline constexpr std::string_view CALL_TOO_DEEP_TEXT =
     "Invalid command message: its arguments nest 256 or more levels deep.";
+inline constexpr std::string_view CALL_TOO_WIDE_TEXT =
+    "Invalid command message: it holds more than 1024 keys and elements.";
 inline constexpr std::string_view TEXT_NOT_UTF8_TEXT =
     "Invalid command message: its text argument is not UTF-8.";
 
@@ -32,7 +39,8 @@ struct CallMessage {
 inline constexpr std::size_t PADDED_STRING_BYTES = 4096;
 
 // "Invalid command message." for anything but a JSON object with a text `cmd`;
-// CALL_TOO_DEEP_TEXT for a message nesting MAX_CALL_NESTING levels.
+// CALL_TOO_DEEP_TEXT for a message nesting MAX_CALL_NESTING levels; CALL_TOO_WIDE_TEXT for
+// one holding more than MAX_CALL_VALUES members and elements. Linear in the message's size.
 Result<CallMessage> read_call_message(std::string_view text);
 
 // A call with one large text argument beside its JSON text, so that neither side escapes

@@ -1,4 +1,6 @@
 // The page's file and folder chooser.
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "command/command_args.hpp"
@@ -17,16 +19,22 @@ struct DialogOptions {
     std::optional<std::string> default_path;
 };
 
-// Every option is optional (null counts as absent); a present one must have its type.
+constexpr std::string_view option_keys[] = {"directory", "title", "multiple", "defaultPath"};
+
+// Every option is optional (null counts as absent); a present one must have its type, and
+// no other key is taken. Arguments that are no object hold no options either.
 Result<DialogOptions> read_dialog_options(const command::Json& args) {
+    if (!args.is_object()) return command::invalid_args("options", open_command, command::type_mismatch(args, "a map"));
     const command::Json* options = nullptr;
-    if (args.is_object()) {
-        auto it = args.find("options");
-        if (it != args.end() && !it->is_null()) options = &*it;
-    }
+    if (auto it = args.find("options"); it != args.end() && !it->is_null()) options = &*it;
     DialogOptions read;
     if (!options) return read;
     if (!options->is_object()) return command::invalid_args("options", open_command, command::type_mismatch(*options, "a map"));
+    for (const auto& [key, value] : options->items()) {
+        if (std::find(std::begin(option_keys), std::end(option_keys), key) != std::end(option_keys)) continue;
+        return command::invalid_args("options", open_command,
+                                     "unknown field `" + key + "`, expected one of `directory`, `title`, `multiple`, `defaultPath`");
+    }
     auto option = [&](std::string_view key) -> const command::Json* {
         auto it = options->find(key);
         return it == options->end() || it->is_null() ? nullptr : &*it;
@@ -48,13 +56,16 @@ Result<DialogOptions> read_dialog_options(const command::Json& args) {
     return read;
 }
 
+constexpr std::string_view CHOOSER_OPEN_TEXT = "A file chooser is already open.";
+
 struct DialogRequest {
-    GtkFileChooserNative* dialog;
+    WebApp::Impl& impl;
     std::shared_ptr<command::Responder> responder;
 };
 
 void on_response(GtkNativeDialog* native, gint response, gpointer data) {
     std::unique_ptr<DialogRequest> request(static_cast<DialogRequest*>(data));
+    request->impl.chooser_open = false;
     auto failed = platform::run_guarded("file chooser answer", [&] {
         gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native)) : nullptr;
         // Anything but an accepted choice is a cancel.
@@ -78,6 +89,10 @@ void open_file_dialog(WebApp::Impl& impl, const command::Json& args, std::shared
         responder->reject(options.error());
         return;
     }
+    if (impl.chooser_open) {
+        responder->reject(std::string(CHOOSER_OPEN_TEXT));
+        return;
+    }
     const std::string title = options->title.value_or(options->directory ? "Choose a folder" : "Choose a file");
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         title.c_str(), impl.window ? GTK_WINDOW(impl.window) : nullptr,
@@ -90,8 +105,9 @@ void open_file_dialog(WebApp::Impl& impl, const command::Json& args, std::shared
             gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), path->c_str());
         }
     }
-    auto* request = new DialogRequest{dialog, std::move(responder)};
+    auto* request = new DialogRequest{impl, std::move(responder)};
     g_signal_connect(dialog, "response", G_CALLBACK(on_response), request);
+    impl.chooser_open = true;
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

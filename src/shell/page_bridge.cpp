@@ -1,6 +1,8 @@
 // The command bridge (page to host), channels and events (host to page).
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <sys/random.h>
 #include <string>
 
 #include "platform/callback_guard.hpp"
@@ -15,6 +17,20 @@ namespace corvane::shell {
 namespace {
 
 constexpr const char* handler_name = "corvane";
+
+// 128 random bits as hexadecimal; empty when the system has no randomness to give, and then
+// no call is answered.
+std::string new_page_key() {
+    unsigned char bytes[16];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return {};
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += hex[byte >> 4];
+        key += hex[byte & 0xF];
+    }
+    return key;
+}
 
 // Answers one page call, once, on the GTK thread whichever thread answers.
 class ScriptReplyResponder final : public command::Responder {
@@ -116,7 +132,8 @@ void answer_guarded(const std::string& command, const std::shared_ptr<command::R
 }  // namespace
 
 void WebApp::Impl::install_bridge() {
-    bridge_script = shell::bridge_script;
+    page_key = new_page_key();
+    bridge_script = shell::bridge_script(page_key, config.automation);
     page_policy = policy_with_script_sources(config.content_security_policy, {script_hash_source(bridge_script)});
     WebKitUserScript* script =
         webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -127,6 +144,12 @@ void WebApp::Impl::install_bridge() {
                      this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, handler_name, nullptr);
     install_ipc_endpoint();
+}
+
+bool WebApp::Impl::take_page_key(std::string_view& text) const {
+    if (page_key.empty() || !text.starts_with(page_key)) return false;
+    text.remove_prefix(page_key.size());
+    return true;
 }
 
 bool WebApp::Impl::shows_app_page(WebKitWebView* sender) const {
@@ -149,7 +172,13 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     // The message ends at a NUL character, as a C string of it would.
-    auto message = read_call_message(std::string_view(data ? data : "", data ? ::strnlen(data, size) : 0));
+    std::string_view text(data ? data : "", data ? ::strnlen(data, size) : 0);
+    if (!take_page_key(text)) {
+        g_bytes_unref(bytes);
+        responder->reject(std::string(NOT_OUR_PAGE_TEXT));
+        return;
+    }
+    auto message = read_call_message(text);
     g_bytes_unref(bytes);
     if (!message) {
         responder->reject(message.error());
@@ -181,10 +210,20 @@ void WebApp::Impl::dispatch_builtin(command::Invocation call) {
         open_file_dialog(*this, args, call.responder);
         return;
     }
+    const auto known_event = [&](const char* key) {
+        if (!args.is_object()) return false;
+        auto it = args.find(key);
+        return it != args.end() && it->is_string() &&
+               std::find(config.events.begin(), config.events.end(), it->get_ref<const std::string&>()) != config.events.end();
+    };
+    const auto number = [&](const char* key) {
+        if (!args.is_object()) return false;
+        auto it = args.find(key);
+        return it != args.end() && it->is_number_unsigned();
+    };
     if (call.command == "plugin:event|listen") {
-        if (!args.is_object() || !args.contains("event") || !args["event"].is_string() || !args.contains("handler") ||
-            !args["handler"].is_number_unsigned()) {
-            call.responder->reject("plugin:event|listen expects an event name and a handler");
+        if (!known_event("event") || !number("handler")) {
+            call.responder->reject("plugin:event|listen expects the name of an event the host sends and a handler");
             return;
         }
         std::lock_guard lock(listeners_mutex);
@@ -194,13 +233,14 @@ void WebApp::Impl::dispatch_builtin(command::Invocation call) {
         return;
     }
     if (call.command == "plugin:event|unlisten") {
-        if (!args.is_object() || !args.contains("eventId") || !args["eventId"].is_number_unsigned()) {
-            call.responder->reject("plugin:event|unlisten expects an event id");
+        if (!known_event("event") || !number("eventId")) {
+            call.responder->reject("plugin:event|unlisten expects the name of an event the host sends and an event id");
             return;
         }
         const auto id = args["eventId"].get<std::uint64_t>();
+        const auto& event = args["event"].get_ref<const std::string&>();
         std::lock_guard lock(listeners_mutex);
-        std::erase_if(listeners, [id](const Listener& l) { return l.id == id; });
+        std::erase_if(listeners, [&](const Listener& l) { return l.id == id && l.event == event; });
         call.responder->resolve(nullptr);
         return;
     }
@@ -270,6 +310,24 @@ void batch_delivered(GObject* view, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+namespace {
+
+// The length of the first piece of `text` of at most `limit` bytes that ends between two
+// UTF-8 sequences (the script's text must stay UTF-8).
+std::size_t piece_length(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text.size();
+    std::size_t length = limit;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    return length;
+}
+
+}  // namespace
+
+void WebApp::Impl::evaluate_delivery(const std::string& script, std::size_t bytes) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, batch_delivered, new DeliveredBatch{this, bytes});
+}
+
 void WebApp::Impl::flush_outgoing() {
     std::vector<Outgoing> batch;
     {
@@ -282,11 +340,32 @@ void WebApp::Impl::flush_outgoing() {
     // of events does not hold it up for long.
     std::size_t next = 0;
     while (next < batch.size()) {
+        auto& first = batch[next];
+        if (view && first.generation == current && first.payload.size() > MAX_SCRIPT_BYTES) {
+            // A message larger than a script goes in pieces that the page gathers, so that
+            // neither the page nor the web engine's copies hold up more than one piece at a
+            // time; the last piece delivers it.
+            std::string_view rest = first.payload;
+            while (!rest.empty()) {
+                const auto length = piece_length(rest, MAX_SCRIPT_BYTES);
+                const auto piece = command::Json(std::string(rest.substr(0, length)))
+                                       .dump(-1, ' ', false, command::Json::error_handler_t::replace);
+                rest.remove_prefix(length);
+                std::string script = "window.__corvaneShell.gather(" + piece;
+                if (rest.empty()) script += "," + std::to_string(first.callback);
+                script += ");";
+                evaluate_delivery(script, length);
+            }
+            std::string().swap(first.payload);
+            ++next;
+            continue;
+        }
         std::size_t bytes = 0;
         std::string script = "window.__corvaneShell.deliver([";
         bool any = false;
         for (; next < batch.size() && bytes < MAX_SCRIPT_BYTES; ++next) {
             const auto& message = batch[next];
+            if (any && message.payload.size() > MAX_SCRIPT_BYTES && message.generation == current) break;
             bytes += message.payload.size();
             if (message.generation != current) continue;  // its page has gone
             if (any) script += ',';
@@ -298,8 +377,7 @@ void WebApp::Impl::flush_outgoing() {
             continue;
         }
         script += "]);";
-        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                            nullptr, batch_delivered, new DeliveredBatch{this, bytes});
+        evaluate_delivery(script, bytes);
     }
 }
 

@@ -3,13 +3,16 @@
 #include <glib-unix.h>
 #include <libsoup/soup.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/callback_guard.hpp"
 #include "shell/content_policy.hpp"
+#include "shell/context_menu.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/web_app_impl.hpp"
 #include "shell/window_icon.hpp"
@@ -17,17 +20,6 @@
 namespace corvane::shell {
 
 namespace {
-
-std::string env_or(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::string(value) : fallback;
-}
-
-std::string storage_folder(const char* xdg_variable, const char* home_relative, const std::string& identifier) {
-    const char* home = std::getenv("HOME");
-    std::string base = env_or(xdg_variable, std::string(home ? home : "") + home_relative);
-    return base + "/" + identifier + "/webview";
-}
 
 void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
     GError* error = g_error_new_literal(g_quark_from_static_string("corvane-shell"), 404, message);
@@ -79,7 +71,8 @@ bool is_app_uri(const char* uri) {
     return uri && std::string_view(uri).starts_with(prefix);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -87,13 +80,36 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        // The window only ever shows our own origin; links leave through open_external.
-        if (!is_app_uri(webkit_uri_request_get_uri(request))) {
+        // The window only ever shows our own origin, loaded by the host: once the front end
+        // is up, nothing the page does (a link, a form, a script, a reload) replaces it, and
+        // links leave through open_external.
+        const bool host_load = std::exchange(impl->host_load_pending, false);
+        if (!is_app_uri(webkit_uri_request_get_uri(request)) || !(host_load || impl->config.page_reloads)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // What the view cannot show would become a download.
+        if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
     }
     return FALSE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    bool show = false;
+    (void)platform::run_guarded("context menu", [&] { show = keep_reader_items(menu); });
+    return show ? FALSE : TRUE;
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* impl = static_cast<WebApp::Impl*>(data);
+    (void)platform::run_guarded("page ended", [&] { impl->page_ended(reason); });
 }
 
 GtkWidget* on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
@@ -151,7 +167,21 @@ constexpr int startup_failure_code = 101;
     _exit(startup_failure_code);
 }
 
+// The web engine reserves several GiB of address space in this process and in its web
+// process, and aborts without a word when it cannot: a limit below this is told beforehand.
+constexpr rlim_t web_engine_address_space = rlim_t{8} << 30;
+
+Result<void> check_address_space() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= web_engine_address_space) {
+        return {};
+    }
+    return fail("the address-space limit of " + std::to_string(limit.rlim_cur >> 20) + " MiB is below the " +
+                std::to_string(web_engine_address_space >> 20) + " MiB the web view needs");
+}
+
 void start_app(WebApp::Impl* impl) {
+    if (auto room = check_address_space(); !room) setup_failed(room.error());
     if (auto created = impl->create_window(); !created) setup_failed(created.error());
     if (impl->setup_hook) {
         if (auto setup = impl->setup_hook(); !setup) {
@@ -188,11 +218,15 @@ void WebApp::set_window_event_handler(std::function<bool(WindowEvent)> handler) 
 }
 void WebApp::set_setup_hook(std::function<Result<void>()> hook) { impl_->setup_hook = std::move(hook); }
 void WebApp::set_relaunch(std::function<void()> relaunch) { impl_->relaunch = std::move(relaunch); }
+void WebApp::set_page_lost_handler(std::function<void(std::function<void()> reload)> handler) {
+    impl_->page_lost_handler = std::move(handler);
+}
 
 Result<void> WebApp::Impl::create_window() {
-    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-        "base-data-directory", storage_folder("XDG_DATA_HOME", "/.local/share", config.identifier).c_str(),
-        "base-cache-directory", storage_folder("XDG_CACHE_HOME", "/.cache", config.identifier).c_str(), nullptr);
+    WebKitWebsiteDataManager* data_manager =
+        webkit_website_data_manager_new("base-data-directory", config.data_folder.empty() ? nullptr : config.data_folder.c_str(),
+                                        "base-cache-directory", config.cache_folder.empty() ? nullptr : config.cache_folder.c_str(),
+                                        nullptr);
     context = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
     const std::string scheme(app_scheme);
@@ -200,6 +234,7 @@ Result<void> WebApp::Impl::create_window() {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), this);
     if (config.automation) {
         webkit_web_context_set_automation_allowed(context, TRUE);
         g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -223,6 +258,8 @@ Result<void> WebApp::Impl::create_window() {
     g_signal_connect(view, "create", G_CALLBACK(on_create_web_view), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!window) return fail("cannot create the window");
@@ -240,10 +277,27 @@ Result<void> WebApp::Impl::create_window() {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroyed), this);
 
-    const std::string start = std::string(app_origin) + "/" + config.window.start_page;
-    webkit_web_view_load_uri(view, start.c_str());
+    load_front_end("");
     gtk_widget_show_all(window);
     return {};
+}
+
+void WebApp::Impl::load_front_end(std::string_view fragment) {
+    std::string start = std::string(app_origin) + "/" + config.window.start_page;
+    if (!fragment.empty()) start.append("#").append(fragment);
+    host_load_pending = true;
+    webkit_web_view_load_uri(view, start.c_str());
+}
+
+void WebApp::Impl::page_ended(WebKitWebProcessTerminationReason reason) {
+    if (!view) return;
+    // The old page's channels and listeners are gone with it.
+    page_committed();
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "reloaded=memory" : "reloaded=ended";
+    std::string fragment(why);
+    auto reload = [this, fragment] { post_to_main([this, fragment] { if (view) load_front_end(fragment); }); };
+    if (page_lost_handler) page_lost_handler(std::move(reload));
+    else reload();
 }
 
 namespace {

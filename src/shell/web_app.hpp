@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command/app_handle.hpp"
 #include "command/command.hpp"
@@ -43,13 +44,21 @@ enum class RunEvent { ready, exit_requested, exit };
 enum class WindowEvent { close_requested };
 
 struct WebAppConfig {
-    std::string identifier;  // names the web view's storage folders
+    std::string identifier;
+    // The web view's storage (local storage, caches), kept between runs.
+    std::string data_folder;
+    std::string cache_folder;
     WindowConfig window;
     std::string content_security_policy;
     std::function<std::optional<ServedFile>(std::string_view path)> serve;
     // Switches on the web view's automation (WebDriver); only the window tests' build of the
     // program sets it.
     bool automation = false;
+    // Whether the page may load again after its first load (a reload from the driver); only
+    // the shell's own test program sets it. Otherwise only the host loads the page.
+    bool page_reloads = false;
+    // The events the host emits: the only names the page may listen to.
+    std::vector<std::string> events;
 };
 
 class WebApp final : public command::AppHandle {
@@ -68,6 +77,10 @@ public:
     void set_setup_hook(std::function<Result<void>()> hook);
     // Starts the new instance after a restart request; called once clean-up is done.
     void set_relaunch(std::function<void()> relaunch);
+    // Called on the GTK thread when the page's web process has ended; `reload` (callable from
+    // any thread, once) shows the front end again in a new one. Without a handler it reloads
+    // at once.
+    void set_page_lost_handler(std::function<void(std::function<void()> reload)> handler);
 
     // Runs the event loop on this thread until the application exits; never returns.
     [[noreturn]] void run(std::function<void(RunEvent)> on_run_event);

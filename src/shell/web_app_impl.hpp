@@ -24,6 +24,7 @@ struct WebApp::Impl {
     std::function<Result<void>()> setup_hook;
     std::function<void()> relaunch;
     std::function<void(RunEvent)> on_run_event;
+    std::function<void(std::function<void()> reload)> page_lost_handler;
 
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content_manager = nullptr;
@@ -31,11 +32,17 @@ struct WebApp::Impl {
     WebKitWebView* view = nullptr;
     std::unique_ptr<GtkWindowOps> window_ops;
     std::string bridge_script;
+    std::string page_key;  // the bridge script's secret, in front of every call it makes
     std::string page_policy;  // the policy with the bridge script's hash
 
     int exit_code = 0;
     bool restart_requested = false;
     bool loop_running = false;
+    // Set while a load of the front end by the host itself is on its way: the only
+    // navigation the view takes.
+    bool host_load_pending = false;
+    // The page's chooser: one at a time.
+    bool chooser_open = false;
 
     // Page generation: a new one begins whenever the view commits a load. Channels and
     // listeners belong to the generation that created them.
@@ -75,14 +82,21 @@ struct WebApp::Impl {
     // Whether `sender` is the main window's view showing a page of the application origin:
     // the only page whose calls are answered.
     bool shows_app_page(WebKitWebView* sender) const;
+    // Whether `text` begins with the page key, which is then taken off.
+    bool take_page_key(std::string_view& text) const;
     void dispatch_call(CallMessage message, const std::shared_ptr<command::Responder>& responder);
     void dispatch_builtin(command::Invocation call);
     void enqueue(std::uint64_t generation, std::uint64_t callback, std::string payload);
     void flush_outgoing();
+    void evaluate_delivery(const std::string& script, std::size_t bytes);
     bool page_keeps_up();
     void when_page_keeps_up(std::function<void()> resume);
     void taken_by_page(std::size_t bytes);
     void page_committed();
+    // Loads the front end, with `fragment` (no #) telling the page why when not empty.
+    void load_front_end(std::string_view fragment);
+    // The web process ended: the page is shown again in a new one, after the handler.
+    void page_ended(WebKitWebProcessTerminationReason reason);
     [[noreturn]] void finish_and_exit();
 };
 

@@ -70,6 +70,12 @@ bool handle(command::Invocation call) {
         if (!channel) return answer(call, channel.failure()), true;
         kept_channel = *channel;
         answer(call, Json(nullptr));
+    } else if (name == "test_send") {
+        // Sends each of `payloads` on the channel `events`, in order.
+        auto channel = call.page->channel(call.args.value("events", Json()));
+        if (!channel) return answer(call, channel.failure()), true;
+        for (const auto& payload : call.args.value("payloads", Json::array())) (void)(*channel)->send(payload.dump());
+        answer(call, Json(nullptr));
     } else if (name == "test_send_kept") {
         if (!kept_channel) return answer(call, fail("no channel kept")), true;
         auto sent = kept_channel->send(Json({{"kept", true}}).dump());
@@ -92,6 +98,9 @@ int main() {
         "font-src 'self'; connect-src " + std::string(shell::ipc_sources);
     // Only ever run by the window tests, through WebDriver.
     config.automation = true;
+    // Its tests reload the page through the driver.
+    config.page_reloads = true;
+    config.events = {"shell-test-event", "another-event"};
     config.serve = [](std::string_view path) -> std::optional<shell::ServedFile> {
         auto asset = assets.resolve(path);
         if (!asset) return std::nullopt;

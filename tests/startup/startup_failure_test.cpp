@@ -1,12 +1,14 @@
 // Every start-up failure ends the client with exit code 101 and its one line on standard
 // error, whatever step fails. The client runs without a display, so a start that gets past
-// every earlier step ends at the display.
+// every earlier step ends at the display; the steps after it run on a virtual display.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +67,41 @@ ClientRun run_client(const Condition& condition) {
     return run;
 }
 
+// A virtual display for the steps after opening one, ended with the test.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(ends[1], 3);
+            if (ends[0] != 3) close(ends[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        char buffer[32];
+        std::string number;
+        for (ssize_t got; number.find('\n') == std::string::npos && (got = read(ends[0], buffer, sizeof buffer)) > 0;) {
+            number.append(buffer, got);
+        }
+        close(ends[0]);
+        if (!number.empty()) name_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
 const std::string thread_faults = std::string("LD_PRELOAD=") + CORVANE_THREAD_FAULTS;
 
 struct Case {
@@ -95,6 +132,22 @@ TEST(StartupFailure, EveryFailedStepEndsWithCode101AndItsText) {
         EXPECT_EQ(run.exit_code, 101) << c.step << "\n" << run.stderr_text;
         EXPECT_EQ(run.stderr_text, c.stderr_text) << c.step;
     }
+}
+
+TEST(StartupFailure, AMemoryLimitTooSmallForTheWebViewIsToldBeforeTheWindowIsBuilt) {
+    const VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    char home[] = "/tmp/corvane-startup-XXXXXX";
+    ASSERT_NE(mkdtemp(home), nullptr);
+    const std::string home_variable = std::string("HOME=") + home;
+    for (const rlim_t gib : {1, 2, 4}) {
+        const ClientRun run = run_client({{"DISPLAY=" + display.name(), home_variable, "NO_AT_BRIDGE=1"}, gib << 30});
+        EXPECT_EQ(run.signal, 0) << gib << " GiB: " << strsignal(run.signal) << "\n" << run.stderr_text;
+        EXPECT_EQ(run.exit_code, 101) << gib << " GiB\n" << run.stderr_text;
+        EXPECT_EQ(run.stderr_text, "Failed to setup app: the address-space limit of " + std::to_string(gib << 10) +
+                                       " MiB is below the 8192 MiB the web view needs\n");
+    }
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace

@@ -75,8 +75,12 @@ TEST(FrontEndGrant, TheEmbeddedFrontEndCallsOnlyTheChooserAndTheEventSubscriptio
 }
 
 TEST(FrontEndGrant, TheInjectedBridgeScriptCallsNoCommandAndHasOneDoor) {
-    const std::string_view script = shell::bridge_script;
-    EXPECT_TRUE(shell_commands_in(script).empty());
-    EXPECT_EQ(count(script, "messageHandlers"), 1u);
-    EXPECT_EQ(count(script, "postMessage"), 1u);
+    for (const bool test_seams : {false, true}) {
+        const std::string script = shell::bridge_script("0123456789abcdef0123456789abcdef", test_seams);
+        EXPECT_TRUE(shell_commands_in(script).empty());
+        EXPECT_EQ(count(script, "messageHandlers"), 1u);
+        EXPECT_EQ(count(script, "postMessage"), 1u);
+        EXPECT_EQ(count(script, "0123456789abcdef0123456789abcdef"), 1u) << "the page key is named once, outside every function";
+        EXPECT_EQ(count(script, "postRaw"), test_seams ? 2u : 0u);
+    }
 }

@@ -21,7 +21,8 @@ after(async () => {
 
 test("deep arguments are refused and the client still answers", async () => {
   const answers = await app.value(async (host) => {
-    const bridge = window.webkit.messageHandlers.corvane;
+    // Raw texts, with the page key the injected script puts in front of every call.
+    const bridge = { postMessage: (text) => window.__corvaneShell.postRaw(text) };
     // The message's own object is the first level: `levels - 1` arrays around nothing.
     const call = (levels) =>
       `{"cmd":"test_echo","args":{"v":${"[".repeat(levels - 2)}${"]".repeat(levels - 2)}}}`;

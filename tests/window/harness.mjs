@@ -79,7 +79,7 @@ function processParent(pid) {
   return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
 }
 
-function commandLine(pid) {
+export function commandLine(pid) {
   try {
     return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0").filter(Boolean).join(" ");
   } catch {
@@ -156,7 +156,7 @@ function descendantsIn(table, roots) {
 }
 
 // The given pids and every process below them, by parent links.
-function descendantsOf(roots) {
+export function descendantsOf(roots) {
   const found = new Set(roots);
   const parents = new Map();
   for (const entry of fs.readdirSync("/proc")) {
@@ -824,7 +824,7 @@ class App {
     // The program may exit before the driver has its answer.
     await this.driver
       .executeScript(() => {
-        window.webkit.messageHandlers.corvane.postMessage(JSON.stringify({ cmd: "companion_quit", args: {} }));
+        void window.__corvaneShell.invoke("companion_quit").catch(() => {});
       })
       .catch(() => {});
     const until = Date.now() + STOP_LIMIT_MS;

@@ -14,7 +14,18 @@ const malformedCalls = [
   ["plugin:dialog|open", { options: { directory: true, title: 5 } }, "options"],
   ["plugin:dialog|open", { options: { defaultPath: ["/tmp"] } }, "options"],
   ["plugin:dialog|open", { options: { multiple: "no" } }, "options"],
+  // The chooser's arguments and options of every wrong shape, before any chooser opens.
+  ["plugin:dialog|open", null, "options"],
+  ["plugin:dialog|open", 5, "options"],
+  ["plugin:dialog|open", "s", "options"],
+  ["plugin:dialog|open", [], "options"],
+  ["plugin:dialog|open", true, "options"],
+  ["plugin:dialog|open", { options: { directory: true, filters: [] } }, "options"],
+  ["plugin:dialog|open", { options: { Directory: true } }, "options"],
   ["plugin:event|listen", { event: 5, handler: 1 }, null],
+  ["plugin:event|listen", { event: "no-such-event", handler: 1 }, null],
+  ["plugin:event|unlisten", { event: "no-such-event", eventId: 1 }, null],
+  ["plugin:event|unlisten", { eventId: 1 }, null],
   ["plugin:event|listen", { event: "companion-view", handler: "first" }, null],
   ["plugin:event|listen", ["companion-view", 1], null],
   ["plugin:event|unlisten", { event: "companion-view", eventId: "1" }, null],
@@ -47,6 +58,9 @@ const malformedCalls = [
 const malformedMessages = [5, "{", JSON.stringify({ cmd: 5 }), JSON.stringify([{ cmd: "companion_info" }])];
 
 const INVALID = "Invalid command message.";
+const NOT_OUR_PAGE = "Commands are only answered for the Corvane page.";
+const NOT_BYTES = "Invalid command message: its body could not be read: only text and byte bodies are taken.";
+const TOO_WIDE = "Invalid command message: it holds more than 1024 keys and elements.";
 const NOT_UTF8 = "Invalid command message: its text argument is not UTF-8.";
 const TOO_DEEP = "Invalid command message: its arguments nest 256 or more levels deep.";
 const header = (call) => `${JSON.stringify(call)}\n`;
@@ -91,7 +105,7 @@ test("every malformed call is answered with a text and the client keeps answerin
       const texts = [];
       for (const message of messages) {
         try {
-          await window.webkit.messageHandlers.corvane.postMessage(message);
+          await window.__corvaneShell.postRaw(message);
           texts.push("answered");
         } catch (error) {
           texts.push(error.message);
@@ -105,12 +119,8 @@ test("every malformed call is answered with a text and the client keeps answerin
       const texts = [];
       for (const [, method, key, body] of calls) {
         const bytes = Array.isArray(body) ? new Uint8Array([...new TextEncoder().encode(body[0]), ...body[1]]) : body;
-        try {
-          const response = await fetch(`corvane-ipc://localhost/${key}`, { method, body: bytes ?? undefined, headers: { "Content-Type": "text/plain" } });
-          texts.push(response.ok ? "answered" : await response.text());
-        } catch (error) {
-          texts.push(`failed: ${error.message}`);
-        }
+        const answer = await window.__corvaneShell.postRawBody(key, method, bytes ?? undefined);
+        texts.push(answer.ok ? "answered" : answer.text);
       }
       return texts;
     }, malformedTextCalls);
@@ -120,8 +130,96 @@ test("every malformed call is answered with a text and the client keeps answerin
     });
     assert.ok(processAlive(app.pid), "the client still runs after the malformed texts");
 
+    // Bodies that are no text: each kind the page can post is read as bytes or refused.
+    const bodyAnswers = await app.value(async () => {
+      const call = `${JSON.stringify({ cmd: "engine_write", args: { engineId: "none" } })}\n{}`;
+      const withFile = new FormData();
+      withFile.append("message", new File([call], "call.txt"));
+      const withText = new FormData();
+      withText.append("message", call);
+      const bodies = {
+        blob: new Blob([call]),
+        typedBlob: new Blob([call], { type: "text/plain;charset=UTF-8" }),
+        file: new File([call], "call.txt"),
+        formDataWithFile: withFile,
+        formDataWithText: withText,
+        arrayBuffer: new TextEncoder().encode(call).buffer,
+        searchParams: new URLSearchParams({ message: call }),
+      };
+      const answers = {};
+      for (const [kind, body] of Object.entries(bodies)) {
+        const response = await fetch("corvane-ipc://localhost/message", { method: "POST", body });
+        answers[kind] = await response.text();
+      }
+      return answers;
+    });
+    assert.deepEqual(bodyAnswers, {
+      blob: NOT_BYTES,
+      typedBlob: NOT_BYTES,
+      file: NOT_BYTES,
+      formDataWithFile: NOT_BYTES,
+      formDataWithText: NOT_OUR_PAGE,
+      // Read as the bytes they are, and then not answered: the page's own script did not send them.
+      arrayBuffer: NOT_OUR_PAGE,
+      searchParams: NOT_OUR_PAGE,
+    });
+    assert.ok(processAlive(app.pid), "the client still runs after bodies that are no text");
+
+    // Frames of the page reach both doors on their own, and are not answered on either.
+    const frameAnswers = await app.value(async () => {
+      const call = JSON.stringify({ cmd: "companion_info", args: {} });
+      const answers = {};
+      for (const [kind, make] of [
+        ["about:blank", (frame) => frame],
+        ["srcdoc", (frame) => Object.assign(frame, { srcdoc: "<p>frame</p>" })],
+      ]) {
+        const frame = make(document.createElement("iframe"));
+        document.body.append(frame);
+        const inside = frame.contentWindow;
+        const text = (promise) => promise.then((reply) => `answered ${reply}`, (error) => error.message);
+        answers[kind] = [
+          await text(inside.webkit.messageHandlers.corvane.postMessage(call)),
+          await inside.fetch("corvane-ipc://localhost/message", { method: "POST", body: `${call}\nx` })
+            .then(async (response) => (response.ok ? "answered " : "") + (await response.text()), (error) => error.message),
+        ];
+        frame.remove();
+      }
+      return answers;
+    });
+    assert.deepEqual(frameAnswers, { "about:blank": [NOT_OUR_PAGE, NOT_OUR_PAGE], srcdoc: [NOT_OUR_PAGE, NOT_OUR_PAGE] });
+
+    // A call far wider than any command needs is refused before it is built, on both doors.
+    const wideAnswers = await app.value(async () => {
+      const wide = {};
+      for (let i = 0; i < 160_000; i++) wide[`k${i}`] = i;
+      const answer = (promise) => promise.then(() => "answered", (error) => error.message);
+      return [
+        await answer(window.__corvaneShell.invoke("companion_info", wide)),
+        await answer(window.__corvaneShell.invoke("engine_write", { ...wide, message: "x".repeat(70_000) })),
+      ];
+    });
+    assert.deepEqual(wideAnswers, [TOO_WIDE, TOO_WIDE]);
+
     assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });
     assert.deepEqual((await app.nativeWindows()).map((window) => window.title), ["Corvane"], "no chooser was opened");
+
+    // One chooser at a time: calls while it is open are refused, and it opens again after.
+    const second = await app.value(async () => {
+      window.__firstChooser = window.__corvaneShell.invoke("plugin:dialog|open", { options: { title: "Only chooser" } });
+      const others = await Promise.all(
+        [1, 2, 3].map(() =>
+          window.__corvaneShell.invoke("plugin:dialog|open", { options: { title: "Another chooser" } }).then(
+            () => "answered",
+            (error) => error.message,
+          ),
+        ),
+      );
+      return others;
+    });
+    assert.deepEqual(second, ["A file chooser is already open.", "A file chooser is already open.", "A file chooser is already open."]);
+    await app.answerFileChooser("Only chooser", null);
+    assert.equal(await app.value(() => window.__firstChooser), null);
+    assert.deepEqual((await app.nativeWindows()).map((window) => window.title), ["Corvane"], "only one chooser opened");
 
     // Quit leaves nothing behind: every process of the client ends on its own.
     const pids = app.pids();

@@ -2,9 +2,8 @@
 // command bridge, the page's content policy and what the page may call of the shell.
 import assert from "node:assert/strict";
 import fs from "node:fs";
-import path from "node:path";
 import { after, before, test } from "node:test";
-import { buildDir, startDesktop } from "./harness.mjs";
+import { startDesktop } from "./harness.mjs";
 
 let desktop;
 let app;
@@ -119,12 +118,4 @@ test("a screenshot of the window shows the page", async () => {
   const png = fs.readFileSync(file);
   assert.equal(png.subarray(1, 4).toString("latin1"), "PNG");
   assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1180, 800]);
-});
-
-test("the shipped program cannot be driven through WebDriver, whatever its environment", async () => {
-  // The window tests run a build of their own; the one that is installed has no switch.
-  await assert.rejects(
-    desktop.launch({ program: path.join(buildDir, "corvane-desktop"), env: { CORVANE_AUTOMATION: "1" } }),
-    /Failed to match capabilities/,
-  );
 });

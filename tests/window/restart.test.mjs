@@ -41,7 +41,7 @@ test("release_restart ends the engine, then a new client replaces the old one", 
 
   // The call is sent and left pending: it never answers, the page goes away with its client.
   await app.driver.executeScript(() => {
-    window.webkit.messageHandlers.corvane.postMessage(JSON.stringify({ cmd: "release_restart", args: {} }));
+    void window.__corvaneShell.invoke("release_restart");
   });
 
   await until(() => !processAlive(oldClient), "the old client's exit");

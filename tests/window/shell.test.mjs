@@ -65,6 +65,33 @@ test("a page reloaded while a flood of messages is on its way gets every message
   );
 });
 
+test("messages larger than one delivery script arrive whole and in order among small ones", async () => {
+  const sent = await app.value(async (host) => {
+    // Multi-byte characters across every piece boundary, and text that needs escaping.
+    const payloads = [
+      { n: 0 },
+      { n: 1, text: "é€😀".repeat(100_000) },
+      { n: 2 },
+      { n: 3, text: '"\\\n\u2028</script>'.repeat(300_000) },
+      // About one script's size, on both sides of it.
+      { n: 4, text: "a".repeat(256 * 1024 - 16) },
+      { n: 4.5, text: "a".repeat(256 * 1024) },
+      { n: 5 },
+    ];
+    const received = [];
+    let done;
+    const all = new Promise((resolve) => (done = resolve));
+    const events = host.channel((message) => {
+      received.push(message);
+      if (received.length === payloads.length) done();
+    });
+    await host.invoke("test_send", { events, payloads });
+    await all;
+    return received.map((message, index) => JSON.stringify(message) === JSON.stringify(payloads[index]));
+  });
+  assert.deepEqual(sent, [true, true, true, true, true, true, true]);
+});
+
 test("a broadcast event reaches its listener and stops after unlisten", async () => {
   const result = await app.value(async (host) => {
     const first = [];

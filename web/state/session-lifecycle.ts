@@ -8,6 +8,7 @@ import { discoverEngines } from "./discovery";
 import { EngineConnection, type EngineHandlers } from "./engine-connection";
 import { invoke } from "./host";
 import type { Preferences } from "./host-records";
+import { takeReloadText } from "./page-reload";
 import { restorePendingRestart } from "./pending-restart";
 import { cancelAllApprovals, requestPermission } from "./permissions";
 import { appendLog, appStore, errorText, NEW_CHAT_TITLE, patchState, type AppState } from "./stores";
@@ -23,6 +24,7 @@ function isOccupied(state: AppState): boolean {
 
 /** Loads the preferences, restores a pending restart, starts discovery and connects. */
 export async function startUp(): Promise<void> {
+  const reloaded = takeReloadText();
   try {
     const preferences = await invoke<Preferences>("preferences_load");
     patchState({ preferences });
@@ -31,6 +33,11 @@ export async function startUp(): Promise<void> {
     if (preferences.cwd) await connect();
   } catch (failure) {
     patchState({ status: "error", error: errorText(failure) });
+  }
+  // Said once, after connecting (which clears the banner); a failure's own text comes first.
+  if (reloaded !== null) {
+    appendLog(reloaded);
+    if (appStore.get().error === null) patchState({ error: reloaded });
   }
 }
 

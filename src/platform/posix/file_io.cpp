@@ -1,5 +1,7 @@
 #include "platform/file_io.hpp"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,7 +41,7 @@ bool write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file) {
+Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file, std::size_t max_bytes) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return std::optional<std::string>{};
@@ -47,8 +49,9 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
     }
     std::string content;
     char buffer[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+    while (content.size() <= max_bytes) {
+        const std::size_t wanted = std::min(sizeof buffer, max_bytes + 1 - content.size());
+        ssize_t got = ::read(fd, buffer, wanted);
         if (got < 0) {
             if (errno == EINTR) continue;
             int code = errno;

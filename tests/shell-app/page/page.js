@@ -1,10 +1,7 @@
 // Test page of the shell layer: exposes small helpers that the window tests call through
 // WebDriver's executeAsyncScript.
-const handler = window.webkit.messageHandlers.corvane;
-
-async function invoke(cmd, args = {}) {
-  const text = await handler.postMessage(JSON.stringify({ cmd, args }));
-  return JSON.parse(text);
+function invoke(cmd, args = {}) {
+  return window.__corvaneShell.invoke(cmd, args);
 }
 
 function channel(onmessage) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,35 @@ TEST_F(PreferencesFile, MissingFileIsAllAbsent) {
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(*loaded, Preferences{});
     EXPECT_FALSE(fs::exists(folder())) << "a load creates nothing";
+}
+
+TEST_F(PreferencesFile, SizeIsBoundedWhateverTheFileIs) {
+    const std::size_t limit = host::MAX_PREFERENCES_BYTES;
+    const std::string padded_object = std::string(limit - 2, ' ') + "{}";
+    const struct {
+        const char* what;
+        std::optional<std::string> bytes;  // none: a link to /dev/zero, which never ends
+        bool accepted;
+    } cases[] = {
+        {"an object padded to the limit", padded_object, true},
+        {"one byte more", padded_object + " ", false},
+        {"a link to /dev/zero", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        if (c.bytes) write_bytes(file(), *c.bytes);
+        else fs::create_symlink("/dev/zero", file());
+        auto loaded = host::load_preferences(env);
+        if (c.accepted) {
+            ASSERT_TRUE(loaded.ok()) << loaded.error();
+            EXPECT_EQ(*loaded, Preferences{});
+        } else {
+            ASSERT_FALSE(loaded.ok());
+            EXPECT_EQ(loaded.error(), "Cannot read desktop preferences: the file is larger than 1 MiB.");
+        }
+    }
 }
 
 TEST_F(PreferencesFile, SaveCreatesFoldersAndRoundTrips) {

@@ -71,6 +71,59 @@ TEST(CallMessage, RefusesWithItsTexts) {
     }
 }
 
+// A message whose args object has `keys` members; the message's own two members count too.
+std::string call_with_keys(std::size_t keys, const std::string& first_value = "0") {
+    std::string text = R"({"cmd":"x","args":{)";
+    for (std::size_t i = 0; i < keys; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + (i ? "0" : first_value);
+    return text + "}}";
+}
+
+std::string repeated(const std::string& item, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += (i ? "," : "") + item;
+    return text;
+}
+
+TEST(CallMessage, TakesAsManyKeysAndElementsAsTheLimitAndRefusesMore) {
+    const std::string wide(shell::CALL_TOO_WIDE_TEXT);
+    const std::size_t limit = shell::MAX_CALL_VALUES;
+    const std::string big_integer = "18446744073709551616";  // read by the slow reader
+    const struct {
+        std::string what;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"keys up to the limit", call_with_keys(limit - 2), true},
+        {"one key more", call_with_keys(limit - 1), false},
+        {"160,000 keys", call_with_keys(160000), false},
+        {"keys up to the limit, slow reader", call_with_keys(limit - 2, big_integer), true},
+        {"one key more, slow reader", call_with_keys(limit - 1, big_integer), false},
+        // The message's cmd and args, the key a, and its elements.
+        {"elements up to the limit", R"({"cmd":"x","args":{"a":[)" + repeated("0", limit - 3) + "]}}", true},
+        {"elements spread over nested arrays",
+         R"({"cmd":"x","args":{"a":[)" + repeated("[]", limit) + "]}}",
+         false},
+        {"elements in nested arrays, slow reader",
+         R"({"cmd":"x","args":{"n":)" + big_integer + R"(,"a":[)" + repeated("[0]", limit / 2) + "]}}",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto call = read_call_message(c.text);
+        if (c.accepted) {
+            ASSERT_TRUE(call) << call.error();
+            EXPECT_EQ(call->args, Json::parse(c.text)["args"]);
+        } else {
+            ASSERT_FALSE(call);
+            EXPECT_EQ(call.error(), wide);
+        }
+    }
+    // The text door's header is the same reading.
+    auto header = read_call_with_text(call_with_keys(limit - 1) + "\ntext", "message");
+    ASSERT_FALSE(header);
+    EXPECT_EQ(header.error(), wide);
+}
+
 TEST(CallWithText, PutsTheTextBesideTheOtherArguments) {
     const std::string large = "\"" + std::string(100000, 'x') + "\u00e9\"";
     const struct {
