@@ -74,7 +74,7 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
   if (conversion && "plain" in conversion) return <PlainTextView text={text} reason={conversion.plain} />;
   if (!conversion) {
     return (
-      <div key="pending" className="markdown" onClick={followLink} onAuxClick={blockOtherButtons}>
+      <div key="pending" className="markdown pending" onClick={followLink} onAuxClick={blockOtherButtons}>
         <p>{text}</p>
       </div>
     );
