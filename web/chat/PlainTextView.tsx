@@ -44,6 +44,7 @@ export const PLAIN_REASONS: Record<PlainReason, string> = {
   slow: "formatting it took too long",
   failed: "it could not be formatted",
   large: "formatted, it would be too large to show",
+  deep: "formatted, it would be nested too deeply to show",
 };
 
 export const PlainTextView = memo(function PlainTextView({ text, reason }: { text: string; reason?: PlainReason }) {

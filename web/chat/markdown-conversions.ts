@@ -15,7 +15,7 @@ export const CONVERSION_BUDGET_MS = 2_000;
 /** Converted HTML longer than this is not sanitised and laid out on the page. */
 export const HTML_LIMIT = 1_500_000;
 
-export type PlainReason = "slow" | "failed" | "large";
+export type PlainReason = "slow" | "failed" | "large" | "deep";
 export type Conversion = { html: string } | { plain: PlainReason };
 
 export interface ConversionWorker {
@@ -104,6 +104,7 @@ function settle(conversion: Conversion): void {
 function answered(answer: ConversionAnswer): void {
   if (!running || answer.id !== running.id) return;
   if ("failure" in answer) return settle({ plain: "failed" });
+  if ("deep" in answer) return settle({ plain: "deep" });
   if (answer.html.length > HTML_LIMIT) return settle({ plain: "large" });
   let html: string;
   try {

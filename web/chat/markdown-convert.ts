@@ -37,3 +37,18 @@ export const markdown = new Marked({
 export function convertMarkdown(text: string): string {
   return markdown.parse(text, { async: false });
 }
+
+/** Elements nested deeper than this are not laid out: each level costs the page more than the last. */
+export const NESTING_LIMIT = 64;
+const VOID_ELEMENTS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
+const TAG = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g;
+
+/** Whether HTML nests elements deeper than the limit; a tag left open counts as open to the end. */
+export function nestsTooDeep(html: string): boolean {
+  let depth = 0;
+  for (const [, closing, name, selfClosing] of html.matchAll(TAG)) {
+    if (closing) depth = Math.max(0, depth - 1);
+    else if (!selfClosing && !VOID_ELEMENTS.has(name.toLowerCase()) && ++depth > NESTING_LIMIT) return true;
+  }
+  return false;
+}

@@ -3,20 +3,21 @@
 // makes the converter do (a deep recursion, a pattern that backtracks for minutes), the window
 // goes on.
 
-import { convertMarkdown } from "./markdown-convert";
+import { convertMarkdown, nestsTooDeep } from "./markdown-convert";
 
 export interface ConversionRequest {
   id: number;
   text: string;
 }
 
-export type ConversionAnswer = { id: number; html: string } | { id: number; failure: string };
+export type ConversionAnswer = { id: number; html: string } | { id: number; failure: string } | { id: number; deep: true };
 
 self.onmessage = (event: MessageEvent<ConversionRequest>) => {
   const { id, text } = event.data;
   let answer: ConversionAnswer;
   try {
-    answer = { id, html: convertMarkdown(text) };
+    const html = convertMarkdown(text);
+    answer = nestsTooDeep(html) ? { id, deep: true } : { id, html };
   } catch (failure) {
     answer = { id, failure: failure instanceof Error ? failure.message : String(failure) };
   }

@@ -3,7 +3,7 @@ import { act, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore, invoke } from "../state";
 import { marked } from "marked";
-import { convertMarkdown, markdown } from "./markdown-convert";
+import { convertMarkdown, markdown, NESTING_LIMIT, nestsTooDeep } from "./markdown-convert";
 import { sanitizeHtml } from "./markdown-sanitize";
 import { MarkdownView } from "./MarkdownView";
 import { CONVERSION_BUDGET_MS } from "./markdown-conversions";
@@ -240,6 +240,19 @@ describe("streaming", () => {
     expect(container.querySelector("h1")?.textContent).toBe("Title");
     await settle();
     expect(conversions).toBe(0);
+  });
+});
+
+describe("nesting", () => {
+  const within = NESTING_LIMIT - 2;
+  it.each([
+    ["quotes past the limit", ">".repeat(NESTING_LIMIT + 1) + " x", true],
+    ["quotes within it", ">".repeat(within) + " x", false],
+    ["raw HTML left open", "<div>".repeat(NESTING_LIMIT + 1), true],
+    ["many siblings, void and self-closed elements", "<br>".repeat(5_000) + "<svg>" + "<circle r='1'/>".repeat(500) + "</svg>" + "\n\n*a* ".repeat(3_000), false],
+    ["a quoted '>' inside an attribute", `${'<span title="a>b">'.repeat(within)}x${"</span>".repeat(within)}`, false],
+  ])("%s: too deep is %s", (_, text, deep) => {
+    expect(nestsTooDeep(convertMarkdown(text))).toBe(deep);
   });
 });
 

@@ -3,7 +3,7 @@
 // conversion fail or never answer.
 
 import { act } from "@testing-library/react";
-import { convertMarkdown } from "../markdown-convert";
+import { convertMarkdown, nestsTooDeep } from "../markdown-convert";
 import { conversionsIdle, setConversionWorker, type ConversionWorker } from "../markdown-conversions";
 import type { ConversionAnswer, ConversionRequest } from "../markdown-worker";
 
@@ -31,7 +31,7 @@ class StandInWorker implements ConversionWorker {
       try {
         const html = standIn.convert(text);
         if (html === HANG) return;
-        answer = { id, html };
+        answer = nestsTooDeep(html) ? { id, deep: true } : { id, html };
       } catch (failure) {
         answer = { id, failure: String(failure) };
       }
