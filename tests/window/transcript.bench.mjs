@@ -185,29 +185,26 @@ async function streamManyChunks(app, count) {
   }, count);
 }
 
-/** Each hostile reply alone, from a cold cache: the longest main-thread task until it is shown. */
-async function hostileMarkdown(app, corpus) {
-  return app.value(async (_host, corpus) => {
+/** One hostile reply alone, from a cold cache: the longest main-thread task until it is shown. */
+async function hostileReply(app, text) {
+  return app.value(async (_host, text) => {
     const tools = window.__benchTools;
     const { patchState, resetConversions } = window.__corvaneBench;
-    const results = [];
-    for (const [name, text] of corpus) {
-      patchState({ messages: [] });
-      await tools.frame();
-      await tools.frame();
-      resetConversions();
-      const probe = tools.probe();
-      const start = performance.now();
-      patchState({ messages: [{ id: `hostile-${results.length}`, role: "assistant", text, status: "complete" }] });
-      const end = await tools.untilFrame(() => document.querySelector(".message.assistant") !== null && tools.converted());
-      await tools.frame();
-      const longest = probe.stop();
-      results.push({ name, shown: end - start, longest, plain: document.querySelector(".message.assistant .plain-text") !== null });
-    }
     patchState({ messages: [] });
     await tools.frame();
-    return results;
-  }, corpus);
+    await tools.frame();
+    resetConversions();
+    const probe = tools.probe();
+    const start = performance.now();
+    patchState({ messages: [{ id: `hostile-${start}`, role: "assistant", text, status: "complete" }] });
+    const end = await tools.untilFrame(() => document.querySelector(".message.assistant") !== null && tools.converted());
+    await tools.frame();
+    const longest = probe.stop();
+    const plain = document.querySelector(".message.assistant .plain-text") !== null;
+    patchState({ messages: [] });
+    await tools.frame();
+    return { shown: end - start, longest, plain };
+  }, text);
 }
 
 async function unbrokenReply(desktop, profile, figures) {
@@ -285,11 +282,13 @@ async function main() {
         figures.push(`stream_5000_chunks delivery: ${ms(chunks.delivery)}`);
         figures.push(`stream_5000_chunks without_delivery ratio: ${((chunks.stream - chunks.delivery) / chunks.once).toFixed(2)}x`);
         figures.push(`stream_5000_chunks longest_task: ${ms(chunks.longest)}`);
-        const hostile = await hostileMarkdown(app, HOSTILE_MARKDOWN);
-        for (const reply of hostile) {
-          figures.push(`markdown_hostile ${reply.name}: ${ms(reply.shown)} longest_task ${ms(reply.longest)} (${reply.plain ? "plain text" : "formatted"})`);
+        let hostileLongest = 0;
+        for (const [name, text] of HOSTILE_MARKDOWN) {
+          const reply = await hostileReply(app, text);
+          hostileLongest = Math.max(hostileLongest, reply.longest);
+          figures.push(`markdown_hostile ${name}: ${ms(reply.shown)} longest_task ${ms(reply.longest)} (${reply.plain ? "plain text" : "formatted"})`);
         }
-        figures.push(`markdown_hostile longest_task: ${ms(Math.max(...hostile.map((reply) => reply.longest)))}`);
+        figures.push(`markdown_hostile longest_task: ${ms(hostileLongest)}`);
       }
       await app.quit();
     }

@@ -6,7 +6,7 @@
 // Every link click goes to the host, which opens web links in the default browser; the page
 // itself never navigates.
 
-import { memo, useEffect, useRef, useState, type MouseEvent } from "react";
+import { memo, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import { errorText, invoke, patchState } from "../state";
 import { cachedConversion, ConversionSlot, type Conversion } from "./markdown-conversions";
 import { PlainTextView } from "./PlainTextView";
@@ -58,12 +58,13 @@ function known(text: string): Shown | null {
 export const MarkdownView = memo(function MarkdownView({ text }: { text: string }) {
   const [result, setResult] = useState<Shown | null>(() => known(text));
   const slot = useRef<ConversionSlot | null>(null);
-  useEffect(() => {
+  // Asked for within the render's commit, so a text on screen is never one nobody converts.
+  useLayoutEffect(() => {
     const own = new ConversionSlot((text, conversion) => setResult({ text, conversion }));
     slot.current = own;
     return () => own.close();
   }, []);
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (result?.text !== text) slot.current!.convert(text);
     // Only a new text asks for a conversion; a result that arrives changes nothing here.
     // eslint-disable-next-line react-hooks/exhaustive-deps
