@@ -11,9 +11,15 @@ DEBIAN_PACKAGES=(
   nodejs npm
 )
 
+# The Windows build of the host core (scripts/test-windows): the cross compiler and Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
+
+# Installs the packages named, or DEBIAN_PACKAGES when none are.
 install_system_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${DEBIAN_PACKAGES[@]}")
   local missing=()
-  for package in "${DEBIAN_PACKAGES[@]}"; do
+  for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   # A newer Node.js installed outside the package manager serves as well as Debian's.
@@ -42,7 +48,11 @@ install_node_packages() {
 }
 
 build_all() {
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  # In CI a compiler warning fails the build, so none comes back unnoticed.
+  local warnings_as_errors=OFF
+  [ "${CI:-}" = true ] && warnings_as_errors=ON
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
+    -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" >/dev/null
   cmake --build "$BUILD" -- "$@"
 }
 

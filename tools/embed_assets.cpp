@@ -1,5 +1,6 @@
 // Build step: compresses every file below a folder with Brotli and writes a C++ source
 // holding the sorted asset table. Usage: embed_assets <folder> <out.cpp> <function name>
+// [stored]; "stored" keeps the bytes as they are, for builds without a Brotli decoder.
 #include <brotli/encode.h>
 
 #include <algorithm>
@@ -14,8 +15,9 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: embed_assets <folder> <out.cpp> <function name>\n";
+    const bool stored = argc == 5 && std::string(argv[4]) == "stored";
+    if (argc != 4 && !stored) {
+        std::cerr << "usage: embed_assets <folder> <out.cpp> <function name> [stored]\n";
         return 2;
     }
     const fs::path root = argv[1];
@@ -44,7 +46,10 @@ int main(int argc, char** argv) {
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<uint8_t> compressed(BrotliEncoderMaxCompressedSize(bytes.size()) + 64);
         std::size_t compressed_size = compressed.size();
-        if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+        if (stored) {
+            compressed.assign(bytes.begin(), bytes.end());
+            compressed_size = bytes.size();
+        } else if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
                                    reinterpret_cast<const uint8_t*>(bytes.data()), &compressed_size,
                                    compressed.data())) {
             std::cerr << "embed_assets: cannot compress " << path << "\n";

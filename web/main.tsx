@@ -4,8 +4,10 @@ import "./shell/local-tasks";
 import "./styles/index.css";
 import { applyInitialTheme } from "./shell/appearance";
 import { installBenchHooks } from "./shell/bench-hooks";
+import { installFocusKeeper } from "./shell/focus-keeper";
 import { mountApp } from "./shell/mount";
 
 applyInitialTheme();
 installBenchHooks();
+installFocusKeeper();
 mountApp();

@@ -1,7 +1,6 @@
 #include "context/asset_table.hpp"
 
 #include <algorithm>
-#include <brotli/decode.h>
 
 namespace corvane::context {
 
@@ -38,13 +37,7 @@ const AssetEntry* AssetProvider::find(std::string_view asset_path) const {
 std::optional<std::string> AssetProvider::get(std::string_view asset_path) const {
     const AssetEntry* entry = find(asset_path);
     if (!entry) return std::nullopt;
-    std::string decoded(entry->decoded_size, '\0');
-    std::size_t decoded_size = decoded.size();
-    auto status = BrotliDecoderDecompress(entry->compressed_size, entry->compressed, &decoded_size,
-                                          reinterpret_cast<uint8_t*>(decoded.data()));
-    // The table is produced at build time from the same bytes; a failure here is a broken build.
-    if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry->decoded_size) return std::nullopt;
-    return decoded;
+    return decode_asset(*entry);
 }
 
 std::optional<ServedAsset> AssetProvider::resolve(std::string_view requested_path) const {

@@ -1,4 +1,5 @@
-// The front end compiled into the executable: Brotli-compressed files keyed by their URL path.
+// The front end compiled into the executable: files keyed by their URL path, Brotli-compressed
+// (or stored as they are where the build has no Brotli decoder).
 #pragma once
 
 #include <cstddef>
@@ -44,6 +45,10 @@ private:
     const AssetEntry* find(std::string_view asset_path) const;
     AssetTable table_;
 };
+
+// The entry's bytes as the embed step read them; nothing when they do not decode. One
+// decoder per build: Brotli, or stored bytes where the build has no Brotli decoder.
+std::optional<std::string> decode_asset(const AssetEntry& entry);
 
 // "/" added in front when missing; a backslash counts as a separator.
 std::string normalize_asset_path(std::string_view requested_path);

@@ -72,7 +72,11 @@ asio::awaitable<Result<void>> dashboard_open(command::Host& host, const std::str
     options.stdin_stream = platform::Stdio::null_device();
     options.stdout_stream = platform::Stdio::descriptor(writer->get());
     options.stderr_stream = platform::Stdio::descriptor(writer->get());
+    // The dashboard outlives the client. Its guard keeps whatever it leaves behind from
+    // becoming the client's orphan, so the client never takes it for one to end.
     options.end_on_release = false;
+    options.guard_tree = true;
+    options.tree_life = platform::TreeLife::outlives_host;
     auto child = platform::spawn_process(options);
     if (!child) co_return fail("Cannot open dashboard: " + child.error());
     writer->reset();  // the dashboard holds its own copies

@@ -60,6 +60,8 @@ asio::awaitable<ProbeOutcome> probe_engine(std::string path, std::string source,
     options.stdout_stream = platform::Stdio::pipe();
     options.stderr_stream = platform::Stdio::null_device();
     options.end_on_release = true;
+    // A candidate's whole tree ends at the time-out, when the probe lets go and with the client.
+    options.guard_tree = true;
     auto child = platform::spawn_process(options);
     if (!child) co_return answer(shown + ": " + child.error());
     platform::UniqueFd output = child->take_stdout();

@@ -41,8 +41,10 @@ platform::SpawnOptions engine_launch(const std::string& program, const std::stri
     options.stdout_stream = platform::Stdio::pipe();
     options.stderr_stream = platform::Stdio::pipe();
     options.end_on_release = true;
-    // Whatever the engine starts, daemons included, ends with it, also when the client dies.
+    // Whatever the engine starts, daemons included, ends with it, also when the client dies;
+    // and once the engine itself has exited, so its output ends and the page hears of it.
     options.guard_tree = true;
+    options.tree_life = platform::TreeLife::with_program;
     return options;
 }
 

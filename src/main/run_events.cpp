@@ -7,6 +7,8 @@
 #include "engine/engine_host.hpp"
 #include "main/close_policy.hpp"
 #include "main/preferences.hpp"
+#include "platform/child_registry.hpp"
+#include "platform/process_tree.hpp"
 
 namespace corvane::host {
 
@@ -25,9 +27,12 @@ bool on_window_event(command::Host& host, shell::WindowEvent event) {
 
 void on_run_event(command::Host& host, shell::RunEvent event) {
     // Only the final exit matters: no engine may outlive the client, not even across a
-    // restart, so the event-loop thread waits here until the engine's tree is gone.
+    // restart, so the event-loop thread waits here until the engine's tree is gone, and
+    // then until every other tree that ends with the client is (probes, release checks,
+    // updates). Every wait is bounded: a tree cannot hold the exit.
     if (event != shell::RunEvent::exit) return;
     host.runtime.block_on(engine::stop_engine(host.app.states().get<engine::EngineHost>()));
+    platform::children::end_trees_of_host(platform::GUARD_ANSWER_LIMIT);
 }
 
 }  // namespace corvane::host

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/child_registry.hpp"
 #include "platform/browser_launch.hpp"
 #include "platform/callback_guard.hpp"
 #include "platform/own_executable.hpp"
@@ -56,7 +57,7 @@ std::function<Result<void>(const std::string&)> default_browser_launcher() {
 }
 
 context::ApplicationContext build_context_on_large_stack(const context::AssetProvider& assets) {
-    ContextJob job{&assets, std::nullopt};
+    ContextJob job{&assets, std::nullopt, {}};
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, context_stack_bytes);
@@ -77,6 +78,8 @@ void start_runtime(std::optional<platform::Runtime>& runtime) {
     } catch (...) {
         startup_failed("Unable to start Corvane: cannot start the async run time: " + platform::current_exception_text());
     }
+    // From here on, whatever a dead guard leaves behind comes back to the host to be ended.
+    platform::children::become_subreaper();
 }
 
 }  // namespace corvane::host

@@ -1,5 +1,6 @@
-// The application's per-user folders on Linux (XDG base directories), named after the
-// application identifier. Nothing here creates a folder.
+// The application's per-user folders, named after the application identifier: on POSIX
+// the XDG base directories, on Windows %APPDATA% (configuration) and %LOCALAPPDATA% (logs).
+// Nothing here creates a folder.
 #pragma once
 
 #include <filesystem>
@@ -12,14 +13,15 @@ namespace corvane::platform {
 // The shell's text when a folder cannot be resolved.
 inline constexpr std::string_view UNKNOWN_PATH_TEXT = "unknown path";
 
-// ${XDG_CONFIG_HOME:-$HOME/.config}/ai.corvane.desktop
+// ${XDG_CONFIG_HOME:-$HOME/.config}/ai.corvane.desktop; %APPDATA%\ai.corvane.desktop
 Result<std::filesystem::path> config_folder(const Environment& env);
 Result<std::filesystem::path> config_folder();
-// ${XDG_STATE_HOME:-$HOME/.local/state}/ai.corvane.desktop/logs
+// ${XDG_STATE_HOME:-$HOME/.local/state}/ai.corvane.desktop/logs;
+// %LOCALAPPDATA%\ai.corvane.desktop\logs
 Result<std::filesystem::path> log_folder(const Environment& env);
 Result<std::filesystem::path> log_folder();
 
-// An XDG base folder: the variable when it holds an absolute path (an empty or relative
+// POSIX only. An XDG base folder: the variable when it holds an absolute path (an empty or relative
 // value is ignored, as the XDG base-directory rules ask), else $HOME joined with `fallback`
 // when HOME is an absolute path; else "unknown path".
 Result<std::filesystem::path> xdg_base_folder(const Environment& env, std::string_view variable,

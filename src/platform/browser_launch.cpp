@@ -10,7 +10,10 @@ Result<void> launch_browser_with_xdg_open(const std::string& url) {
     options.args = {url};
     options.search_path = true;
     options.stdin_stream = Stdio::null_device();
+    // The browser outlives the client; its guard keeps it from becoming the client's orphan.
     options.end_on_release = false;
+    options.guard_tree = true;
+    options.tree_life = TreeLife::outlives_host;
     auto child = spawn_process(options);
     if (!child) return child.failure();
     return {};  // letting go of the child hands it to a waiter

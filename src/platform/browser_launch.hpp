@@ -12,4 +12,9 @@ namespace corvane::platform {
 // collects its exit. Fails with the system's error text when it cannot be started.
 Result<void> launch_browser_with_xdg_open(const std::string& url);
 
+// Windows: starts `rundll32.exe url.dll,FileProtocolHandler` with the link as its one
+// argument, without a console window, and returns without waiting. Fails with the
+// system's error text when it cannot be started.
+Result<void> launch_browser_with_url_handler(const std::string& url);
+
 }  // namespace corvane::platform

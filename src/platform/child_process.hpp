@@ -3,13 +3,15 @@
 // waiting for any child, because GLib and WebKit reap their own children.
 //
 // A guarded child is the tree guard (see tree_guard_protocol.hpp) running the program:
-// its pid and exit status are the guard's, and the guard exits with the program's status
-// once the program's whole tree has ended. Closing the lifeline ends that tree.
+// its pid and pidfd are the guard's, its exit status is the program's (the guard reports
+// it), and the tree has ended once the guard has: the guard exits when the program's whole
+// tree is gone. Closing the lifeline ends that tree.
 #pragma once
 
 #include <sys/types.h>
 
 #include <asio.hpp>
+#include <chrono>
 #include <optional>
 
 #include "platform/result.hpp"
@@ -25,25 +27,33 @@ struct ExitStatus {
     bool success() const { return signal == 0 && code == 0; }
 };
 
+// The host's ends of a guard: the lifeline that keeps the tree alive, the report pipe that
+// tells the program's exit, and whether the tree may outlive the host.
+struct GuardLink {
+    UniqueFd lifeline;
+    UniqueFd report;
+    bool outlives_host = false;
+};
+
 class ChildProcess {
 public:
     ChildProcess() = default;
     ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd stdin_pipe, UniqueFd stdout_pipe, UniqueFd stderr_pipe,
-                 bool end_on_release, UniqueFd lifeline = UniqueFd());
+                 bool end_on_release, std::optional<GuardLink> guard = std::nullopt);
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Letting go of a process whose exit has not been collected: when `end_on_release` is
-    // on, the process alone is killed, and a guarded child's whole tree is ended in any
-    // case; either way a detached waiter collects its exit, so no zombie stays behind.
+    // Letting go of a process whose tree has not ended: when `end_on_release` is on, the
+    // process alone is killed; a guarded child's whole tree is ended in any case, unless it
+    // outlives the host. Either way a detached waiter collects the exit, so no zombie stays.
     ~ChildProcess();
 
     bool valid() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
     int pidfd() const { return pidfd_.get(); }
-    bool guarded() const { return guarded_; }
+    bool guarded() const { return guard_.has_value(); }
 
     // A descriptor of its own that turns readable once the process has ended (for a
     // guarded child: once its whole tree has), for waits that must not own the process.
@@ -59,6 +69,11 @@ public:
 
     // The exit status once it has been collected.
     const std::optional<ExitStatus>& exit_status() const { return status_; }
+    // Whether nothing of the tree is left: the process was collected, and for a guarded
+    // child its guard too.
+    bool tree_ended() const { return guard_ ? guard_ended_ : status_.has_value(); }
+    // A guarded child whose guard was ended by a signal: what it held came to the host.
+    bool guard_killed() const { return guard_killed_; }
 
     // Collects the exit status if the process has ended, without waiting.
     std::optional<ExitStatus> try_wait();
@@ -67,18 +82,28 @@ public:
     // status. Once collected, every later call answers the same status at once.
     asio::awaitable<Result<ExitStatus>> wait();
 
+    // Suspends the calling task until the tree has ended (see tree_ended), at most `limit`;
+    // answers whether it has.
+    asio::awaitable<bool> wait_for_tree_end(std::chrono::milliseconds limit);
+
     // Sends `signal` to this process alone. A process that has already ended counts as done.
     Result<void> send_signal(int signal);
     // Kills this process alone (SIGKILL); already ended counts as done. For a guarded child
     // it ends the whole tree instead: killing the guard alone would set the tree free.
     Result<void> terminate();
     // A guarded child: lets go of the lifeline, so the guard ends the tree and then exits.
-    void end_tree() { lifeline_.reset(); }
+    void end_tree() {
+        if (guard_) guard_->lifeline.reset();
+    }
 
 private:
     void release();
     // True once the status is collected, false while the process runs.
     Result<bool> collect_exit();
+    // True once the process (the guard, for a guarded child) has been collected.
+    Result<bool> collect_process();
+    // A guarded child: takes the program's exit from the report, if it came.
+    void read_report();
 
     pid_t pid_ = -1;
     UniqueFd pidfd_;
@@ -86,8 +111,9 @@ private:
     UniqueFd stdout_;
     UniqueFd stderr_;
     bool end_on_release_ = true;
-    bool guarded_ = false;
-    UniqueFd lifeline_;  // a guarded child's: the host's only end of the guard's lifeline
+    std::optional<GuardLink> guard_;
+    bool guard_ended_ = false;
+    bool guard_killed_ = false;
     std::optional<ExitStatus> status_;
 };
 

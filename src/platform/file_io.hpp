@@ -11,13 +11,13 @@
 
 namespace corvane::platform {
 
-// The whole file, or nothing when the system reports it as not found (ENOENT: the file
-// or a folder above it is missing). Any other failure (a folder of that name, access
+// The whole file, or nothing when the system reports it as not found (ENOENT; on Windows
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND: the file or a folder above it is missing). Any other failure (a folder of that name, access
 // denied) gives os_error_text. Opened without blocking, so a FIFO cannot stall the caller.
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file);
 
 // Creates `folder` and every missing folder above it (new folders get `mode`, less the
-// umask); an existing folder is fine.
+// umask; Windows folders have no mode); an existing folder is fine.
 Result<void> create_folders(const std::filesystem::path& folder, mode_t mode = 0700);
 
 // Replaces `file` with `bytes` atomically: a temporary file in the same folder, written,
@@ -25,6 +25,8 @@ Result<void> create_folders(const std::filesystem::path& folder, mode_t mode = 0
 // a part; a failure leaves the old file as it was and removes the temporary file. A
 // symbolic link is followed, so the link stays and its target is replaced. The new file
 // keeps the old one's permission bits (0600 when there was none). The folder must exist.
+// On Windows the temporary file is flushed and moved over the old one (MoveFileEx with
+// write-through); a link there is replaced, not followed.
 Result<void> write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace corvane::platform

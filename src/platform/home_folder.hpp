@@ -8,8 +8,9 @@
 
 namespace corvane::platform {
 
-// HOME when it is an absolute path, else the home folder of the user's account entry;
-// nothing when neither gives one.
+// POSIX: HOME when it is an absolute path, else the home folder of the user's account
+// entry. Windows: the known folder of the user's profile (the environment plays no part).
+// Nothing when the system gives none.
 std::optional<std::string> home_folder(const Environment& env);
 
 }  // namespace corvane::platform

@@ -6,7 +6,8 @@
 namespace corvane::platform {
 
 // "{message} (os error {code})", the message in English whatever the locale
-// (glibc's strerrordesc_np; strerror is translated once GTK has called setlocale).
+// (glibc's strerrordesc_np; strerror is translated once GTK has called setlocale). On
+// Windows the code is a Windows error code and the message the system's, without its line end.
 // An unknown code gives "Unknown error {code} (os error {code})".
 std::string os_error_text(int code);
 

@@ -1,19 +1,25 @@
 #include "platform/process_spawn.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/child_registry.hpp"
 #include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/pidfd.hpp"
+#include "platform/process_tree.hpp"
 #include "platform/tree_guard_protocol.hpp"
 
 extern char** environ;
@@ -143,18 +149,39 @@ Result<GuardPipes> guard_pipes() {
                       std::move(report->second)};
 }
 
-// The guard's one report; a guard that ended without one counts as failed with no code.
-tree_guard::Report read_report(int fd) {
+// How long a guard may take to report the program's start. It only bounds a guard that
+// was stopped before it could report (by the program, say); a guard that runs reports at
+// once.
+constexpr int guard_start_limit_ms = 5000;
+
+// The guard's start report; a guard that ended without one counts as failed with no code,
+// one that gave none in time as `silent`.
+std::optional<tree_guard::Report> read_report(int fd) {
     tree_guard::Report report;
     char* bytes = reinterpret_cast<char*>(&report);
     std::size_t done = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(guard_start_limit_ms);
     while (done < sizeof report) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        int polled = ::poll(&ready, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) return std::nullopt;
         ssize_t got = ::read(fd, bytes + done, sizeof report - done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return tree_guard::Report{tree_guard::Report::failed, 0};
         done += static_cast<std::size_t>(got);
     }
     return report;
+}
+
+const char* life_word(TreeLife life) {
+    switch (life) {
+        case TreeLife::with_program: return tree_guard::LIFE_WITH_PROGRAM;
+        case TreeLife::outlives_host: return tree_guard::LIFE_OUTLIVES_HOST;
+        case TreeLife::with_host: break;
+    }
+    return tree_guard::LIFE_WITH_HOST;
 }
 
 std::string folder_of(const std::string& path) {
@@ -221,6 +248,7 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     std::vector<char*> argv;
     if (options.guard_tree) {
         argv.push_back(const_cast<char*>(executed.c_str()));
+        argv.push_back(const_cast<char*>(life_word(options.tree_life)));
         argv.push_back(const_cast<char*>(program->c_str()));
     }
     argv.push_back(const_cast<char*>(options.program.c_str()));
@@ -275,9 +303,14 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, executed.c_str(), actions.get(), attributes.get(), argv.data(),
-                           options.environment ? envp.data() : environ);
-    if (rc != 0) return fail(os_error_text(rc));
+    {
+        // Known from its first moment: a sweep for orphans never takes it for one.
+        auto no_sweep = children::starting();
+        int rc = ::posix_spawn(&pid, executed.c_str(), actions.get(), attributes.get(), argv.data(),
+                               options.environment ? envp.data() : environ);
+        if (rc != 0) return fail(os_error_text(rc));
+        children::note_started(pid);
+    }
 
     int pidfd = ::pidfd_open(pid, 0);
     if (pidfd < 0) {
@@ -287,19 +320,36 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
         ::kill(pid, SIGKILL);
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
+        children::note_collected(pid);
         return fail(os_error_text(error));
     }
-    ChildProcess child(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
-                       std::move(streams[2].host_end), options.end_on_release, std::move(guard.lifeline_host));
-    if (!options.guard_tree) return child;
-
+    if (!options.guard_tree) {
+        return ChildProcess(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
+                            std::move(streams[2].host_end), options.end_on_release);
+    }
     // Only the guard may hold its ends now, so the report pipe ends when the guard does.
     guard.lifeline_guard.reset();
     guard.report_guard.reset();
-    auto report = read_report(guard.report_host.get());
-    if (report.kind == tree_guard::Report::started) return child;
+    auto answered = read_report(guard.report_host.get());
+    if (!answered) {
+        // Stopped before it could report: its tree is below it, and ends here with it.
+        end_tree_now(pid, pidfd);
+    }
+    auto report = answered.value_or(tree_guard::Report{tree_guard::Report::failed, 0});
+    const int report_fd = guard.report_host.get();
+    const bool outlives = options.tree_life == TreeLife::outlives_host;
+    ChildProcess child(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
+                       std::move(streams[2].host_end), options.end_on_release,
+                       GuardLink{std::move(guard.lifeline_host), std::move(guard.report_host), outlives});
+    children::watch_guard(pid, child.pidfd(), !outlives);
+    if (report.kind == tree_guard::Report::started) {
+        // The program's exit is read when it comes, never waited for on a thread.
+        ::fcntl(report_fd, F_SETFL, ::fcntl(report_fd, F_GETFL) | O_NONBLOCK);
+        return child;
+    }
     // The guard has nothing left to guard and exits; letting go of the child collects it.
     if (report.value != 0) return fail(os_error_text(report.value));
+    if (!answered) return fail("Cannot run " + *program + ": the process guard did not answer");
     return fail("Cannot run " + *program + ": the process guard ended before starting it");
 }
 

@@ -26,6 +26,13 @@ struct Stdio {
     static Stdio descriptor(int fd) { return {Kind::descriptor, fd}; }
 };
 
+// When a guarded child's tree ends, besides when the host ends it or lets go of it.
+enum class TreeLife {
+    with_host,     // when the host lets go of it, ends it, or exits (however it exits)
+    with_program,  // as with_host, and as soon as the program itself exits
+    outlives_host, // never ended by letting go or by the host's exit: it may outlive the host
+};
+
 struct SpawnOptions {
     // The program's path. A relative path names a file relative to the host's current
     // folder, whatever `cwd` is: the file that was tested is the file that runs.
@@ -47,6 +54,7 @@ struct SpawnOptions {
     // daemons that left its session included. The program's start failures answer the
     // same texts as without the guard.
     bool guard_tree = false;
+    TreeLife tree_life = TreeLife::with_host;
 };
 
 // Starts the program. A failure (a missing file, no permission, an exec format error, a

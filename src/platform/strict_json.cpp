@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/fast_json.hpp"
 #include "platform/strict_json_parts.hpp"
 #include "platform/utf8.hpp"
 
@@ -81,13 +80,6 @@ Failure located(std::string_view text, const std::string& what, std::size_t posi
 }
 
 }  // namespace
-
-bool fast_json_accepts(std::string_view text, std::size_t readable) {
-    // The parser refuses a byte-order mark too; the prefix test keeps that verdict ours.
-    if (text.starts_with("\xEF\xBB\xBF")) return false;
-    return with_fast_json(text, readable, MAX_JSON_NESTING - 1,
-                          [](const simdjson::simdjson_result<simdjson::dom::element>& parsed) { return !parsed.error(); });
-}
 
 Result<void> check_json_by_positions(std::string_view text) {
     // The parser would skip a byte-order mark without a word.

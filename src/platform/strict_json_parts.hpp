@@ -15,6 +15,10 @@ namespace corvane::platform {
 // and texts nesting MAX_JSON_NESTING - 1 levels whose innermost container is not empty.
 bool fast_json_accepts(std::string_view text, std::size_t readable = 0);
 
+// False where the build has no fast parser: fast_json_accepts then accepts nothing, and
+// the positional reader decides every text.
+bool fast_json_parser_present();
+
 // The reference verdict, with "{what} at line {line} column {column}" on refusal. Reads
 // one character at a time.
 Result<void> check_json_by_positions(std::string_view text);

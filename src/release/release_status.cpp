@@ -8,6 +8,9 @@
 #include <asio/experimental/parallel_group.hpp>
 #include <cerrno>
 #include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include "context/app_identity.hpp"
@@ -15,7 +18,9 @@
 #include "platform/canonical_path.hpp"
 #include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
+#include "platform/async_lock.hpp"
 #include "platform/process_spawn.hpp"
+#include "platform/process_tree.hpp"
 #include "platform/utf8.hpp"
 #include "release/engine_command.hpp"
 #include "platform/strict_json.hpp"
@@ -126,6 +131,59 @@ asio::awaitable<Result<Finished>> collect_within(platform::ChildProcess& child, 
     co_return fail(std::string(RELEASE_CHECK_TIMED_OUT_TEXT));
 }
 
+// One run at a time for each engine: a check that comes while an earlier run for the same
+// engine is still alive waits until that run and its whole tree have ended, then starts
+// its own. Checks of an engine that never finishes cannot pile up processes this way.
+class RunsByEngine {
+public:
+    class Turn {
+    public:
+        Turn(RunsByEngine* owner, std::string engine, std::shared_ptr<platform::AsyncLock> lock,
+             platform::AsyncLock::Guard guard)
+            : owner_(owner), engine_(std::move(engine)), lock_(std::move(lock)), guard_(std::move(guard)) {}
+        Turn(Turn&& other) noexcept
+            : owner_(std::exchange(other.owner_, nullptr)),
+              engine_(std::move(other.engine_)),
+              lock_(std::move(other.lock_)),
+              guard_(std::move(other.guard_)) {}
+        Turn& operator=(Turn&&) = delete;
+        ~Turn() {
+            if (!owner_) return;
+            guard_.release();
+            std::lock_guard hold(owner_->mutex_);
+            // Only the table and this turn hold it: nobody waits, so the entry goes.
+            if (lock_.use_count() == 2) owner_->locks_.erase(engine_);
+        }
+
+    private:
+        RunsByEngine* owner_;
+        std::string engine_;
+        std::shared_ptr<platform::AsyncLock> lock_;
+        platform::AsyncLock::Guard guard_;
+    };
+
+    asio::awaitable<Turn> take(const std::string& engine) {
+        std::shared_ptr<platform::AsyncLock> lock;
+        {
+            std::lock_guard hold(mutex_);
+            auto& slot = locks_[engine];
+            if (!slot) slot = std::make_shared<platform::AsyncLock>();
+            lock = slot;
+        }
+        auto guard = co_await lock->lock();
+        co_return Turn(this, engine, std::move(lock), std::move(guard));
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<platform::AsyncLock>> locks_;
+};
+
+RunsByEngine& runs_by_engine() {
+    static RunsByEngine* runs = new RunsByEngine;  // never destroyed: tasks may outlive main
+    return *runs;
+}
+
 }  // namespace
 
 std::vector<std::string> release_status_args(std::string_view own_executable, pid_t pid, bool force) {
@@ -165,11 +223,16 @@ asio::awaitable<Result<command::Json>> release_status(const std::string& executa
     command.cwd = *workspace;
     for (auto& arg : release_status_args(own, ::getpid(), force)) command.args.push_back(std::move(arg));
     command.stdin_stream = platform::Stdio::null_device();
+    // The engine's whole tree ends at the time-out and with the client, daemons included.
+    command.guard_tree = true;
+    auto turn = co_await runs_by_engine().take(*engine);
     auto child = platform::spawn_process(command);
     if (!child) co_return child.failure();
 
-    // Whatever ends the check early, letting go of the child kills the engine process.
     auto finished = co_await collect_within(*child, limits);
+    // However the check ended, nothing of the run outlives it, and the next run for this
+    // engine starts only after it.
+    co_await platform::kill_process_tree(*child);
     if (!finished) co_return finished.failure();
     if (!finished->status.success()) co_return fail(platform::utf8_lossy(finished->err));
     auto value = platform::parse_json_strictly(finished->out);

@@ -66,7 +66,10 @@ asio::awaitable<Result<void>> release_update(const std::string& executable, cons
     // The child gets its own copies of the log descriptor; ours closes when this returns.
     command.stdout_stream = platform::Stdio::descriptor(log->get());
     command.stderr_stream = platform::Stdio::descriptor(log->get());
+    // The updater runs to its end whatever happens to the command, but nothing of its tree
+    // outlives the client, or the updater itself once it has exited.
     command.end_on_release = false;
+    command.guard_tree = true;
     auto child = platform::spawn_process(command);
     if (!child) co_return child.failure();
     log->reset();

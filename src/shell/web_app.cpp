@@ -263,7 +263,7 @@ gboolean on_terminating_signal(gpointer data) {
     impl_->finish_and_exit();
 }
 
-void WebApp::Impl::finish_and_exit() {
+[[noreturn]] void WebApp::Impl::finish_and_exit() {
     // Final exit: the handler stops the engine before anything is torn down or relaunched.
     if (on_run_event) (void)platform::run_guarded("exit event", [&] { on_run_event(RunEvent::exit); });
     if (window) {

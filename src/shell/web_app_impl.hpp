@@ -83,7 +83,7 @@ struct WebApp::Impl {
     void when_page_keeps_up(std::function<void()> resume);
     void taken_by_page(std::size_t bytes);
     void page_committed();
-    void finish_and_exit();
+    [[noreturn]] void finish_and_exit();
 };
 
 inline constexpr std::string_view NOT_OUR_PAGE_TEXT = "Commands are only answered for the Corvane page.";

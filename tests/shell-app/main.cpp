@@ -86,7 +86,7 @@ int main() {
     static const context::AssetProvider assets(context::shell_test_assets());
     shell::WebAppConfig config;
     config.identifier = "ai.corvane.shell-test";
-    config.window = {"main", "Shell test", {800, 600}, {400, 300}, "index.html"};
+    config.window = {"main", "Shell test", {800, 600}, {400, 300}, "index.html", std::nullopt};
     config.content_security_policy =
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
         "font-src 'self'; connect-src " + std::string(shell::ipc_sources);

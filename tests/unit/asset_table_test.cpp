@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <brotli/encode.h>
-
 #include "context/app_context.hpp"
 #include "context/asset_table.hpp"
+#include "support/asset_encoding.hpp"
 
 namespace corvane::context {
 AssetTable product_assets();
@@ -15,17 +14,8 @@ namespace {
 
 // A tiny table built the way the embed step builds one, so fallbacks can be checked on known data.
 struct Fixture {
-    static std::string compress(const std::string& text) {
-        std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 16, '\0');
-        std::size_t size = out.size();
-        BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
-                              reinterpret_cast<const uint8_t*>(text.data()), &size,
-                              reinterpret_cast<uint8_t*>(out.data()));
-        out.resize(size);
-        return out;
-    }
     static const AssetTable& table() {
-        static const std::string page = compress("<page>"), css = compress("a{}"), js = compress("js");
+        static const std::string page = encode_asset("<page>"), css = encode_asset("a{}"), js = encode_asset("js");
         auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
         static const AssetEntry entries[] = {
             {"/assets/app.css", bytes(css), css.size(), 3},

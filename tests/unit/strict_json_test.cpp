@@ -194,14 +194,18 @@ TEST(StrictJson, FastParserAndPositionalReaderAgree) {
         auto reference = platform::check_json_by_positions(c.text);
         EXPECT_EQ(reference.ok(), accepted) << (reference ? "" : reference.error());
 
-        const bool fast_accepts = c.verdict == Verdict::accepted;
+        // Without a fast parser in the build it accepts nothing and the positional reader
+        // decides every text; the verdicts below must hold all the same.
+        const bool fast_accepts = platform::fast_json_parser_present() && c.verdict == Verdict::accepted;
         EXPECT_EQ(platform::fast_json_accepts(c.text), fast_accepts);
         const std::string in_room = padded(c.text);
         EXPECT_EQ(platform::fast_json_accepts(in_room, in_room.capacity()), fast_accepts);
 
         auto strict = platform::check_json_strictly(c.text);
         ASSERT_EQ(strict.ok(), accepted);
-        if (!accepted) EXPECT_EQ(strict.error(), reference.error());
+        if (!accepted) {
+            EXPECT_EQ(strict.error(), reference.error());
+        }
     }
 }
 

@@ -182,7 +182,10 @@ test("hostile HTML in a reply is shown without any of its active parts", async (
   });
   const found = await app.value(() => {
     const column = document.querySelector(".message-column");
-    const active = [...column.querySelectorAll("script, style, form, input, button, iframe")].map((e) => e.tagName);
+    // The client's own copy buttons aside.
+    const active = [...column.querySelectorAll("script, style, form, input, button:not(.copy-code, .copy-message), iframe")].map(
+      (e) => e.tagName,
+    );
     const attributes = [...column.querySelectorAll(".markdown *")].flatMap((element) =>
       element
         .getAttributeNames()

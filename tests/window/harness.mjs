@@ -87,6 +87,74 @@ function commandLine(pid) {
   }
 }
 
+// One line of /proc/PID/stat: state, parent, group, session and start time (in clock
+// ticks since boot; with the pid it names one process for good).
+function processStat(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+  return { pid, state: fields[0], parent: Number(fields[1]), group: Number(fields[2]), session: Number(fields[3]), started: fields[19] };
+}
+
+function processTable() {
+  const table = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      table.push(processStat(Number(entry)));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return table;
+}
+
+// What a program's processes were seen to be while it ran: each process below it (by
+// pid and start time) and the sessions and groups they lead. A process that clears its
+// environment and leaves the program's session, group and parent links is still found by
+// the record, or by the session or group that an ancestor of it opened.
+class Family {
+  constructor() {
+    this.seen = new Map(); // pid → start time
+    this.leaders = new Set(); // sessions and groups opened by a member
+  }
+
+  // Records the processes below `root` (root included) as they are now.
+  record(root) {
+    const table = processTable();
+    const below = descendantsIn(table, [root]);
+    for (const entry of table) {
+      if (!below.has(entry.pid) && !this.leaders.has(entry.session) && !this.leaders.has(entry.group)) continue;
+      this.seen.set(entry.pid, entry.started);
+      if (entry.session === entry.pid || entry.group === entry.pid) this.leaders.add(entry.pid);
+    }
+  }
+
+  // The members still running: recorded ones, those in a session or group a member opened,
+  // and everything below them.
+  living() {
+    const table = processTable();
+    const members = table
+      .filter((entry) => entry.state !== "Z")
+      .filter((entry) => this.seen.get(entry.pid) === entry.started || this.leaders.has(entry.session) || this.leaders.has(entry.group))
+      .map((entry) => entry.pid);
+    return [...descendantsIn(table, members)].filter((pid) => pid !== process.pid && alive(pid));
+  }
+}
+
+function descendantsIn(table, roots) {
+  const found = new Set(roots);
+  for (let grew = true; grew; ) {
+    grew = false;
+    for (const entry of table) {
+      if (!found.has(entry.pid) && found.has(entry.parent)) {
+        found.add(entry.pid);
+        grew = true;
+      }
+    }
+  }
+  return found;
+}
+
 // The given pids and every process below them, by parent links.
 function descendantsOf(roots) {
   const found = new Set(roots);
@@ -526,6 +594,7 @@ class App {
       .build();
     await this.driver.manage().setTimeouts({ script: SCRIPT_LIMIT_MS, pageLoad: START_LIMIT_MS });
     this.pid = this.pids()[0];
+    this.watchFamily();
     this.inspectorAddress = readEnviron(this.pid).WEBKIT_INSPECTOR_SERVER;
     await this.waitFor(this.ready, { what: `${this.name} page ready` });
   }
@@ -569,7 +638,22 @@ class App {
     }
     await this.driver.manage().setTimeouts({ script: SCRIPT_LIMIT_MS, pageLoad: START_LIMIT_MS });
     this.pid = pid;
+    this.watchFamily();
     await this.waitFor(this.ready, { what: `${this.name} page ready after its restart` });
+  }
+
+  // Records the program's family every tenth of a second while the program runs (see Family).
+  watchFamily() {
+    this.family ??= new Family();
+    clearInterval(this.familyWatch);
+    const root = this.pid;
+    const look = () => {
+      if (!alive(root)) return clearInterval(this.familyWatch);
+      this.family.record(root);
+    };
+    look();
+    this.familyWatch = setInterval(look, 100);
+    this.familyWatch.unref();
   }
 
   /** The program's processes (its own first, then its helpers), found by their marker. */
@@ -749,8 +833,9 @@ class App {
   }
 
   /**
-   * What the program left behind: its processes (everything that carries its marker) still
-   * running once they had time to end, as [{ pid, command }]. Call it after the program has
+   * What the program left behind: its processes still running once they had time to end, as
+   * [{ pid, command }]. Its processes are everything that carries its marker and everything
+   * its family record names (see Family): by parent links, session or group. Call it after the program has
    * exited, before quit() or the desktop's stop() end whatever is left by marker; a test
    * that passes only because that clean-up ended a leftover proves nothing.
    * except: pids that may run, each with all its descendants (a restarted client, say).
@@ -758,7 +843,9 @@ class App {
   async leftovers({ except = [], limitMs = STOP_LIMIT_MS } = {}) {
     const remaining = () => {
       const allowed = descendantsOf(except);
-      return processesMarked(APP_MARKER, this.marker).filter((pid) => !allowed.has(pid));
+      const own = new Set([...processesMarked(APP_MARKER, this.marker), ...(this.family?.living() ?? [])]);
+      for (const pid of [process.pid, this.driverProcess?.pid]) own.delete(pid);
+      return [...own].filter((pid) => !allowed.has(pid));
     };
     const until = Date.now() + limitMs;
     while (remaining().length > 0 && Date.now() < until) await sleep(25);
@@ -773,9 +860,10 @@ class App {
       // Deleting the session closes the window; the program is ended by pid below anyway.
       await Promise.race([this.driver.quit().catch(() => {}), sleep(STOP_LIMIT_MS)]);
     }
+    clearInterval(this.familyWatch);
     await endProcesses(this.pids());
     await this.driverProcess?.stop();
-    await endProcesses(processesMarked(APP_MARKER, this.marker));
+    await endProcesses([...new Set([...processesMarked(APP_MARKER, this.marker), ...(this.family?.living() ?? [])])]);
     this.desktop.apps.delete(this);
   }
 }

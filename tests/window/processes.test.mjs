@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
-import { processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
+import { fakeEngineWorkspace, processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
 
 const fakeEngine = path.join(repoRoot, "tests/fake-engine/corvane");
 const ENGINE_DISCONNECTED = "The engine disconnected. Refresh to reconnect your chat.";
@@ -89,5 +89,131 @@ test("a client killed with SIGKILL leaves no process of its engine behind", asyn
   process.kill(app.pid, "SIGKILL");
   assert.deepEqual(await app.leftovers(), []);
   for (const pid of tree) assert.equal(processAlive(pid), false, `engine process ${pid} is left behind`);
+  await app.quit();
+});
+
+// The other children of the client: an engine run that hangs after starting a child and a
+// grandchild in a session of its own, for each kind of run. The page starts the run (the
+// version probe starts by itself with discovery); then the run's time-out, a quit from the
+// page, SIGTERM or SIGKILL of the client must leave no process of that tree.
+const kinds = [
+  {
+    name: "version probe",
+    family: "version",
+    env: { FAKE_ENGINE_VERSION_MODE: "hang" },
+    // Discovery probes the workspace's engine as soon as the page starts.
+    profile: (desktop) => fakeEngineWorkspace(desktop).profile,
+    start: null,
+    // The probe's fifteen seconds, with room for a slow machine.
+    timeoutMs: 40_000,
+  },
+  {
+    name: "release status",
+    family: "release",
+    env: { FAKE_ENGINE_RELEASE_MODE: "hang" },
+    profile: (desktop) => desktop.createProfile(),
+    start: { cmd: "release_status", args: (home) => ({ executable: fakeEngine, cwd: home, force: false }) },
+    timeoutMs: 70_000,
+    timeoutText: "Release check timed out",
+  },
+  {
+    name: "update",
+    family: "update",
+    env: { FAKE_ENGINE_UPDATE_DELAY_MS: "600000" },
+    profile: (desktop) => desktop.createProfile(),
+    start: { cmd: "release_update", args: (home) => ({ executable: fakeEngine, cwd: home }) },
+    timeoutMs: null, // the update has no time limit
+  },
+];
+
+// Starts the client with a hanging KIND run started, and answers the run's tree.
+async function launchHangingRun(kind) {
+  const profile = kind.profile(desktop);
+  const pidFile = path.join(profile.home, `${kind.family}-tree.json`);
+  const app = await desktop.launch({
+    profile,
+    env: { FAKE_ENGINE_SCENARIO: "family", FAKE_ENGINE_FAMILY_ON: kind.family, FAKE_ENGINE_PID_FILE: pidFile, ...kind.env },
+  });
+  if (kind.start) {
+    // Not awaited: the outcome, when it comes, is kept in the page.
+    await app.value(
+      (host, cmd, args) => {
+        window.__runOutcome = null;
+        host.invoke(cmd, args).then(
+          (value) => (window.__runOutcome = { ok: true, value }),
+          (error) => (window.__runOutcome = { ok: false, error: String(error?.message ?? error) }),
+        );
+        return null;
+      },
+      kind.start.cmd,
+      kind.start.args(profile.home),
+    );
+  }
+  await until(() => fs.existsSync(pidFile), `the ${kind.name}'s pid file`);
+  const pids = JSON.parse(fs.readFileSync(pidFile, "utf8"));
+  const tree = [pids.engine, pids.child, pids.grandchild];
+  assert.ok(tree.every(processAlive), `the ${kind.name}'s tree runs: ${JSON.stringify(pids)}`);
+  return { app, tree };
+}
+
+const endings = {
+  async "its time-out"(app, kind, tree) {
+    if (kind.timeoutText) {
+      const outcome = await app.waitFor(() => window.__runOutcome, { what: "the run's outcome", limitMs: kind.timeoutMs });
+      assert.deepEqual(outcome, { ok: false, error: kind.timeoutText });
+    }
+    // Bounds the wait only; the tree must be gone while the client still runs.
+    await until(() => tree.every((pid) => !processAlive(pid)), `the ${kind.name}'s tree ending`, kind.timeoutMs);
+    assert.ok(processAlive(app.pid), "the client runs on");
+    await app.quitFromPage();
+  },
+  async "a quit from the page"(app) {
+    await app.quitFromPage();
+  },
+  async SIGTERM(app) {
+    process.kill(app.pid, "SIGTERM");
+    await until(() => !processAlive(app.pid), "the client's exit after SIGTERM");
+  },
+  async SIGKILL(app) {
+    process.kill(app.pid, "SIGKILL");
+    await until(() => !processAlive(app.pid), "the client's end after SIGKILL");
+  },
+};
+
+for (const kind of kinds) {
+  for (const [ending, end] of Object.entries(endings)) {
+    if (ending === "its time-out" && !kind.timeoutMs) continue;
+    test(`a hanging ${kind.name} ends with its whole tree at ${ending}`, async () => {
+      const { app, tree } = await launchHangingRun(kind);
+      await end(app, kind, tree);
+      assert.deepEqual(await app.leftovers(), []);
+      for (const pid of tree) assert.equal(processAlive(pid), false, `process ${pid} of the ${kind.name} is left`);
+      await app.quit();
+    });
+  }
+}
+
+test("the dashboard, and only it, outlives a quit with its whole tree", async () => {
+  const profile = desktop.createProfile();
+  const pidFile = path.join(profile.home, "dashboard-tree.json");
+  const app = await desktop.launch({
+    profile,
+    env: { FAKE_ENGINE_SCENARIO: "family", FAKE_ENGINE_FAMILY_ON: "dashboard", FAKE_ENGINE_PID_FILE: pidFile },
+  });
+  assert.deepEqual(await app.invoke("dashboard_open", { executable: fakeEngine, cwd: profile.home, session: null }), {
+    ok: true,
+    value: null,
+  });
+  const pids = JSON.parse(fs.readFileSync(pidFile, "utf8"));
+  const tree = [pids.engine, pids.child, pids.grandchild];
+  // What keeps the dashboard's orphans from becoming the client's: its parent.
+  const stat = fs.readFileSync(`/proc/${pids.engine}/stat`, "utf8");
+  const keeper = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+
+  await app.quitFromPage();
+  assert.deepEqual(await app.leftovers({ except: [keeper] }), []);
+  for (const pid of tree) assert.ok(processAlive(pid), `dashboard process ${pid} ended with the client`);
+  process.kill(keeper, "SIGTERM");
+  await until(() => tree.every((pid) => !processAlive(pid)), "the dashboard's end when asked");
   await app.quit();
 });

@@ -189,19 +189,21 @@ async function streamManyChunks(app, count) {
 async function hostileReply(app, text) {
   return app.value(async (_host, text) => {
     const tools = window.__benchTools;
-    const { patchState, resetConversions } = window.__corvaneBench;
+    const { appStore, patchState, resetConversions } = window.__corvaneBench;
+    const { sessionId } = appStore.get();
     patchState({ messages: [] });
     await tools.frame();
     await tools.frame();
     resetConversions();
     const probe = tools.probe();
     const start = performance.now();
-    patchState({ messages: [{ id: `hostile-${start}`, role: "assistant", text, status: "complete" }] });
+    // A conversation of its own, so the transcript starts from its end.
+    patchState({ sessionId: `hostile-${start}`, messages: [{ id: `hostile-${start}`, role: "assistant", text, status: "complete" }] });
     const end = await tools.untilFrame(() => document.querySelector(".message.assistant") !== null && tools.converted());
     await tools.frame();
     const longest = probe.stop();
     const plain = document.querySelector(".message.assistant .plain-text") !== null;
-    patchState({ messages: [] });
+    patchState({ sessionId, messages: [] });
     await tools.frame();
     return { shown: end - start, longest, plain };
   }, text);

@@ -4,22 +4,25 @@
 import { useStore } from "@nanostores/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { cancelPrompt, companionStore, composerDraft, hideCompanion, newChat, sendPrompt } from "../state";
+import { AgentSignIn } from "./AgentSignIn";
 import { ChatHeader } from "./ChatHeader";
 import { Composer } from "./Composer";
 import { ConversationSidebar } from "./ConversationSidebar";
 import { chooseProject } from "./project-chooser";
 import { Transcript } from "./Transcript";
+import { useFocusWhenShown } from "./use-focus-when-shown";
 import { useAppFields } from "./use-app-fields";
 
 export function ChatShell({ active }: { active: boolean }) {
-  const { status, busy, changing } = useAppFields("status", "busy", "changing");
+  const { status, busy, changing, signIn } = useAppFields("status", "busy", "changing", "signIn");
   const quick = useStore(companionStore).view === "quick";
   const [search, setSearch] = useState("");
   const [drawerOpen, setDrawerOpen] = useState(false);
   const textArea = useRef<HTMLTextAreaElement>(null);
+  useFocusWhenShown(textArea);
 
   const locked = busy || changing || status === "connecting";
-  const canAct = status === "ready" && !locked;
+  const canAct = status === "ready" && !locked && signIn === null;
 
   const send = () => {
     const text = composerDraft.get();
@@ -72,7 +75,7 @@ export function ChatShell({ active }: { active: boolean }) {
       <ConversationSidebar search={search} setSearch={setSearch} closeDrawer={closeDrawer} locked={locked} canAct={canAct} />
       <main className="workspace">
         <ChatHeader quick={quick} locked={locked} drawerOpen={drawerOpen} toggleDrawer={() => setDrawerOpen((open) => !open)} />
-        <Transcript chooseProject={chooseProject} suggest={suggest} />
+        {signIn ? <AgentSignIn signIn={signIn} /> : <Transcript chooseProject={chooseProject} suggest={suggest} />}
         <Composer canAct={canAct} send={send} textArea={textArea} />
       </main>
     </div>

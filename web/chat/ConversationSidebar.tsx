@@ -1,6 +1,6 @@
 // The conversation column: new chat, project folder, and the searchable conversation list.
 
-import { listSessions, newChat, openSession } from "../state";
+import { CANNOT_REOPEN_ENTRY_TEXT, listSessions, newChat, openSession } from "../state";
 import { showFailure } from "./banner";
 import { matchingSessions, NO_PROJECT_TEXT, sessionDate, sessionTitle, workspaceName } from "./chat-texts";
 import { Icon } from "./icons";
@@ -77,7 +77,7 @@ export function ConversationSidebar({ search, setSearch, closeDrawer, locked, ca
             key={session.sessionId}
             type="button"
             className={session.sessionId === sessionId ? "history-item selected" : "history-item"}
-            disabled={listLocked}
+            disabled={listLocked || session.cannotReopen === true}
             onClick={() => {
               closeDrawer();
               void openSession(session.sessionId);
@@ -85,6 +85,7 @@ export function ConversationSidebar({ search, setSearch, closeDrawer, locked, ca
           >
             {sessionTitle(session)}
             <small>{sessionDate(session.updatedAt)}</small>
+            {session.cannotReopen === true && <small>{CANNOT_REOPEN_ENTRY_TEXT}</small>}
           </button>
         ))}
         {sessions.length === 0 && <p className="empty-history">Your conversations will appear here.</p>}

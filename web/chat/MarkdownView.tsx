@@ -8,6 +8,7 @@
 
 import { memo, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import { errorText, invoke, patchState } from "../state";
+import { addCodeCopyButtons, copyCodeOnClick } from "./code-copy";
 import { cachedConversion, ConversionSlot, type Conversion } from "./markdown-conversions";
 import { PlainTextView } from "./PlainTextView";
 
@@ -34,6 +35,7 @@ function addressOf(anchor: Element): string {
 }
 
 function followLink(event: MouseEvent<HTMLDivElement>): void {
+  if (copyCodeOnClick(event.target)) return;
   const anchor = linkOf(event);
   if (!anchor) return;
   event.preventDefault();
@@ -72,6 +74,12 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
 
   const shown = result?.text === text ? result : (known(text) ?? result);
   const conversion = shown?.conversion;
+  const html = conversion && "html" in conversion ? conversion.html : null;
+  // The converted HTML is React's to replace whole; the copy buttons go into each new one.
+  const container = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (html !== null && container.current) addCodeCopyButtons(container.current);
+  }, [html]);
   if (conversion && "plain" in conversion) return <PlainTextView text={text} reason={conversion.plain} />;
   if (!conversion) {
     return (
@@ -80,5 +88,14 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
       </div>
     );
   }
-  return <div key="converted" className="markdown" onClick={followLink} onAuxClick={blockOtherButtons} dangerouslySetInnerHTML={{ __html: conversion.html }} />;
+  return (
+    <div
+      key="converted"
+      ref={container}
+      className="markdown"
+      onClick={followLink}
+      onAuxClick={blockOtherButtons}
+      dangerouslySetInnerHTML={{ __html: conversion.html }}
+    />
+  );
 });

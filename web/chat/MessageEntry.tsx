@@ -8,6 +8,7 @@ import { ErrorBoundary } from "../shell/ErrorBoundary";
 import { visibleControls } from "./chat-texts";
 import { BrandSymbol } from "./icons";
 import { MarkdownView } from "./MarkdownView";
+import { MessageActions } from "./MessageActions";
 import { PlainTextView } from "./PlainTextView";
 
 // Past this size, or with a run this long without white space, a message is not converted
@@ -39,15 +40,18 @@ function Activity({ message }: { message: ChatMessage }) {
   const state = activityState(message.status);
   const title = message.role === "thought" ? "Thinking" : visibleControls(message.title ?? "");
   return (
-    <details className="activity">
-      <summary>
-        <span className="activity-title" title={title}>
-          {title}
-        </span>{" "}
-        {state !== null && <span className="activity-state">{state}</span>}
-      </summary>
-      {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <pre>{message.text || "No additional details."}</pre>}
-    </details>
+    <>
+      <details className="activity">
+        <summary>
+          <span className="activity-title" title={title}>
+            {title}
+          </span>{" "}
+          {state !== null && <span className="activity-state">{state}</span>}
+        </summary>
+        {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <pre>{message.text || "No additional details."}</pre>}
+      </details>
+      <MessageActions message={message} />
+    </>
   );
 }
 
@@ -62,6 +66,7 @@ function Message({ message }: { message: ChatMessage }) {
       <ErrorBoundary fallback={() => <PlainTextView text={message.text} reason="failed" />}>
         {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <MarkdownView text={message.text} />}
       </ErrorBoundary>
+      <MessageActions message={message} />
     </article>
   );
 }

@@ -198,7 +198,13 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
                   aria-selected={chosen}
                   id={`${listId}-${index}`}
                   data-index={index}
-                  className={index === highlight ? "model-option highlighted" : "model-option"}
+                  className={[
+                    "model-option",
+                    index === highlight && "highlighted",
+                    option.available === false && "unavailable",
+                  ]
+                    .filter(Boolean)
+                    .join(" ")}
                   title={option.id}
                   onMouseDown={(event) => event.preventDefault()}
                   onClick={() => pick(option.id)}
@@ -206,6 +212,7 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
                   <span>{chosen && <Icon name="check" />}</span>
                   <span>
                     {option.label}
+                    {option.available === false && <em className="unavailable-mark"> · Unavailable</em>}
                     <small>{texts.secondLine(option)}</small>
                   </span>
                 </button>

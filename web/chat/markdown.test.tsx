@@ -186,6 +186,13 @@ describe("streaming", () => {
   const fragments = ["> quote\n", "***", "bold*** tail\n", "word ", "two words", "\n", "\n\n", "- ", "* ", "1. ", "    ", "> ", "# ", "---", "===",
     "```", "| a |", "|---|", "[x]", "[x]: /u\n", "<div>", "</div>", "*", "_", "`", "\r\n", "lazy"];
 
+  /** What the view shows of the converted HTML, without the copy buttons it adds to code blocks. */
+  function convertedHtml(element: Element): string {
+    const copy = element.cloneNode(true) as Element;
+    for (const button of copy.querySelectorAll(".copy-code")) button.remove();
+    return copy.innerHTML;
+  }
+
   async function streamInChunks(text: string, cuts: number[]): Promise<{ end: string; seen: string[] }> {
     const { container, rerender } = render(<MarkdownView text="" />);
     const wholeOf = new Map<string, string>([["", ""]]);
@@ -200,10 +207,10 @@ describe("streaming", () => {
       // Sometimes the next chunk comes before the conversion of this one has answered.
       if (cut % 3 === 0) await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
       const markdownElement = container.querySelector(".markdown:not(.plain-text)");
-      if (markdownElement && markdownElement.querySelector(":scope > p:only-child") === null) seen.push(markdownElement.innerHTML);
+      if (markdownElement && !markdownElement.classList.contains("pending")) seen.push(convertedHtml(markdownElement));
     }
     await settle();
-    const shownNow = container.querySelector(".markdown")!.innerHTML;
+    const shownNow = convertedHtml(container.querySelector(".markdown")!);
     return { end: shownNow, seen: seen.filter((html) => !wholeOf.has(html)) };
   }
 

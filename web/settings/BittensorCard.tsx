@@ -7,6 +7,7 @@ import { EngineLink } from "./EngineLink";
 import { fieldText, recordOf, type EngineRecord } from "./engine-fields";
 import { runOperation } from "./run-operation";
 import type { LinkOpener, WorkspaceRequest } from "./workspace-request";
+import { FailureLine } from "./FailureLine";
 
 export interface BittensorCardProps {
   request: WorkspaceRequest;
@@ -80,11 +81,7 @@ export function BittensorCard({ request, onConnected, openLink }: BittensorCardP
         </p>
       )}
       {notice && <p role="status">{notice}</p>}
-      {error && (
-        <p className="error" role="alert">
-          {error}
-        </p>
-      )}
+      <FailureLine text={error} />
     </section>
   );
 }

@@ -114,6 +114,7 @@ function VariableField({ platformName, variable, value, removing, working, type,
         spellCheck={false}
         value={value}
         placeholder={isSet ? "Saved — leave blank to keep" : key}
+        className={removing ? "removing" : undefined}
         disabled={working || removing}
         required={required && (!isSet || removing)}
         onChange={(event) => type(key, event.target.value)}

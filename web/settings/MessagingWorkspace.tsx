@@ -7,6 +7,7 @@ import { MessagingCard } from "./MessagingCard";
 import { gatewayStartable, platformsOf, type Platform } from "./messaging-platforms";
 import { runOperation } from "./run-operation";
 import type { LinkOpener, WorkspaceRequest } from "./workspace-request";
+import { FailureLine } from "./FailureLine";
 
 export const MESSAGING_REFRESH_MS = 10_000;
 
@@ -71,11 +72,7 @@ export function MessagingWorkspace({ request, openLink }: MessagingWorkspaceProp
           {working ? "Working…" : "Start / restart gateway"}
         </button>
       </div>
-      {error && (
-        <p className="error" role="alert">
-          {error}
-        </p>
-      )}
+      <FailureLine text={error} />
       {notice && <p role="status">{notice}</p>}
       {!loaded && !error && <p role="status">Loading messaging connections…</p>}
       <p className="hint">

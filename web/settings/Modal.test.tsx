@@ -45,14 +45,16 @@ describe("Modal", () => {
   });
 
   it.each([
-    ["Tab on the last", "Last", false, "First"],
-    ["Shift+Tab on the first", "First", true, "Last"],
-    ["Tab from outside the dialog", null, false, "First"],
-  ])("%s wraps the focus", (_, from, shiftKey, to) => {
+    ["Tab on the last", "Last", false, "First", "Tab"],
+    ["Shift+Tab on the first", "First", true, "Last", "Tab"],
+    // As this web view reports Shift+Tab.
+    ["Shift+Tab without its key name", "First", true, "Last", "Unidentified"],
+    ["Tab from outside the dialog", null, false, "First", "Tab"],
+  ])("%s wraps the focus", (_, from, shiftKey, to, key) => {
     showWithOpener();
     if (from) screen.getByRole("button", { name: from }).focus();
     else (document.activeElement as HTMLElement).blur();
-    fireEvent.keyDown(document.activeElement ?? document.body, { key: "Tab", shiftKey });
+    fireEvent.keyDown(document.activeElement ?? document.body, { key, code: "Tab", shiftKey });
     expect(focused()).toBe(to);
   });
 
@@ -76,7 +78,8 @@ describe("Modal", () => {
     expect([escape.defaultPrevented, outer.mock.calls.length]).toEqual([true, 0]);
     fireEvent.mouseDown(screen.getByRole("dialog"));
     expect(close).toHaveBeenCalledTimes(calls);
-    fireEvent.mouseDown(document.querySelector(".modal-shade")!);
+    // The press on the shade does not go on to move the focus to the page.
+    expect(fireEvent.mouseDown(document.querySelector(".modal-shade")!)).toBe(false);
     expect(close).toHaveBeenCalledTimes(calls * 2);
   });
 });

@@ -2,6 +2,7 @@
 // back when it goes, and Escape or a click on the shade to close unless an action holds it.
 
 import { useEffect, useRef, type ReactNode } from "react";
+import { isTabKey } from "../shell/keys";
 
 export interface ModalProps {
   label: string;
@@ -35,7 +36,8 @@ export function Modal({ label, close, className = "", locked = false, children }
         if (!latest.current.locked) latest.current.close();
         return;
       }
-      if (event.key !== "Tab") return;
+      // This web view reports Shift+Tab with the key "Unidentified" and the code "Tab".
+      if (!isTabKey(event)) return;
       const stops = [...frame.querySelectorAll<HTMLElement>(TAB_STOPS)];
       if (stops.length === 0) return;
       const first = stops[0];
@@ -59,7 +61,10 @@ export function Modal({ label, close, className = "", locked = false, children }
     <div
       className="modal-shade"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget && !locked) close();
+        if (event.target !== event.currentTarget) return;
+        // The press would otherwise move the focus to the page after the focus was given back.
+        event.preventDefault();
+        if (!locked) close();
       }}
     >
       <section

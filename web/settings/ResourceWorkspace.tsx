@@ -23,6 +23,7 @@ import {
 } from "./resource-items";
 import { runOperation } from "./run-operation";
 import type { LinkOpener, WorkspaceRequest, WorkspaceRequestOptions } from "./workspace-request";
+import { FailureLine } from "./FailureLine";
 
 export interface ResourceWorkspaceProps {
   kind: ResourceKind;
@@ -149,11 +150,7 @@ export function ResourceWorkspace({ kind, request, openLink }: ResourceWorkspace
           </button>
         </form>
       )}
-      {error && (
-        <p className="error" role="alert">
-          {error}
-        </p>
-      )}
+      <FailureLine text={error} />
       {!answer && !error && <p role="status">Loading…</p>}
       <div className="resource-list">
         {shown.map((item, index) => (

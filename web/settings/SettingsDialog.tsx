@@ -10,6 +10,7 @@ import { EngineSettings } from "./EngineSettings";
 import { Modal } from "./Modal";
 import { ProviderSettings } from "./ProviderSettings";
 import { openExternalLink } from "./workspace-request";
+import { FailureLine } from "./FailureLine";
 
 export function SettingsDialog({ close }: { close: () => void }) {
   const actions = useDialogActions();
@@ -48,11 +49,7 @@ export function SettingsDialog({ close }: { close: () => void }) {
       <EngineSettings actions={actions} off={off} close={close} />
       <ProviderSettings actions={actions} off={off} close={close} />
 
-      {message !== "" && (
-        <p className="error" role="alert">
-          {message}
-        </p>
-      )}
+      <FailureLine text={message} />
     </Modal>
   );
 }

@@ -1,10 +1,15 @@
 // The text a settings or profile view shows for a failure it caught.
 
-/** An error, or anything with a text `message`, gives that message; anything else its plain text. */
+import { errorText } from "../state/stores";
+
+/**
+ * An error, or anything with a text `message`, gives that message (with what an error answer's
+ * `data` adds); anything else its plain text.
+ */
 export function describeError(failure: unknown): string {
   if (typeof failure === "object" && failure !== null) {
     const message = (failure as { message?: unknown }).message;
-    if (typeof message === "string") return message;
+    if (typeof message === "string") return errorText(failure);
   }
   return plainText(failure);
 }

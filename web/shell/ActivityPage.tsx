@@ -4,6 +4,7 @@ import { showFailure } from "../chat/banner";
 import { useAppFields } from "../chat/use-app-fields";
 import { appStore } from "../state";
 import { copyText } from "./clipboard";
+import { LogLines } from "./LogLines";
 
 export function ActivityPage() {
   const { logs, status, busy, engine } = useAppFields("logs", "status", "busy", "engine");
@@ -28,7 +29,7 @@ export function ActivityPage() {
       <div className="setup-card">
         <h2>{heading}</h2>
         <p className="engine-path muted">{engine || "Connect an engine to see its output."}</p>
-        <pre>{logs.length > 0 ? logs.join("\n") : "No engine output yet."}</pre>
+        <pre>{logs.length > 0 ? <LogLines lines={logs} /> : "No engine output yet."}</pre>
       </div>
     </section>
   );

@@ -20,6 +20,7 @@ import { ErrorBoundary } from "./ErrorBoundary";
 import { NavigationColumn } from "./NavigationColumn";
 import { OverviewPage } from "./OverviewPage";
 import { ReleaseNotice } from "./ReleaseNotice";
+import { SkipLink } from "./SkipLink";
 
 function CurrentPage({ openSettings }: { openSettings: () => void }) {
   const page = useStore(activePage);
@@ -40,10 +41,22 @@ function CurrentPage({ openSettings }: { openSettings: () => void }) {
   }
 }
 
+/** The failure banner, or the plain one-line notice, each with its dismiss button. */
+function Banner({ kind, text, dismiss }: { kind: "error" | "notice"; text: string; dismiss: () => void }) {
+  return (
+    <div className={`${kind}-banner`} role={kind === "error" ? "alert" : "status"}>
+      {visibleControls(text)}
+      <button type="button" className="quiet" aria-label={`Dismiss ${kind}`} onClick={dismiss}>
+        <Icon name="close" />
+      </button>
+    </div>
+  );
+}
+
 export function CompanionShell() {
   const quick = useStore(companionStore).view === "quick";
   const page = useStore(activePage);
-  const { error, approvals, account } = useAppFields("error", "approvals", "account");
+  const { error, approvals, account, notice } = useAppFields("error", "approvals", "account", "notice");
   const [settingsOpen, setSettingsOpen] = useState(false);
 
   useEffect(() => {
@@ -70,17 +83,12 @@ export function CompanionShell() {
 
   return (
     <div className={quick ? "companion-shell compact" : "companion-shell"}>
+      {!quick && <SkipLink target="main-content" />}
       {!quick && <NavigationColumn openSettings={openSettings} />}
-      <div className="companion-main">
+      <div className="companion-main" id="main-content" tabIndex={-1}>
         {!quick && <ReleaseNotice />}
-        {error !== null && (
-          <div className="error-banner" role="alert">
-            {visibleControls(error)}
-            <button type="button" className="quiet" aria-label="Dismiss error" onClick={() => patchState({ error: null })}>
-              <Icon name="close" />
-            </button>
-          </div>
-        )}
+        {error !== null && <Banner kind="error" text={error} dismiss={() => patchState({ error: null })} />}
+        {notice !== null && <Banner kind="notice" text={notice} dismiss={() => patchState({ notice: null })} />}
         {approvals.length > 0 && !quick && page !== "chat" && (
           <button type="button" className="approval-notice" onClick={() => activePage.set("chat")}>
             Corvane needs your approval. Review request →

@@ -2,7 +2,7 @@
 // save and connect, reconnect, disconnect, and what the connection uses now.
 
 import { useStore } from "@nanostores/react";
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppFields } from "../chat/use-app-fields";
 import {
   companionStore,
@@ -13,6 +13,7 @@ import {
   errorText,
   invoke,
   openDialog,
+  otherAgentLabel,
   savePreferences,
 } from "../state";
 import { runOperation } from "../settings/run-operation";
@@ -22,7 +23,15 @@ import { INSTALLATION_GUIDE_URL } from "./external-links";
 const statusPillText = { ready: "Connected", connecting: "Connecting…", idle: "Disconnected", error: "Disconnected" };
 
 export function ConnectionPage() {
-  const { status, busy, changing, preferences, engine } = useAppFields("status", "busy", "changing", "preferences", "engine");
+  const { status, busy, changing, preferences, engine, agent } = useAppFields(
+    "status",
+    "busy",
+    "changing",
+    "preferences",
+    "engine",
+    "agent",
+  );
+  const agentLabel = otherAgentLabel(agent);
   const discovery = useStore(discoveryStore);
   const { trayAvailable } = useStore(companionStore);
   const result = discovery.result;
@@ -38,6 +47,7 @@ export function ConnectionPage() {
   const [engineTouched, setEngineTouched] = useState(false);
   const hasEngines = (result?.engines.length ?? 0) > 0;
   const [advancedOpen, setAdvancedOpen] = useState(!hasEngines);
+  const workspaceOnFocus = useRef("");
 
   // Untouched fields follow the saved value, or without one the newest discovery result.
   useEffect(() => {
@@ -119,8 +129,10 @@ export function ConnectionPage() {
             placeholder="Choose a folder for your agent"
             value={workspaceInput}
             onChange={(event) => chooseWorkspace(event.target.value)}
+            onFocus={() => (workspaceOnFocus.current = workspace)}
             onBlur={() => {
-              if (workspace !== "") void discoverEngines(workspace);
+              // Only a changed folder is worth a new search (and its round of version probes).
+              if (workspace !== "" && workspace !== workspaceOnFocus.current) void discoverEngines(workspace);
             }}
           />
           <button type="button" className="control" disabled={locked} onClick={() => void browseWorkspace()}>
@@ -214,6 +226,12 @@ export function ConnectionPage() {
           <dd>Local · Native ACP</dd>
           <dt>Engine</dt>
           <dd>{engine || "Not connected"}</dd>
+          {agentLabel !== undefined && (
+            <>
+              <dt>Agent</dt>
+              <dd>{agentLabel}</dd>
+            </>
+          )}
           <dt>Workspace</dt>
           <dd>{preferences.cwd || "Not selected"}</dd>
         </dl>

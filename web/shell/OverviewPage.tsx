@@ -11,6 +11,7 @@ import {
   discoveryStore,
   openChatPage,
   openSession,
+  otherAgentLabel,
   setCompanionView,
   type AppState,
   type DiscoveryState,
@@ -20,8 +21,8 @@ const RECENT_LIMIT = 5;
 
 type HealthInput = Pick<AppState, "status" | "busy"> & { discovery: DiscoveryState };
 
-export function healthHeading({ status }: Pick<AppState, "status">): string {
-  if (status === "ready") return "Corvane is ready";
+export function healthHeading({ status, agentLabel }: Pick<AppState, "status"> & { agentLabel?: string }): string {
+  if (status === "ready") return `${agentLabel ?? "Corvane"} is ready`;
   if (status === "connecting") return "Connecting to your agent";
   if (status === "error") return "Your connection needs attention";
   return "Let’s connect your agent";
@@ -47,14 +48,16 @@ export function conversationTime(updatedAt: unknown): string {
 }
 
 export function OverviewPage({ providers }: { providers: () => void }) {
-  const { status, busy, changing, settings, sessions, preferences } = useAppFields(
+  const { status, busy, changing, settings, sessions, preferences, agent } = useAppFields(
     "status",
     "busy",
     "changing",
     "settings",
     "sessions",
     "preferences",
+    "agent",
   );
+  const agentLabel = otherAgentLabel(agent);
   const discovery = useStore(discoveryStore);
   const { trayAvailable } = useStore(companionStore);
   const ready = status === "ready";
@@ -69,7 +72,7 @@ export function OverviewPage({ providers }: { providers: () => void }) {
       icon: "link",
       eyebrow: "CONNECTION",
       heading: "This computer",
-      text: ready ? "Connected over native ACP" : "Local engine",
+      text: ready ? (agentLabel ? `Connected to ${agentLabel} over native ACP` : "Connected over native ACP") : "Local engine",
       button: "Manage connection",
       action: manageConnection,
     },
@@ -120,7 +123,7 @@ export function OverviewPage({ providers }: { providers: () => void }) {
         </div>
         <div className="health-copy">
           <div className="eyebrow">LOCAL ENGINE / CONNECTION STATUS</div>
-          <h2>{healthHeading({ status })}</h2>
+          <h2>{healthHeading({ status, agentLabel })}</h2>
           <p>{healthParagraph({ status, busy, discovery })}</p>
         </div>
         <button type="button" className="primary" disabled={working} onClick={ready ? openChatPage : manageConnection}>
@@ -157,7 +160,7 @@ export function OverviewPage({ providers }: { providers: () => void }) {
             <button
               key={session.sessionId}
               type="button"
-              disabled={!ready || working}
+              disabled={!ready || working || session.cannotReopen === true}
               onClick={() => {
                 activePage.set("chat");
                 void openSession(session.sessionId);

@@ -11,8 +11,11 @@ import {
   releaseNeedsAttention,
   singleFlight,
 } from "./release-status";
+import { ClippedText } from "./ClippedText";
 
 export const RELEASE_CHECK_INTERVAL_MS = 60_000;
+/** Characters of the release notes shown before "Show the rest". */
+export const RELEASE_NOTES_CLIP = 32_768;
 
 interface CheckSource {
   run: (force?: boolean) => Promise<unknown>;
@@ -144,7 +147,9 @@ export function ReleaseNotice() {
           {view && view.latestNotes !== "" && (
             <details open>
               <summary>What's new in {view.latestVersion}</summary>
-              <pre className="release-notes">{view.latestNotes}</pre>
+              <pre className="release-notes">
+                <ClippedText text={view.latestNotes} limit={RELEASE_NOTES_CLIP} />
+              </pre>
             </details>
           )}
           <p>

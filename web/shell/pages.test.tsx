@@ -9,6 +9,7 @@ import { ActivityPage } from "./ActivityPage";
 import { CompanionShell } from "./CompanionShell";
 import { ConnectionPage } from "./ConnectionPage";
 import { INSTALLATION_GUIDE_URL } from "./external-links";
+import { LOG_LINE_CLIP } from "./LogLines";
 import { healthHeading, healthParagraph, OverviewPage } from "./OverviewPage";
 
 vi.mock("../state", async (real) => ({
@@ -237,6 +238,18 @@ describe("Connection page", () => {
     expect(state.discoverEngines).toHaveBeenCalledTimes(2);
   });
 
+  it("leaving the workspace field searches again only when its text changed", () => {
+    resetStores({ preferences: { executable: null, cwd: SUGGESTED, closeToTray: null } });
+    render(<ConnectionPage />);
+    const workspace = field("workspace-path");
+    for (const [typed, calls] of [[SUGGESTED, 0], [`${SUGGESTED}/other`, 1], [`${SUGGESTED}/other`, 1]] as const) {
+      fireEvent.focus(workspace);
+      fireEvent.change(workspace, { target: { value: typed } });
+      fireEvent.blur(workspace);
+      expect(state.discoverEngines).toHaveBeenCalledTimes(calls);
+    }
+  });
+
   it("without a tray the close-to-tray box is disabled and says closing quits", () => {
     render(<ConnectionPage />);
     expect((screen.getByRole("checkbox") as HTMLInputElement).disabled).toBe(true);
@@ -264,6 +277,21 @@ describe("Activity page", () => {
     writeText.mockRejectedValueOnce(new Error("Clipboard write was blocked"));
     fireEvent.click(screen.getByRole("button", { name: "Copy logs" }));
     await waitFor(() => expect(appStore.get().error).toBe("Clipboard write was blocked"));
+    vi.unstubAllGlobals();
+  });
+
+  it("shows a line past its size clipped, the rest on request, and copies it whole", () => {
+    const writeText = vi.fn(async (_: string) => {});
+    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+    const long = "x".repeat(LOG_LINE_CLIP) + "tail of the line";
+    const { container } = render(<ActivityPage />);
+    act(() => patchState({ logs: ["short", long] }));
+    const pre = container.querySelector("pre")!;
+    expect(pre.textContent).not.toContain("tail of the line");
+    fireEvent.click(screen.getByRole("button", { name: /^… Show the rest/ }));
+    expect(pre.textContent).toBe(`short\n${long}`);
+    fireEvent.click(screen.getByRole("button", { name: "Copy logs" }));
+    expect(writeText).toHaveBeenCalledWith(`short\n${long}`);
     vi.unstubAllGlobals();
   });
 });

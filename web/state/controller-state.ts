@@ -14,6 +14,8 @@ export const controller = {
   settingsQueue: Promise.resolve() as Promise<void>,
   /** Settles when the conversation being created or opened is there; setting changes wait for it. */
   conversationChange: undefined as Promise<void> | undefined,
+  /** What to ask the agent again once its user has signed in. */
+  signInRetry: undefined as (() => Promise<void>) | undefined,
   /** How each waiting permission request is answered, by approval id, in arrival order. */
   pendingPermissions: new Map<number, (answer: RequestPermissionResponse) => void>(),
 };

@@ -1,7 +1,10 @@
 // The workspace's conversations: create, list and open them through the current connection.
 
 import { methods } from "@agentclientprotocol/sdk";
+import { isMethodNotFound } from "./agent-failures";
+import { offerSignIn } from "./agent-sign-in";
 import { controller } from "./controller-state";
+import { localConversations, rememberConversation } from "./local-conversations";
 import type { EngineConnection } from "./engine-connection";
 import { isPlainObject, nonBlankString, parseSessionSettings } from "./session-settings";
 import { appStore, errorText, NEW_CHAT_TITLE, patchState, type SessionSummary } from "./stores";
@@ -9,6 +12,7 @@ import { gatherReplay } from "./transcript";
 
 export const NO_SESSION_TEXT = "The engine did not open a conversation. Refresh and try again.";
 export const BAD_LIST_TEXT = "The engine sent no conversation list. Refresh and try again.";
+export const CANNOT_REOPEN_TEXT = "This agent cannot reopen earlier conversations.";
 
 export async function createSession(connection: EngineConnection): Promise<void> {
   const result = await connection.control(
@@ -18,6 +22,13 @@ export async function createSession(connection: EngineConnection): Promise<void>
   const sessionId = isPlainObject(result) ? nonBlankString(result.sessionId) : undefined;
   if (sessionId === undefined) throw new Error(NO_SESSION_TEXT);
   patchState({ sessionId, title: NEW_CHAT_TITLE, messages: [], settings: parseSessionSettings(result) });
+  // An agent without a list of its own gets the ones started here.
+  if (connection.listAnswered !== true && !appStore.get().agent.canList) rememberConversation(connection.info.cwd, sessionId);
+}
+
+/** The list kept in this client stands in for the agent's. */
+function showLocalList(connection: EngineConnection): void {
+  patchState({ sessions: localConversations(connection.info.cwd, appStore.get().agent.canLoad), cursor: undefined });
 }
 
 function isSessionSummary(item: unknown): item is SessionSummary {
@@ -28,13 +39,29 @@ function isSessionSummary(item: unknown): item is SessionSummary {
 export async function listSessions(more = false): Promise<void> {
   const connection = controller.current;
   if (!connection) return;
-  const { cursor } = appStore.get();
+  const { cursor, agent } = appStore.get();
+  if (connection.listAnswered === false) return showLocalList(connection);
   const params = more && cursor !== undefined ? { cwd: connection.info.cwd, cursor } : { cwd: connection.info.cwd };
-  const result: unknown = await connection.control(connection.agent.request(methods.agent.session.list, params));
+  let result: unknown;
+  try {
+    result = await connection.control(connection.agent.request(methods.agent.session.list, params));
+  } catch (failure) {
+    if (controller.current !== connection) return;
+    // "Not offered" is an answer, not a failure; an agent that never advertised a list is
+    // only asked once, and whatever it answers then is no failure either.
+    if (!isMethodNotFound(failure) && agent.canList) throw failure;
+    connection.listAnswered = false;
+    patchState({ agent: { ...appStore.get().agent, canList: false } });
+    return showLocalList(connection);
+  }
   if (controller.current !== connection) return;
+  connection.listAnswered = true;
+  if (!agent.canList) patchState({ agent: { ...appStore.get().agent, canList: true } });
   if (!isPlainObject(result) || !Array.isArray(result.sessions)) throw new Error(BAD_LIST_TEXT);
 
-  const listed = [...(more ? appStore.get().sessions : []), ...result.sessions.filter(isSessionSummary)];
+  // An agent that lists but cannot load: its entries say so.
+  const fresh = result.sessions.filter(isSessionSummary).map((item) => (agent.canLoad ? item : { ...item, cannotReopen: true }));
+  const listed = [...(more ? appStore.get().sessions : []), ...fresh];
   // A repeated id keeps its first place and its newest data.
   const byId = new Map<string, SessionSummary>();
   for (const item of listed) byId.set(item.sessionId, item);
@@ -71,7 +98,7 @@ async function createAndList(connection: EngineConnection): Promise<void> {
     await createSession(connection);
     await listSessions();
   } catch (failure) {
-    patchState({ error: errorText(failure) });
+    if (!offerSignIn(failure, () => createAndList(connection))) patchState({ error: errorText(failure) });
   } finally {
     patchState({ changing: false });
   }
@@ -81,6 +108,10 @@ async function createAndList(connection: EngineConnection): Promise<void> {
 export function openSession(sessionId: string): Promise<void> {
   const connection = canChangeConversation();
   if (!connection || appStore.get().sessionId === sessionId) return Promise.resolve();
+  if (!appStore.get().agent.canLoad) {
+    patchState({ notice: CANNOT_REOPEN_TEXT });
+    return Promise.resolve();
+  }
   return changeConversation(() => load(connection, sessionId));
 }
 

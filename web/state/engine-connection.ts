@@ -14,6 +14,7 @@ import type { EngineEvent, EngineLaunch, Preferences } from "./host-records";
 import { EngineHostBridge, type EngineHostLayer } from "./engine-host-bridge";
 import { IncomingMessages, OutgoingMessages } from "./relay-streams";
 import { isPlainObject } from "./session-settings";
+import { EVERYTHING_OFFERED, readAgentProfile, type AgentProfile } from "./agent-profile";
 
 export const clientVersion = "0.25.3";
 
@@ -52,6 +53,10 @@ export class EngineConnection {
   readonly info: EngineLaunch;
   readonly host: EngineHostLayer;
   readonly rpc: ClientConnection;
+  /** What the agent's `initialize` answer says it offers. */
+  profile: AgentProfile = EVERYTHING_OFFERED;
+  /** Whether `session/list` got an answer on this connection; undefined until it was asked. */
+  listAnswered: boolean | undefined;
   /** Never fulfils; rejects once, with the exit text, when the engine's output ends. */
   readonly exited: Promise<never>;
   private readonly incoming: IncomingMessages;
@@ -104,7 +109,7 @@ export class EngineConnection {
     for (const event of early) connection.receive(event);
 
     try {
-      await connection.control(
+      const answer = await connection.control(
         connection.agent.request(methods.agent.initialize, {
           protocolVersion: 1,
           clientInfo,
@@ -112,6 +117,7 @@ export class EngineConnection {
         }),
         INITIALIZE_TIMEOUT_MS,
       );
+      connection.profile = readAgentProfile(answer);
     } catch (failure) {
       await connection.dispose().catch(() => {});
       throw failure;

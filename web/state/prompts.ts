@@ -5,7 +5,7 @@ import { controller, nextLocalId } from "./controller-state";
 import { listSessions } from "./conversations";
 import { CANCEL_TIMEOUT_MS, EngineTimeoutError } from "./engine-connection";
 import { cancelAllApprovals } from "./permissions";
-import { appendLog, appStore, errorText, patchState } from "./stores";
+import { appendLog, appStore, errorText, patchState, type ChatMessage } from "./stores";
 import { completeStreaming } from "./transcript";
 
 /** Sends the text as typed, after the setting changes asked for before it; ends with the turn. */
@@ -21,19 +21,28 @@ export async function sendPrompt(text: string): Promise<void> {
     error: null,
     messages: [...completeStreaming(state.messages), { id: String(nextLocalId()), role: "user", text }],
   });
+  let stopped = false;
   try {
-    await connection.call(
+    const answer: unknown = await connection.call(
       connection.agent.request(methods.agent.session.prompt, { sessionId, prompt: [{ type: "text", text }] }),
     );
+    stopped = (answer as { stopReason?: unknown } | null)?.stopReason === "cancelled";
   } catch (failure) {
     if (controller.current === connection) patchState({ error: errorText(failure) });
   } finally {
     cancelAllApprovals();
     if (controller.current === connection) {
-      patchState({ busy: false, messages: completeStreaming(appStore.get().messages) });
+      const messages = completeStreaming(appStore.get().messages);
+      patchState({ busy: false, messages: stopped ? markStopped(messages) : messages });
       listSessions().catch((failure: unknown) => appendLog(errorText(failure)));
     }
   }
+}
+
+/** The turn the user stopped ends with a mark on its last message. */
+function markStopped(messages: ChatMessage[]): ChatMessage[] {
+  if (messages.length === 0) return messages;
+  return [...messages.slice(0, -1), { ...messages[messages.length - 1], stopped: true }];
 }
 
 /** Asks the engine to stop the turn; the turn itself ends with the prompt's answer. */

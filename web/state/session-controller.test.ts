@@ -219,6 +219,8 @@ describe("prompts and updates", () => {
     expect(host.written[answer].result).toEqual({ outcome: { outcome: "cancelled" } });
     expect(cancel).toBeLessThan(answer);
     expect(state()).toMatchObject({ busy: false, status: "ready" });
+    // The stopped turn says so on its last message.
+    expect(state().messages.at(-1)?.stopped).toBe(true);
   });
 
   it("fails every waiting call with the exit text when the engine ends", async () => {

@@ -1,5 +1,7 @@
 // Start-up, connecting to the engine and leaving it, the account gate, and saving preferences.
 
+import { isMethodNotFound } from "./agent-failures";
+import { clearSignIn, offerSignIn } from "./agent-sign-in";
 import { controller } from "./controller-state";
 import { createSession, listSessions, replaySession } from "./conversations";
 import { discoverEngines } from "./discovery";
@@ -13,6 +15,7 @@ import { applySessionUpdate } from "./transcript";
 
 export const NO_WORKSPACE_TEXT = "Choose a project folder to get started.";
 export const WAIT_TEXT = "Wait for the current operation to finish.";
+export const NOT_REOPENED_TEXT = "This agent cannot reopen your last conversation, so a new one was started.";
 
 function isOccupied(state: AppState): boolean {
   return state.busy || state.changing || state.status === "connecting";
@@ -61,7 +64,8 @@ export async function connect(): Promise<void> {
   cancelAllApprovals();
   const previous = controller.current;
   controller.current = undefined;
-  patchState({ status: "connecting", error: null });
+  clearSignIn();
+  patchState({ status: "connecting", error: null, notice: null });
 
   try {
     if (previous) await previous.dispose();
@@ -71,25 +75,60 @@ export async function connect(): Promise<void> {
       return;
     }
     controller.current = connection;
-    patchState({ engine: connection.info.executable });
+    patchState({ engine: connection.info.executable, agent: connection.profile });
 
     if (await checkAccountRequired(connection)) {
       patchState({ status: "ready", account: "required" });
       return;
     }
     patchState({ account: "ok" });
-    if (snapshot.sessionId) {
-      patchState({ messages: [], sessionId: snapshot.sessionId });
-      await replaySession(connection, snapshot.sessionId);
-    } else {
-      await createSession(connection);
-    }
-    patchState({ status: "ready" });
-    await listSessions();
+    await openAndList(connection, snapshot.sessionId);
   } catch (failure) {
     if (generation === controller.generation) {
       patchState({ status: "error", messages: snapshot.messages, error: errorText(failure) });
     }
+  }
+}
+
+/** Opens the remembered conversation, or a new one; an agent that cannot reopen it gets a new one. */
+async function openFirst(connection: EngineConnection, remembered: string | null): Promise<void> {
+  if (remembered) {
+    if (appStore.get().agent.canLoad) {
+      patchState({ messages: [], sessionId: remembered });
+      try {
+        await replaySession(connection, remembered);
+        return;
+      } catch (failure) {
+        if (!isMethodNotFound(failure)) throw failure;
+        patchState({ agent: { ...appStore.get().agent, canLoad: false } });
+      }
+    }
+    patchState({ notice: NOT_REOPENED_TEXT });
+  }
+  await createSession(connection);
+}
+
+/** The end of a connect: a conversation, then the list; the agent may want its sign-in first. */
+async function openAndList(connection: EngineConnection, remembered: string | null): Promise<void> {
+  try {
+    await openFirst(connection, remembered);
+  } catch (failure) {
+    if (offerSignIn(failure, () => retryAfterSignIn(connection, remembered))) return;
+    throw failure;
+  }
+  patchState({ status: "ready" });
+  await listSessions();
+}
+
+async function retryAfterSignIn(connection: EngineConnection, remembered: string | null): Promise<void> {
+  if (controller.current !== connection) return;
+  patchState({ changing: true, error: null });
+  try {
+    await openAndList(connection, remembered);
+  } catch (failure) {
+    if (controller.current === connection) patchState({ error: errorText(failure) });
+  } finally {
+    patchState({ changing: false });
   }
 }
 
@@ -102,7 +141,11 @@ export async function checkAccountRequired(connection: EngineConnection): Promis
   let result: unknown;
   try {
     result = await connection.extension("account.status", { verify: false });
-  } catch {
+  } catch (failure) {
+    // An agent without the product's extensions is named by its own words on the pages.
+    if (isMethodNotFound(failure) && controller.current === connection) {
+      patchState({ agent: { ...appStore.get().agent, offersExtensions: false } });
+    }
     return false;
   }
   if (result === null || result === undefined) return false;
@@ -117,6 +160,7 @@ export async function disconnect(): Promise<void> {
   cancelAllApprovals();
   const previous = controller.current;
   controller.current = undefined;
+  clearSignIn();
   patchState({ status: "idle", error: null });
   try {
     await previous?.dispose();

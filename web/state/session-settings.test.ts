@@ -119,3 +119,42 @@ describe("withCurrentChoice", () => {
     expect(withCurrentChoice(settings, "effort", "high")).toBe(settings);
   });
 });
+
+describe("parseSessionSettings with config options", () => {
+  const select = (id: string, category: string | undefined, values: string[], current: string) => ({
+    id,
+    ...(category ? { category } : {}),
+    name: id,
+    type: "select",
+    currentValue: current,
+    options: values.map((value) => ({ value, name: value.toUpperCase() })),
+  });
+
+  it("reads model, mode and effort from selects when the result has no other block for them", () => {
+    const settings = parseSessionSettings({
+      configOptions: [
+        select("model", "model", ["a", "b"], "b"),
+        { id: "thinking", category: "thought_level", type: "select", currentValue: "hi", options: [{ group: "g", name: "G", options: [{ value: "lo", name: "Lo" }, { value: "hi", name: "Hi" }] }] },
+        select("approval", "mode", ["ask", "auto"], "missing"),
+        { id: "flag", type: "boolean", currentValue: true },
+        select("other", "custom", ["x"], "x"),
+      ],
+    });
+    expect(settings).toEqual({
+      model: { current: "b", configId: "model", options: [{ id: "a", label: "A" }, { id: "b", label: "B" }] },
+      mode: { current: "ask", configId: "approval", options: [{ id: "ask", label: "ASK" }, { id: "auto", label: "AUTO" }] },
+      effort: { current: "hi", configId: "thinking", options: [{ id: "lo", label: "Lo" }, { id: "hi", label: "Hi" }] },
+    });
+  });
+
+  it("leaves what the standard and product blocks give as it was", () => {
+    const corvane = {
+      models: { currentModelId: "m", availableModels: [{ modelId: "m", name: "M" }] },
+      configOptions: [select("reasoning_effort", undefined, ["low", "high"], "high"), select("model", "model", ["x"], "x")],
+      _meta: { corvane: { reasoningEffort: { configId: "reasoning_effort", current: "low", options: [{ value: "low", name: "Low" }] } } },
+    };
+    const { configOptions, ...withoutOptions } = corvane;
+    expect(configOptions).toHaveLength(2);
+    expect(parseSessionSettings(corvane)).toEqual(parseSessionSettings(withoutOptions));
+  });
+});

@@ -11,6 +11,8 @@ export interface ChoiceOption {
 export interface SettingChoice {
   current: string;
   options: ChoiceOption[];
+  /** Set when the agent takes this choice as a session config option under this id. */
+  configId?: string;
 }
 
 export interface ModelIdentity {
@@ -79,6 +81,16 @@ export function parseModelIdentity(value: unknown): ModelIdentity | undefined {
   return { provider, model, baseUrl };
 }
 
+/** Keys in the order model, mode, modelIdentity, effort, whatever set them first. */
+function orderedSettings({ model, mode, modelIdentity, effort }: SessionSettings): SessionSettings {
+  const settings: SessionSettings = {};
+  if (model) settings.model = model;
+  if (mode) settings.mode = mode;
+  if (modelIdentity) settings.modelIdentity = modelIdentity;
+  if (effort) settings.effort = effort;
+  return settings;
+}
+
 export function parseSessionSettings(result: unknown): SessionSettings {
   const settings: SessionSettings = {};
   if (!isPlainObject(result)) return settings;
@@ -104,7 +116,54 @@ export function parseSessionSettings(result: unknown): SessionSettings {
     const choice = makeSettingChoice(parseChoiceOptions(effort.options, "value", "name", "description"), effort.current);
     if (choice) settings.effort = { ...choice, configId: nonBlankString(effort.configId) ?? DEFAULT_EFFORT_CONFIG_ID };
   }
-  return settings;
+
+  // What the standard and product blocks leave out may come as config options; an agent that
+  // sends `models`, `modes` and the product block never has these read.
+  const fromConfig = configChoices(result.configOptions);
+  if (!isPlainObject(models) && fromConfig.model) settings.model = fromConfig.model;
+  if (!isPlainObject(modes) && fromConfig.mode) settings.mode = fromConfig.mode;
+  if (!isPlainObject(effort) && fromConfig.effort) settings.effort = fromConfig.effort;
+  return orderedSettings(settings);
+}
+
+type ConfigKind = SettingKind;
+
+/** Which picker a select config option drives: by its category, else by its id. */
+function configKind(option: PlainObject): ConfigKind | undefined {
+  const category = option.category;
+  if (category === "model") return "model";
+  if (category === "mode") return "mode";
+  if (category === "thought_level") return "effort";
+  if (category !== undefined && category !== null) return undefined;
+  const id = typeof option.id === "string" ? option.id.toLowerCase() : "";
+  if (id === "model") return "model";
+  if (id === "mode") return "mode";
+  if (/effort|thought|reasoning/.test(id)) return "effort";
+  return undefined;
+}
+
+/** A select's values, flattened out of their groups. */
+function selectValues(options: unknown): unknown[] {
+  if (!Array.isArray(options)) return [];
+  return options.flatMap((item) => (isPlainObject(item) && Array.isArray(item.options) ? item.options : [item]));
+}
+
+/**
+ * The choices an agent gives only as select config options (`configOptions`), for the kinds
+ * the result does not give otherwise; the first option of a kind wins.
+ */
+function configChoices(list: unknown): Partial<Record<ConfigKind, SettingChoice & { configId: string }>> {
+  const choices: Partial<Record<ConfigKind, SettingChoice & { configId: string }>> = {};
+  if (!Array.isArray(list)) return choices;
+  for (const item of list) {
+    if (!isPlainObject(item) || item.type !== "select") continue;
+    const configId = nonBlankString(item.id);
+    const kind = configKind(item);
+    if (configId === undefined || kind === undefined || choices[kind]) continue;
+    const choice = makeSettingChoice(parseChoiceOptions(selectValues(item.options), "value", "name", "description"), item.currentValue);
+    if (choice) choices[kind] = { ...choice, configId };
+  }
+  return choices;
 }
 
 /** Marks a choice as made, whether or not the id is among its options. */

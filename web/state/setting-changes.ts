@@ -16,6 +16,9 @@ export const NOT_APPLIED_TEXT = "The engine did not apply the setting. Refresh a
 
 function requestChange(connection: EngineConnection, sessionId: string, settings: SessionSettings, kind: SettingKind, value: string) {
   const { agent } = connection;
+  // A model or mode that the agent gave as a config option is set the same way.
+  const configId = kind === "effort" ? undefined : settings[kind]?.configId;
+  if (configId !== undefined) return agent.request(methods.agent.session.setConfigOption, { sessionId, configId, value });
   switch (kind) {
     case "model":
       // Not among the library's typed methods.

@@ -36,3 +36,22 @@ describe("errorText", () => {
     expect(errorText(failure)).toBe(text);
   });
 });
+
+describe("errorText of an error answer with data", () => {
+  const answer = (message: string, data?: unknown) => Object.assign(new Error(message), { code: -32603, data });
+  it.each([
+    ["a text", answer("Internal error", "CODEX_API_KEY is not set"), "Internal error: CODEX_API_KEY is not set"],
+    ["details", answer("Internal error", { details: "disk full" }), "Internal error: disk full"],
+    ["a message, after a full stop", answer("No key.", { message: "Set one first." }), "No key. Set one first."],
+    ["what the message says already", answer("Session not found: x", "x"), "Session not found: x"],
+    ["another shape", answer('"Method not found": m', { method: "m" }), '"Method not found": m'],
+    ["a blank text", answer("Refused", "  "), "Refused"],
+    ["a huge detail", answer("Internal error", "d".repeat(5000)), `Internal error: ${"d".repeat(299)}…`],
+  ])("%s", (_, failure, text) => {
+    expect(errorText(failure)).toBe(text);
+  });
+
+  it("cuts a huge message", () => {
+    expect(errorText(new Error("m".repeat(10_000)))).toHaveLength(500);
+  });
+});

@@ -4,7 +4,8 @@
 import type { RequestPermissionRequest } from "@agentclientprotocol/sdk";
 import { atom } from "nanostores";
 import type { CompanionInfo, DiscoveryReport, Preferences } from "./host-records";
-import type { SessionSettings } from "./session-settings";
+import { EVERYTHING_OFFERED, shorten, type AgentProfile, type AuthChoice } from "./agent-profile";
+import { isPlainObject, nonBlankString, type SessionSettings } from "./session-settings";
 
 export type ConnectionStatus = "idle" | "connecting" | "ready" | "error";
 
@@ -19,6 +20,8 @@ export interface ChatMessage {
   status?: string;
   /** Tool calls only. */
   title?: string;
+  /** The last message of a turn that the user stopped. */
+  stopped?: boolean;
 }
 
 /** One conversation as `session/list` sent it; the views read `sessionId`, `title` and `updatedAt`. */
@@ -26,7 +29,18 @@ export interface SessionSummary {
   sessionId: string;
   title?: string | null;
   updatedAt?: string | null;
+  /** Kept by this client for an agent that cannot load it again. */
+  cannotReopen?: boolean;
   [key: string]: unknown;
+}
+
+/** The agent's own sign-in, offered while it refuses to open a conversation without one. */
+export interface AgentSignIn {
+  methods: AuthChoice[];
+  /** The method whose `authenticate` is running. */
+  pending?: string;
+  /** The text of the last failed attempt. */
+  error?: string;
 }
 
 export interface PendingApproval {
@@ -55,6 +69,12 @@ export interface AppState {
   account: AccountState;
   /** Where the next conversation-list page starts; absent when there are no more pages. */
   cursor?: string;
+  /** What the connected agent offers; everything until an agent says otherwise. */
+  agent: AgentProfile;
+  /** Set while the agent asks for its own sign-in before it opens a conversation. */
+  signIn: AgentSignIn | null;
+  /** A one-line note that is not a failure; null hides it. */
+  notice: string | null;
 }
 
 export const NEW_CHAT_TITLE = "New chat";
@@ -74,6 +94,9 @@ export const appStore = atom<AppState>({
   logs: [],
   approvals: [],
   account: "unknown",
+  agent: EVERYTHING_OFFERED,
+  signIn: null,
+  notice: null,
 });
 
 /** Overlays the given fields; always a new record, so every subscriber hears of it. */
@@ -87,11 +110,29 @@ export function appendLog(line: string): void {
   patchState({ logs: [...appStore.get().logs, line].slice(-LOG_LIMIT) });
 }
 
-/** The text to show for a failure: an error's message, or the value itself as text. */
+// An agent's error text is shown in one banner line; beyond these lengths it is cut.
+const MESSAGE_LIMIT = 500;
+const DETAIL_LIMIT = 300;
+
+/** What an error answer's `data` adds: a text, or an object's `message` or `details` text. */
+function errorDetail(data: unknown): string | undefined {
+  if (typeof data === "string") return nonBlankString(data);
+  if (!isPlainObject(data)) return undefined;
+  return nonBlankString(data.message) ?? nonBlankString(data.details);
+}
+
+/**
+ * The text to show for a failure: an error's message (with what an error answer's `data` adds,
+ * when it says something the message does not), or the value itself as text.
+ */
 export function errorText(failure: unknown): string {
-  if (failure instanceof Error) return failure.message;
   if (typeof failure === "object" && failure !== null && typeof (failure as { message?: unknown }).message === "string") {
-    return (failure as { message: string }).message;
+    const { message, data } = failure as { message: string; data?: unknown };
+    const detail = errorDetail(data);
+    const shown = detail === undefined && message.length <= MESSAGE_LIMIT ? message : shorten(message, MESSAGE_LIMIT);
+    if (detail === undefined || message.includes(detail)) return shown;
+    // "Internal error: KEY is not set", but "No key is set. Set KEY first."
+    return `${shown}${/[.!?…]$/.test(shown) ? " " : ": "}${shorten(detail, DETAIL_LIMIT)}`;
   }
   return String(failure);
 }

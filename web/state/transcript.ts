@@ -1,7 +1,8 @@
 // Builds the open conversation's transcript and title from the engine's `session/update`s.
 
 import type { SessionUpdate } from "@agentclientprotocol/sdk";
-import { nextLocalId } from "./controller-state";
+import { controller, nextLocalId } from "./controller-state";
+import { renameConversation } from "./local-conversations";
 import { appStore, patchState, type ChatMessage } from "./stores";
 
 const CHUNK_ROLES = {
@@ -22,10 +23,40 @@ function appendChunk(messages: ChatMessage[], role: ChatMessage["role"], text: s
   }
 }
 
+/** The tool call of a card whose id had to differ from "tool:" and the call's id. */
+const renamedCards = new Map<string, string>();
+
+function toolCallOf(message: ChatMessage): string | undefined {
+  if (message.role !== "tool") return undefined;
+  return renamedCards.get(message.id) ?? (message.id.startsWith("tool:") ? message.id.slice(5) : undefined);
+}
+
+/**
+ * The card of `toolCallId` in the current turn (after the last user message): an agent may use
+ * the same id again in a later turn, and that is a new call with a card of its own.
+ */
+function findToolCard(messages: ChatMessage[], toolCallId: string): number {
+  for (let index = messages.length - 1; index >= 0; index--) {
+    const message = messages[index];
+    if (message.role === "user") return -1;
+    if (toolCallOf(message) === toolCallId) return index;
+  }
+  return -1;
+}
+
+/** "tool:" and the call's id, unless an earlier turn's card has it already. */
+function newToolCardId(messages: ChatMessage[], toolCallId: string): string {
+  const base = `tool:${toolCallId}`;
+  let id = base;
+  while (messages.some((message) => message.id === id)) id = `${base}#${nextLocalId()}`;
+  if (id !== base) renamedCards.set(id, toolCallId);
+  return id;
+}
+
 function upsertToolCall(messages: ChatMessage[], update: ToolCallUpdate): void {
-  const id = `tool:${update.toolCallId}`;
-  // Ids are unique in the list, and an update is mostly for a recent call.
-  const index = messages.findLastIndex((message) => message.id === id);
+  // An update is mostly for a recent call.
+  const index = findToolCard(messages, update.toolCallId);
+  const id = index >= 0 ? messages[index].id : newToolCardId(messages, update.toolCallId);
   const old = index >= 0 ? messages[index] : undefined;
   const message: ChatMessage = {
     id,
@@ -105,7 +136,11 @@ export function applySessionUpdate(sessionId: string, update: SessionUpdate): vo
   const state = appStore.get();
   if (sessionId !== state.sessionId) return;
   if (update.sessionUpdate === "session_info_update") {
-    if (typeof update.title === "string") patchState({ title: update.title });
+    if (typeof update.title === "string") {
+      patchState({ title: update.title });
+      const connection = controller.current;
+      if (connection && !state.agent.canList) renameConversation(connection.info.cwd, sessionId, update.title);
+    }
     return;
   }
   // Plans, commands, modes, options, usage and compaction are not shown.

@@ -10,11 +10,14 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/process_stat.hpp"
 #include "platform/tree_guard_protocol.hpp"
@@ -56,13 +59,46 @@ std::size_t read_full(int fd, void* data, std::size_t size) {
 void report(Report::Kind kind, int value) {
     Report record{kind, value};
     (void)write_all(tree_guard::REPORT_FD, &record, sizeof record);
-    ::close(tree_guard::REPORT_FD);
+}
+
+// Every signal, as the kernel counts them. The guard blocks them all and reads them from a
+// signalfd, so none but SIGKILL and SIGSTOP can end or halt it. The system calls are made
+// directly: the C library's set functions leave out the two real-time signals it keeps for
+// itself, whose default action would end the guard. A real fault still ends it: the kernel
+// does not let a blocked fault signal stay pending.
+using KernelSignalSet = std::uint64_t;
+constexpr KernelSignalSet every_signal = ~KernelSignalSet{0};
+
+bool set_signal_mask(int how, const KernelSignalSet* set, KernelSignalSet* old) {
+    return ::syscall(SYS_rt_sigprocmask, how, set, old, sizeof(KernelSignalSet)) == 0;
+}
+
+int every_signal_fd() {
+    return static_cast<int>(::syscall(SYS_signalfd4, -1, &every_signal, sizeof every_signal, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
+enum class Life { with_host, with_program, outlives_host };
+
+bool read_life(const char* word, Life& life) {
+    if (std::strcmp(word, tree_guard::LIFE_WITH_HOST) == 0) life = Life::with_host;
+    else if (std::strcmp(word, tree_guard::LIFE_WITH_PROGRAM) == 0) life = Life::with_program;
+    else if (std::strcmp(word, tree_guard::LIFE_OUTLIVES_HOST) == 0) life = Life::outlives_host;
+    else return false;
+    return true;
 }
 
 struct Tree {
     pid_t root = -1;
     bool root_ended = false;
     int root_status = 0;
+    bool exit_reported = false;
+
+    // Tells the host once that the program has ended (the rest of the tree may live on).
+    void report_root_exit() {
+        if (!root_ended || exit_reported) return;
+        exit_reported = true;
+        report(Report::exited, root_status);
+    }
 
     // Collects every child that has ended; false once no child is left at all.
     bool reap_ended() {
@@ -102,7 +138,8 @@ struct Tree {
 };
 
 // Ends the guard the way its program ended, so the host reads the program's status.
-[[noreturn]] void exit_like(const Tree& tree) {
+[[noreturn]] void exit_like(Tree& tree) {
+    tree.report_root_exit();
     if (!tree.root_ended) ::_exit(1);
     const int status = tree.root_status;
     if (WIFEXITED(status)) ::_exit(WEXITSTATUS(status));
@@ -110,20 +147,20 @@ struct Tree {
     rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    const KernelSignalSet only = KernelSignalSet{1} << (signal - 1);
+    (void)set_signal_mask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal);
     ::_exit(128 + signal);
 }
 
-// Reads the pending signals; true when one of them asks the guard to end.
+// Reads the pending signals; true when one of them asks the guard to end. Any other
+// signal is ignored.
 bool asked_to_end(int signals) {
     bool end = false;
     signalfd_siginfo info;
     while (::read(signals, &info, sizeof info) == sizeof info) {
-        end = end || info.ssi_signo != SIGCHLD;
+        const auto signal = static_cast<int>(info.ssi_signo);
+        end = end || signal == SIGTERM || signal == SIGINT || signal == SIGHUP;
     }
     return end;
 }
@@ -131,8 +168,10 @@ bool asked_to_end(int signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // argv: the guard, the program's path, the program's argv[0], its arguments.
-    if (argc < 3) return 64;
+    // argv: the guard, the tree's life, the program's path, the program's argv[0], its
+    // arguments.
+    Life life;
+    if (argc < 4 || !read_life(argv[1], life)) return 64;
     // The two descriptors of the guard never reach the program.
     if (::fcntl(tree_guard::LIFELINE_FD, F_SETFD, FD_CLOEXEC) < 0 ||
         ::fcntl(tree_guard::REPORT_FD, F_SETFD, FD_CLOEXEC) < 0) {
@@ -141,18 +180,18 @@ int main(int argc, char** argv) {
     // A report to a host that has gone must not end the guard before it ends the tree.
     ::signal(SIGPIPE, SIG_IGN);
 
-    sigset_t watched;
-    sigemptyset(&watched);
-    for (int signal : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&watched, signal);
-    sigset_t original;
-    ::sigprocmask(SIG_BLOCK, &watched, &original);
-    int signals = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+    KernelSignalSet original = 0;
+    if (!set_signal_mask(SIG_BLOCK, &every_signal, &original)) {
+        report(Report::failed, errno);
+        return 1;
+    }
+    int signals = every_signal_fd();
     if (signals < 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) < 0) {
         report(Report::failed, errno);
         return 1;
     }
     // Belt and braces beside the lifeline: the host's death also arrives as a signal.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (life != Life::outlives_host) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 
     int started[2];
     if (::pipe2(started, O_CLOEXEC) < 0) {
@@ -172,8 +211,8 @@ int main(int argc, char** argv) {
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) < 0 || ::getppid() != self) ::_exit(127);
         ::setsid();
         ::signal(SIGPIPE, SIG_DFL);
-        ::sigprocmask(SIG_SETMASK, &original, nullptr);
-        ::execv(argv[1], argv + 2);
+        (void)set_signal_mask(SIG_SETMASK, &original, nullptr);
+        ::execv(argv[2], argv + 3);
         int error = errno;
         (void)write_all(started[1], &error, sizeof error);
         ::_exit(127);
@@ -197,17 +236,25 @@ int main(int argc, char** argv) {
         ::close(null_device);
     }
 
+    bool lifeline_open = true;
     for (;;) {
-        pollfd watch[2] = {{tree_guard::LIFELINE_FD, POLLIN, 0}, {signals, POLLIN, 0}};
+        pollfd watch[2] = {{lifeline_open ? tree_guard::LIFELINE_FD : -1, POLLIN, 0}, {signals, POLLIN, 0}};
         if (::poll(watch, 2, -1) < 0) {
             if (errno == EINTR) continue;
             break;  // cannot watch any more: end the tree rather than lose it
         }
         // The host never writes: readiness is the end of its write end.
-        if (watch[0].revents != 0) break;
+        if (watch[0].revents != 0) {
+            if (life != Life::outlives_host) break;
+            lifeline_open = false;
+            ::close(tree_guard::LIFELINE_FD);
+        }
         if (watch[1].revents != 0) {
             if (asked_to_end(signals)) break;
-            if (!tree.reap_ended()) exit_like(tree);  // the tree ended by itself
+            const bool children_left = tree.reap_ended();
+            tree.report_root_exit();
+            if (!children_left) exit_like(tree);  // the tree ended by itself
+            if (tree.root_ended && life == Life::with_program) break;
         }
     }
     tree.end(signals);

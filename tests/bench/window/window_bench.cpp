@@ -161,7 +161,7 @@ int main() {
     static const context::AssetProvider assets(context::window_bench_assets());
     shell::WebAppConfig config;
     config.identifier = "ai.corvane.window-bench";
-    config.window = {"main", "Bench", {800, 600}, {400, 300}, "index.html"};
+    config.window = {"main", "Bench", {800, 600}, {400, 300}, "index.html", std::nullopt};
     config.content_security_policy =
         "default-src 'self'; script-src 'self'; connect-src " + std::string(shell::ipc_sources);
     config.serve = [](std::string_view path) -> std::optional<shell::ServedFile> {

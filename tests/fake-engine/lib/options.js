@@ -53,6 +53,8 @@ export const options = {
 
   rawAt: text("FAKE_ENGINE_RAW_AT", "start"),
   floodLines: integer("FAKE_ENGINE_FLOOD_LINES", 100000),
+  bigStderrLines: integer("FAKE_ENGINE_BIG_STDERR_LINES", 20),
+  bigStderrBytes: integer("FAKE_ENGINE_BIG_STDERR_BYTES", 2 * 1048576),
 
   chunkCount: integer("FAKE_ENGINE_CHUNK_COUNT", 1000),
   chunkBytes: integer("FAKE_ENGINE_CHUNK_BYTES", 1048576),

@@ -224,3 +224,39 @@ describe("account and provider extensions", () => {
     assert.equal(JSON.parse(readFileSync(stateFile, "utf8")).currentProvider, "alpha");
   });
 });
+
+describe("plain ACP agent", () => {
+  test("offers no list, load or extensions, asks for a sign-in and gives settings as config options", async () => {
+    const engine = startEngine({ FAKE_ENGINE_SCENARIO: "plain-agent" });
+    const init = await engine.rpc.request("initialize", INIT);
+    assert.equal(init.agentCapabilities.loadSession, false);
+    assert.deepEqual(init.agentCapabilities.sessionCapabilities, {});
+    assert.equal(init.agentInfo.title, "Plain Agent");
+    assert.deepEqual(init.authMethods.map((method) => method.id), ["agent-login", "api-key"]);
+
+    for (const [method, params] of [
+      ["session/list", { cwd: scratch }],
+      ["session/load", { sessionId: "past-1", cwd: scratch, mcpServers: [] }],
+      ["_corvane/account.status", { verify: false }],
+      ["session/set_model", { sessionId: "x", modelId: "fake-small" }],
+    ]) {
+      await assert.rejects(engine.rpc.request(method, params), (error) => error.code === -32601, method);
+    }
+    await assert.rejects(engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] }), (error) => error.code === -32000);
+    await assert.rejects(engine.rpc.request("authenticate", { methodId: "api-key" }), (error) => error.data?.details !== undefined);
+    await engine.rpc.request("authenticate", { methodId: "agent-login" });
+
+    const created = await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+    assert.equal(created.models, undefined);
+    assert.deepEqual(created.configOptions.map((option) => option.category), ["model", "thought_level"]);
+    const changed = await engine.rpc.request("session/set_config_option", { sessionId: created.sessionId, configId: "model", value: "fake-small" });
+    assert.equal(changed.configOptions[0].currentValue, "fake-small");
+
+    for (const text of ["first", "second"]) {
+      await engine.rpc.request("session/prompt", { sessionId: created.sessionId, prompt: [{ type: "text", text }] });
+    }
+    const toolIds = engine.updates.filter((u) => u.update.sessionUpdate === "tool_call").map((u) => u.update.toolCallId);
+    assert.deepEqual(toolIds, ["call_1", "call_1"]);
+    assert.equal(await engine.stop(), 0);
+  });
+});

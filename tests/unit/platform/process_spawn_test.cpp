@@ -118,8 +118,12 @@ TEST_F(SpawnTest, ChildStartsCleanInItsOwnSession) {
     ASSERT_EQ(::pipe(leaked), 0);
     for (bool guarded : guard_modes) {
         SCOPED_TRACE(guarded ? "guarded" : "plain");
+        // The masks are read by the shell itself: a command it forks may look while the
+        // shell still blocks every signal around that fork.
         auto options = shell(
-            "echo $$; cut -d' ' -f6 /proc/$$/stat; grep -E '^Sig(Ign|Blk)' /proc/$$/status; ls /proc/$$/fd");
+            "echo $$; cut -d' ' -f6 /proc/$$/stat; "
+            "while read -r line; do case $line in SigBlk*|SigIgn*) echo \"$line\";; esac; done < /proc/$$/status; "
+            "ls /proc/$$/fd");
         options.guard_tree = guarded;
         auto [out, status] = run(options);
         EXPECT_TRUE(status.success());

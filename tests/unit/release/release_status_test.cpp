@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <future>
+
 #include "platform/own_executable.hpp"
 #include "command/engine_tool_limits.hpp"
 #include "release/release_status.hpp"
@@ -124,6 +128,37 @@ TEST_F(ReleaseStatus, TimeLimit) {
     tools.env.set("FAKE_ENGINE_RELEASE_MODE", "ok");
     tools.env.set("FAKE_ENGINE_RELEASE_DELAY_MS", "300");
     EXPECT_TRUE(check().ok);
+}
+
+// Checks that overlap for one engine that never answers: each run, child and grandchild
+// (in a session of its own) included, has ended before the next starts, and nothing of
+// either is left after the time-out.
+TEST_F(ReleaseStatus, OverlappingChecksOfOneEngineRunOneAfterTheOther) {
+    tools.host.engine_tools.release_status_timeout = std::chrono::milliseconds(1000);
+    std::string runs = tools.folder / "runs";
+    std::string engine = tools.folder.script(
+        "hanging-engine", "for pid in $(cat '" + runs + "' 2>/dev/null); do\n"
+                          "  kill -0 $pid 2>/dev/null && echo overlap >> '" + runs + ".overlaps'\n"
+                          "done\n"
+                          "sleep 300 & echo $! >> '" + runs + "'\n"
+                          "setsid sleep 300 & echo $! >> '" + runs + "'\n"
+                          "echo $$ >> '" + runs + "'\n"
+                          "exec sleep 300");
+    auto listed_pids = [&] {
+        std::ifstream listed(runs);
+        std::vector<pid_t> pids;
+        for (pid_t pid; listed >> pid;) pids.push_back(pid);
+        return pids;
+    };
+    auto first = std::async(std::launch::async, [&] { return check(false, engine); });
+    ASSERT_TRUE(ct::eventually([&] { return listed_pids().size() == 3; })) << "the first run did not start";
+    auto second = std::async(std::launch::async, [&] { return check(false, engine); });
+    EXPECT_EQ(first.get().error, "Release check timed out");
+    EXPECT_EQ(second.get().error, "Release check timed out");
+    EXPECT_FALSE(std::filesystem::exists(runs + ".overlaps")) << "a run started while an earlier one was alive";
+    auto pids = listed_pids();
+    EXPECT_EQ(pids.size(), 6u);
+    for (pid_t pid : pids) EXPECT_FALSE(ct::process_running(pid)) << pid;
 }
 
 TEST_F(ReleaseStatus, PathFailuresAreTheSystemsText) {

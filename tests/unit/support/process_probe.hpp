@@ -18,7 +18,12 @@ namespace corvane::testing {
 // Running (or stopped): present in /proc and neither a zombie nor dead.
 inline bool process_alive(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;  // the process went between the open and the read
+    }
     auto close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) return false;
     char state = text[close + 2];

@@ -9,6 +9,15 @@ import { runPrompt } from "./prompt.js";
 import { recordEvent } from "../record.js";
 import { SessionStore } from "./sessions.js";
 import {
+  AUTH_METHODS,
+  PLAIN_AGENT_INFO,
+  authenticate,
+  plain,
+  plainConfigOptions,
+  requireSignIn,
+  setPlainConfigOption,
+} from "./plain-agent.js";
+import {
   EFFORT_CONFIG_ID,
   EFFORTS,
   MODELS,
@@ -26,7 +35,9 @@ const setModeParams = z.looseObject({ sessionId: z.string(), modeId: z.string() 
 const loadParams = z.looseObject({ sessionId: z.string(), cwd: z.string(), mcpServers: z.array(z.unknown()).optional() });
 
 function settingsFor(session) {
-  return options.has("no-settings") ? {} : settingsOf(session.choices);
+  if (options.has("no-settings")) return {};
+  if (plain("config-options")) return { configOptions: plainConfigOptions(session.choices) };
+  return settingsOf(session.choices);
 }
 
 async function replay(update, session) {
@@ -64,19 +75,22 @@ export function buildAgent({ transport, exit, afterInitialize }) {
       return {
         protocolVersion: PROTOCOL_VERSION,
         agentCapabilities: {
-          loadSession: true,
+          loadSession: !plain("no-load"),
           promptCapabilities: { image: false, audio: false, embeddedContext: false },
           mcpCapabilities: { http: false, sse: false },
-          sessionCapabilities: { list: {} },
+          sessionCapabilities: plain("no-list") ? {} : { list: {} },
         },
-        agentInfo: { name: "corvane", title: "Corvane", version: options.version },
-        authMethods: [],
+        agentInfo: options.has("plain-agent") ? PLAIN_AGENT_INFO : { name: "corvane", title: "Corvane", version: options.version },
+        authMethods: plain("auth-required") ? AUTH_METHODS : [],
       };
     }),
   );
 
+  app.onRequest("authenticate", (ctx) => guard("authenticate", ctx, () => authenticate(ctx.params.methodId)));
+
   app.onRequest("session/new", (ctx) =>
     guard("session/new", ctx, () => {
+      requireSignIn();
       const session = store.create(ctx.params.cwd);
       return { sessionId: session.id, ...settingsFor(session) };
     }),
@@ -85,6 +99,7 @@ export function buildAgent({ transport, exit, afterInitialize }) {
   const load = (ctx) =>
     guard("session/load", ctx, async () => {
       const received = performance.now();
+      requireSignIn();
       const session = store.open(ctx.params.sessionId, ctx.params.cwd);
       await replay(notifier(ctx, session.id), session);
       // The engine's own share of an open, beside what the client measures.
@@ -93,15 +108,20 @@ export function buildAgent({ transport, exit, afterInitialize }) {
     }, { answerBeforeNull: true });
   // A real null result needs the method registered with a parser of its own;
   // otherwise the library answers an empty object in its place.
-  if (answersNull("session/load")) app.onRequest("session/load", loadParams, load);
+  // An agent without load or list leaves the methods out: the library answers -32601.
+  if (plain("no-load")) {
+    // not offered
+  } else if (answersNull("session/load")) app.onRequest("session/load", loadParams, load);
   else app.onRequest("session/load", load);
 
-  app.onRequest("session/list", (ctx) =>
-    guard("session/list", ctx, () => {
-      if (options.has("list-no-sessions")) return { nextCursor: null };
-      return store.list(ctx.params.cwd, ctx.params.cursor);
-    }),
-  );
+  if (!plain("no-list")) {
+    app.onRequest("session/list", (ctx) =>
+      guard("session/list", ctx, () => {
+        if (options.has("list-no-sessions")) return { nextCursor: null };
+        return store.list(ctx.params.cwd, ctx.params.cursor);
+      }),
+    );
+  }
 
   app.onRequest("session/prompt", (ctx) =>
     guard("session/prompt", ctx, () =>
@@ -113,7 +133,7 @@ export function buildAgent({ transport, exit, afterInitialize }) {
     store.cancel(ctx.params.sessionId);
   });
 
-  app.onRequest("session/set_model", setModelParams, (ctx) =>
+  if (!plain("config-options")) app.onRequest("session/set_model", setModelParams, (ctx) =>
     guard("session/set_model", ctx, () => {
       const { sessionId, modelId } = ctx.params;
       if (!MODELS.some((model) => model.modelId === modelId)) throw RequestError.invalidParams({ modelId }, `unknown model ${modelId}`);
@@ -127,6 +147,7 @@ export function buildAgent({ transport, exit, afterInitialize }) {
   app.onRequest("session/set_config_option", (ctx) =>
     guard("session/set_config_option", ctx, () => {
       const { sessionId, configId, value } = ctx.params;
+      if (plain("config-options")) return setPlainConfigOption(store.get(sessionId).choices, configId, value);
       if (configId !== EFFORT_CONFIG_ID) throw RequestError.invalidParams({ configId }, `unknown option ${configId}`);
       if (!EFFORTS.some((option) => option.value === value)) throw RequestError.invalidParams({ value }, `unknown effort ${value}`);
       const session = store.get(sessionId);
@@ -149,7 +170,7 @@ export function buildAgent({ transport, exit, afterInitialize }) {
   if (answersNull("session/set_mode")) app.onRequest("session/set_mode", setModeParams, setMode);
   else app.onRequest("session/set_mode", setMode);
 
-  if (!options.has("no-extensions")) {
+  if (!plain("no-extensions")) {
     app.onRequest("*", (ctx) => {
       if (!ctx.method.startsWith(EXTENSION_PREFIX)) throw RequestError.methodNotFound(ctx.method);
       return guard(ctx.method, ctx, () => extension(ctx.method.slice(EXTENSION_PREFIX.length), ctx.params, ctx.signal));

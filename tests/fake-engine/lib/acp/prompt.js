@@ -7,6 +7,7 @@
 import { RequestError } from "@agentclientprotocol/sdk";
 import { options, sleep } from "../options.js";
 import { RAW_KINDS, writeRaw } from "./raw-output.js";
+import { plain } from "./plain-agent.js";
 
 const DIRECTIVE = /@fake:([a-z0-9-]+)/g;
 
@@ -135,7 +136,11 @@ export async function runPrompt({ session, params, client, signal, transport, ex
     await chunk("agent_thought_chunk", "Thinking about ");
     await chunk("agent_thought_chunk", JSON.stringify(text) + ".");
 
-    if (switches.has("tool-call")) await toolCall({ session, update, turn, id: `tool-${turnNumber}` });
+    if (plain("reused-tool-ids")) {
+      // The same tool call id in every turn, between two pieces of the reply.
+      await chunk("agent_message_chunk", `Turn ${turnNumber}: looking first. `);
+      await toolCall({ session, update, turn, id: "call_1" });
+    } else if (switches.has("tool-call")) await toolCall({ session, update, turn, id: `tool-${turnNumber}` });
     if (switches.has("permission")) {
       const hostile = switches.has("hostile-names");
       await permissions({ session, client, update, chunk, turn, turnNumber, count: Math.max(1, options.permissionCount), hostile });

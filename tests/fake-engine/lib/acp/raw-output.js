@@ -20,7 +20,7 @@ const STDOUT_LINES = {
   "blank-lines": () => Buffer.from("\n   \n\r\n"),
 };
 
-export const RAW_KINDS = [...Object.keys(STDOUT_LINES), "flood-stdout", "flood-stderr", "stderr-bad-utf8"];
+export const RAW_KINDS = [...Object.keys(STDOUT_LINES), "flood-stdout", "flood-stderr", "stderr-bad-utf8", "big-stderr"];
 
 /** Writes the raw output of every kind in `kinds`, in the order of RAW_KINDS. */
 export async function writeRaw(transport, kinds) {
@@ -35,6 +35,11 @@ export async function writeRaw(transport, kinds) {
     } else if (kind === "stderr-bad-utf8") {
       await writeStream(process.stderr, Buffer.concat([Buffer.from("fake engine: bad bytes "), Buffer.from([0xff, 0xfe]), Buffer.from("\n")]));
       await writeStream(process.stderr, "fake engine: this line follows the bad one\n");
+    } else if (kind === "big-stderr") {
+      for (let i = 1; i <= options.bigStderrLines; i++) {
+        const head = `fake engine: big line ${i} `;
+        await writeStream(process.stderr, head + "e".repeat(Math.max(0, options.bigStderrBytes - head.length)) + "\n");
+      }
     }
   }
 }

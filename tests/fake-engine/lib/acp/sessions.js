@@ -5,8 +5,17 @@
 import { RequestError } from "@agentclientprotocol/sdk";
 import { options } from "../options.js";
 import { DEFAULT_CHOICES } from "./settings.js";
+import { plain } from "./plain-agent.js";
 
 const HISTORY_PREFIX = "past-";
+
+/**
+ * An agent that cannot list or reopen its conversations gives ids unique across its processes,
+ * as real agents do, so that a new conversation after a reconnect is told from the old one.
+ */
+function sessionPrefix() {
+  return plain("no-list") || plain("no-load") ? `session-${process.pid}-` : "session-";
+}
 const MISSING_PREFIX = "missing-";
 const LONG_PATTERN = /^long-(\d+)$/;
 const LONG_WORDS = "subnet stake validator miner emission weights metagraph hotkey coldkey registration".split(" ");
@@ -104,7 +113,7 @@ export class SessionStore {
 
   create(cwd) {
     this.counter += 1;
-    const session = new Session(`session-${this.counter}`, cwd);
+    const session = new Session(`${sessionPrefix()}${this.counter}`, cwd);
     session.touch();
     this.sessions.set(session.id, session);
     this.created.unshift(session);

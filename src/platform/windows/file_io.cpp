@@ -1,0 +1,94 @@
+#include "platform/file_io.hpp"
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/os_error.hpp"
+#include "platform/windows/job_process.hpp"
+#include "platform/windows/wide_text.hpp"
+
+namespace corvane::platform {
+
+namespace {
+
+Failure last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
+
+bool is_folder(const std::wstring& path) {
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+Result<void> write_all(HANDLE file, std::string_view bytes) {
+    while (!bytes.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(file, bytes.data(), chunk, &written, nullptr)) return last_error();
+        bytes.remove_prefix(written);
+    }
+    return {};
+}
+
+}  // namespace
+
+// Not found: the file, or a folder on its way (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND).
+// A folder of that name cannot be opened as a file and answers its own error.
+Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file) {
+    UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::optional<std::string>();
+        return fail(os_error_text(static_cast<int>(error)));
+    }
+    std::string bytes;
+    char buffer[64 * 1024];
+    DWORD got = 0;
+    for (;;) {
+        if (!::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) return last_error();
+        if (got == 0) break;
+        bytes.append(buffer, got);
+    }
+    return std::optional<std::string>(std::move(bytes));
+}
+
+// Windows folders have no mode bits; `mode` is the POSIX backend's.
+Result<void> create_folders(const std::filesystem::path& folder, mode_t) {
+    const std::wstring path = folder.wstring();
+    if (path.empty() || is_folder(path)) return {};
+    const auto parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        if (auto made = create_folders(parent, 0); !made) return made;
+    }
+    if (::CreateDirectoryW(path.c_str(), nullptr)) return {};
+    DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS && is_folder(path)) return {};
+    return fail(os_error_text(static_cast<int>(error)));
+}
+
+// A temporary file beside the target, flushed, then moved over it in one step.
+Result<void> write_file_atomically(const std::filesystem::path& file, std::string_view bytes) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temporary = file;
+    temporary += L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+    {
+        UniqueHandle handle(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle) return last_error();
+        auto written = write_all(handle.get(), bytes);
+        if (written && !::FlushFileBuffers(handle.get())) written = last_error();
+        if (!written) {
+            handle.reset();
+            ::DeleteFileW(temporary.c_str());
+            return written;
+        }
+    }
+    if (!::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Failure failure = last_error();
+        ::DeleteFileW(temporary.c_str());
+        return failure;
+    }
+    return {};
+}
+
+}  // namespace corvane::platform

@@ -1,0 +1,127 @@
+#include "platform/windows/job_process.hpp"
+
+#include "platform/os_error.hpp"
+#include "platform/windows/wide_text.hpp"
+
+namespace corvane::platform {
+
+namespace {
+
+Failure last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
+
+// A pipe whose child end is inheritable and whose host end is not.
+struct Pipe {
+    UniqueHandle child;
+    UniqueHandle host;
+};
+
+Result<Pipe> make_pipe(bool child_reads) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) return last_error();
+    Pipe pipe{UniqueHandle(child_reads ? read_end : write_end), UniqueHandle(child_reads ? write_end : read_end)};
+    if (!::SetHandleInformation(pipe.host.get(), HANDLE_FLAG_INHERIT, 0)) return last_error();
+    return pipe;
+}
+
+}  // namespace
+
+std::wstring quote_command_line_argument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped; elsewhere they
+        // stand for themselves.
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');  // before the closing quote
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
+    JobProcess child;
+    child.job_ = UniqueHandle(::CreateJobObjectW(nullptr, nullptr));
+    if (!child.job_) return last_error();
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!::SetInformationJobObject(child.job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        return last_error();
+    }
+
+    auto in = make_pipe(true);
+    if (!in) return in.failure();
+    auto out = make_pipe(false);
+    if (!out) return out.failure();
+    auto err = make_pipe(false);
+    if (!err) return err.failure();
+
+    const std::wstring program = to_wide(options.program);
+    std::wstring command_line = quote_command_line_argument(program);
+    for (const auto& arg : options.args) command_line += L" " + quote_command_line_argument(to_wide(arg));
+    const std::wstring cwd = options.cwd ? to_wide(*options.cwd) : std::wstring();
+
+    // Only the three pipe ends are inherited, so a child started at the same time on another
+    // thread never holds this child's pipes open (which would keep its readers waiting).
+    HANDLE inherited[] = {in->child.get(), out->child.get(), err->child.get()};
+    SIZE_T attributes_size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributes_size);
+    std::vector<unsigned char> attributes_buffer(attributes_size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_buffer.data());
+    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size)) return last_error();
+    struct AttributesEnd {
+        LPPROC_THREAD_ATTRIBUTE_LIST list;
+        ~AttributesEnd() { ::DeleteProcThreadAttributeList(list); }
+    } attributes_end{attributes};
+    if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                     nullptr, nullptr)) {
+        return last_error();
+    }
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = in->child.get();
+    startup.StartupInfo.hStdOutput = out->child.get();
+    startup.StartupInfo.hStdError = err->child.get();
+    startup.lpAttributeList = attributes;
+    PROCESS_INFORMATION started{};
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
+    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                          options.cwd ? cwd.c_str() : nullptr, &startup.StartupInfo, &started)) {
+        return last_error();
+    }
+    child.process_ = UniqueHandle(started.hProcess);
+    UniqueHandle thread(started.hThread);
+    child.pid_ = started.dwProcessId;
+    if (!::AssignProcessToJobObject(child.job_.get(), child.process_.get())) {
+        Failure failure = last_error();
+        ::TerminateProcess(child.process_.get(), 1);
+        return failure;
+    }
+    ::ResumeThread(thread.get());
+    child.stdin_ = std::move(in->host);
+    child.stdout_ = std::move(out->host);
+    child.stderr_ = std::move(err->host);
+    return child;
+}
+
+void JobProcess::end_tree() {
+    if (job_) ::TerminateJobObject(job_.get(), 1);
+    if (process_) ::WaitForSingleObject(process_.get(), INFINITE);
+}
+
+std::optional<DWORD> JobProcess::exit_code() const {
+    DWORD code = 0;
+    if (!process_ || !::GetExitCodeProcess(process_.get(), &code) || code == STILL_ACTIVE) return std::nullopt;
+    return code;
+}
+
+}  // namespace corvane::platform

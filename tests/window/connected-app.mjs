@@ -1,0 +1,30 @@
+// One client per test file, started on a workspace with the fake engine and connected, and
+// quit at the end with a check that it left nothing running.
+import assert from "node:assert/strict";
+import { after, before } from "node:test";
+import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+
+/** Registers the file's start and end; `ready` is given the client once it is connected. */
+export function useConnectedApp(ready) {
+  const session = { desktop: null, app: null };
+  before(async () => {
+    session.desktop = await startDesktop();
+    const { profile } = fakeEngineWorkspace(session.desktop);
+    session.app = await session.desktop.launch({ profile });
+    await session.app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
+      what: "connected to the engine",
+    });
+    await ready(session.app);
+  });
+  after(async () => {
+    try {
+      if (session.app) {
+        await session.app.quitFromPage();
+        assert.deepEqual(await session.app.leftovers(), [], "what the client left behind");
+      }
+    } finally {
+      await session.desktop?.stop();
+    }
+  });
+  return session;
+}

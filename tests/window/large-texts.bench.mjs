@@ -1,0 +1,116 @@
+// Large texts outside the transcript in the real window (the client's web view under a virtual
+// display, with the fake engine), one line per figure:
+//   release_notes_8MiB: a release status with 8 MiB of notes fetched through the host and its
+//     notes shown (the versions panel opened): the longest main-thread task meanwhile; and
+//     release_notes_8MiB_whole: the same after "Show the rest";
+//   activity_4MiB_line: a reconnect whose engine writes 20 lines of 2 MiB each on its standard
+//     error, then the Activity page opened: the longest main-thread task from the reconnect to
+//     the page's second frame.
+// The longest task is measured as in the transcript benchmarks: a chain of zero-delay timers
+// records the longest gap between two of its callbacks (an upper bound, by the timer clamp).
+//
+// The page is opened as index.html?bench, which hands the page functions the stores.
+import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+
+const LIMIT_MS = 600_000;
+
+function installTools() {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  window.__benchTools = {
+    frame,
+    async frames(test) {
+      for (;;) {
+        await frame();
+        if (test()) break;
+      }
+      await frame();
+      await frame();
+    },
+    probe() {
+      let last = performance.now();
+      let longest = 0;
+      let running = true;
+      const tick = () => {
+        const now = performance.now();
+        longest = Math.max(longest, now - last);
+        last = now;
+        if (running) setTimeout(tick, 0);
+      };
+      setTimeout(tick, 0);
+      return {
+        stop() {
+          running = false;
+          return Math.max(longest, performance.now() - last);
+        },
+      };
+    },
+    button: (label) => [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === label),
+  };
+}
+
+async function launch(desktop, env) {
+  const { profile } = fakeEngineWorkspace(desktop);
+  const app = await desktop.launch({ program: "corvane-desktop", profile, env });
+  await app.driver.get("corvane://app/index.html?bench");
+  await app.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
+    what: "connected",
+  });
+  await app.value(installTools);
+  await app.driver.manage().setTimeouts({ script: LIMIT_MS });
+  return app;
+}
+
+async function releaseNotes(desktop) {
+  const app = await launch(desktop, { FAKE_ENGINE_RELEASE_MODE: "huge", FAKE_ENGINE_RELEASE_BYTES: String(8 * 1048576) });
+  await app.waitFor(() => window.__benchTools.button("Versions & updates"), { what: "the release notice" });
+  const longest = await app.value(async (host) => {
+    const tools = window.__benchTools;
+    const { engine, preferences } = window.__corvaneBench.appStore.get();
+    const probe = tools.probe();
+    const status = await host.invoke("release_status", { executable: engine, cwd: preferences.cwd, force: true });
+    if ((status.latest_notes ?? "").length < 8 * 1048576) throw new Error("the notes did not arrive whole");
+    tools.button("Versions & updates").click();
+    await tools.frames(() => document.querySelector("pre.release-notes"));
+    const shown = probe.stop();
+    // Then the whole text, asked for by the user.
+    const rest = tools.probe();
+    document.querySelector("pre.release-notes .show-rest").click();
+    await tools.frames(() => !document.querySelector("pre.release-notes .show-rest"));
+    return { shown, whole: rest.stop() };
+  });
+  await app.quitFromPage();
+  return longest;
+}
+
+async function activityLines(desktop) {
+  const app = await launch(desktop, { FAKE_ENGINE_SCENARIO: "big-stderr" });
+  const longest = await app.value(async () => {
+    const tools = window.__benchTools;
+    const { appStore } = window.__corvaneBench;
+    const lastLines = () => appStore.get().logs.filter((line) => line.startsWith("fake engine: big line 20 ")).length;
+    const before = lastLines();
+    tools.button("Connection").click();
+    await tools.frames(() => tools.button("Reconnect") && !tools.button("Reconnect").disabled);
+    const probe = tools.probe();
+    tools.button("Reconnect").click();
+    // The new engine's 20 lines arrive, and the connection is ready again.
+    await tools.frames(
+      () => lastLines() > before && document.querySelector(".companion-nav .connection")?.textContent === "Connected",
+    );
+    tools.button("Activity & logs").click();
+    await tools.frames(() => document.querySelector(".activity-page pre .log-line"));
+    return probe.stop();
+  });
+  await app.quitFromPage();
+  return longest;
+}
+
+const desktop = await startDesktop();
+try {
+  const notes = await releaseNotes(desktop);
+  console.log(`release_notes_8MiB longest_task: ${notes.shown.toFixed(1)} ms`);
+  console.log(`release_notes_8MiB_whole longest_task: ${notes.whole.toFixed(1)} ms`);
+  console.log(`activity_4MiB_line longest_task: ${(await activityLines(desktop)).toFixed(1)} ms`);
+} finally {
+  await desktop.stop();
+}
