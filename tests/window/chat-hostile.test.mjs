@@ -3,16 +3,15 @@
 // fake another answer or paint over the window. After each the window still shows the app:
 // the navigation and the composer answer real clicks and keys, and the page never navigated.
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+import { useConnectedApp } from "./connected-app.mjs";
 import { HOSTILE_MARKDOWN } from "./hostile-markdown.mjs";
 
 const PAGE = "corvane://app/index.html";
 // A pathological conversion may use its whole budget, for the prompt and for the echo.
 const REPLY_LIMIT_MS = 60_000;
 
-let desktop;
 let app;
 
 function installTools() {
@@ -71,25 +70,11 @@ async function expectAppIntact() {
   assert.deepEqual(composer, { value: "still here", focused: true });
 }
 
-before(async () => {
-  desktop = await startDesktop();
-  const { profile } = fakeEngineWorkspace(desktop);
-  app = await desktop.launch({ program: "corvane-desktop", profile });
-  await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", { what: "connected" });
+useConnectedApp(async (connected) => {
+  app = connected;
   await app.value(installTools);
   await app.driver.findElement(By.xpath('//nav//button[normalize-space(.)="Chat"]')).click();
   await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && window.__chatIdle(), { what: "chat shown" });
-});
-
-after(async () => {
-  try {
-    if (app) {
-      await app.quitFromPage();
-      assert.deepEqual(await app.leftovers(), [], "what the client left behind");
-    }
-  } finally {
-    await desktop?.stop();
-  }
 });
 
 for (const [name, text] of HOSTILE_MARKDOWN) {
