@@ -12,7 +12,13 @@
 //   stream_5000_chunks: 5,000 small chunks fed to the session core as the relay delivers them
 //     (ten per task), against rendering the final reply once; its delivery is the session
 //     core's own time for those updates, and without_delivery the rest (the transcript's
-//     rendering and the frames) against the same render.
+//     rendering and the frames) against the same render. The streamed result must equal the
+//     reply rendered once;
+//   markdown_hostile: each reply of a corpus of pathological Markdown (hostile-markdown.mjs)
+//     shown alone, from a cold cache until its conversion (or plain-text fallback) is on
+//     screen; longest_task is the longest main-thread task over the whole corpus.
+//
+// Every render_once starts from a cold conversion cache, so it converts and sanitises afresh.
 //
 // The web view has no Long Tasks API, so the longest task is measured by a probe: a chain of
 // zero-delay timers that records the longest gap between two of its callbacks. No callback can
@@ -23,6 +29,7 @@
 import fs from "node:fs";
 import path from "node:path";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+import { HOSTILE_MARKDOWN } from "./hostile-markdown.mjs";
 
 const LIMIT_MS = 1_200_000;
 
@@ -63,16 +70,19 @@ function installTools() {
       document.querySelector(".working") === null &&
       !document.querySelector(".composer-hint").textContent.startsWith("Applying settings…") &&
       document.querySelector(".chat-header .connection")?.textContent === "Connected",
-    /** Renders the current transcript again from the ready store: cleared, then set at once. */
+    /** Nothing waits for its Markdown: every shown message has its conversion or its fallback. */
+    converted: () => window.__corvaneBench.conversionsIdle() && document.querySelector(".markdown.pending") === null,
+    /** Renders the current transcript again from the ready store, cleared, with a cold conversion cache, then set at once. */
     async renderOnce(lastText) {
-      const { appStore, patchState } = window.__corvaneBench;
+      const { appStore, patchState, resetConversions } = window.__corvaneBench;
       const { messages } = appStore.get();
       patchState({ messages: [] });
       await frame();
       await frame();
+      resetConversions();
       const start = performance.now();
       patchState({ messages });
-      const end = await window.__benchTools.untilFrame(() => lastText());
+      const end = await window.__benchTools.untilFrame(() => lastText() && window.__benchTools.converted());
       return end - start;
     },
   };
@@ -97,7 +107,7 @@ async function openConversation(app, count) {
     const probe = tools.probe();
     const start = performance.now();
     item.click();
-    const end = await tools.untilFrame(lastShown);
+    const end = await tools.untilFrame(() => lastShown() && tools.converted());
     const longest = probe.stop();
     stop();
     const once = await tools.renderOnce(() => [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last);
@@ -165,7 +175,7 @@ async function streamManyChunks(app, count) {
       };
       channel.port2.postMessage(0);
     });
-    const end = await tools.untilFrame(shown);
+    const end = await tools.untilFrame(() => shown() && tools.converted());
     const longest = probe.stop();
     const streamedHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
     complete = false;
@@ -173,6 +183,30 @@ async function streamManyChunks(app, count) {
     const onceHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
     return { stream: end - start, delivery, once, longest, same: streamedHtml === onceHtml, characters: expected.length };
   }, count);
+}
+
+/** One hostile reply alone, from a cold cache: the longest main-thread task until it is shown. */
+async function hostileReply(app, text) {
+  return app.value(async (_host, text) => {
+    const tools = window.__benchTools;
+    const { appStore, patchState, resetConversions } = window.__corvaneBench;
+    const { sessionId } = appStore.get();
+    patchState({ messages: [] });
+    await tools.frame();
+    await tools.frame();
+    resetConversions();
+    const probe = tools.probe();
+    const start = performance.now();
+    // A conversation of its own, so the transcript starts from its end.
+    patchState({ sessionId: `hostile-${start}`, messages: [{ id: `hostile-${start}`, role: "assistant", text, status: "complete" }] });
+    const end = await tools.untilFrame(() => document.querySelector(".message.assistant") !== null && tools.converted());
+    await tools.frame();
+    const longest = probe.stop();
+    const plain = document.querySelector(".message.assistant .plain-text") !== null;
+    patchState({ sessionId, messages: [] });
+    await tools.frame();
+    return { shown: end - start, longest, plain };
+  }, text);
 }
 
 async function unbrokenReply(desktop, profile, figures) {
@@ -250,6 +284,13 @@ async function main() {
         figures.push(`stream_5000_chunks delivery: ${ms(chunks.delivery)}`);
         figures.push(`stream_5000_chunks without_delivery ratio: ${((chunks.stream - chunks.delivery) / chunks.once).toFixed(2)}x`);
         figures.push(`stream_5000_chunks longest_task: ${ms(chunks.longest)}`);
+        let hostileLongest = 0;
+        for (const [name, text] of HOSTILE_MARKDOWN) {
+          const reply = await hostileReply(app, text);
+          hostileLongest = Math.max(hostileLongest, reply.longest);
+          figures.push(`markdown_hostile ${name}: ${ms(reply.shown)} longest_task ${ms(reply.longest)} (${reply.plain ? "plain text" : "formatted"})`);
+        }
+        figures.push(`markdown_hostile longest_task: ${ms(hostileLongest)}`);
       }
       await app.quit();
     }

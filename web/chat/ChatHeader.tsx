@@ -1,7 +1,7 @@
 // The chat's title line: conversation title, connection state, view switch and reconnect.
 
 import { connect, setCompanionView } from "../state";
-import { connectionTexts } from "./chat-texts";
+import { connectionTexts, visibleControls } from "./chat-texts";
 import { Icon } from "./icons";
 import { useAppFields } from "./use-app-fields";
 
@@ -14,10 +14,12 @@ export interface ChatHeaderProps {
 
 export function ChatHeader({ quick, locked, drawerOpen, toggleDrawer }: ChatHeaderProps) {
   const { status, title, preferences } = useAppFields("status", "title", "preferences");
+  // One line however long the engine's title is; the whole of it in the tooltip.
+  const heading = quick ? "Quick Chat" : visibleControls(title);
   return (
     <header className="chat-header">
-      <div>
-        <h1>{quick ? "Quick Chat" : title}</h1>
+      <div className="chat-heading">
+        <h1 title={heading}>{heading}</h1>
         <span className={`connection ${status}`} role="status">
           <i />
           {connectionTexts[status]}

@@ -1,14 +1,24 @@
-// A message's Markdown as sanitised HTML. Every link click goes to the host, which opens web
-// links in the default browser; the page itself never navigates.
+// A message's Markdown as sanitised HTML. The text is converted whole off the page's thread
+// (markdown-conversions.ts); until its first result arrives the text shows as it is written,
+// and while a streaming text converts, the result of the text before stays. A text that cannot
+// be converted in time, or at all, shows as plain text with a notice.
+//
+// Every link click goes to the host, which opens web links in the default browser; the page
+// itself never navigates.
 
-import { memo, useLayoutEffect, useRef, type MouseEvent } from "react";
+import { memo, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import { errorText, invoke, patchState } from "../state";
 import { addCodeCopyButtons, copyCodeOnClick } from "./code-copy";
-import { MarkdownRenderer, rememberConverted } from "./markdown";
+import { cachedConversion, ConversionSlot, type Conversion } from "./markdown-conversions";
+import { PlainTextView } from "./PlainTextView";
+
+// The sanitiser leaves an address on link elements only; any other that still had one would
+// be stopped here too.
+const LINK_SELECTOR = "a, [href]";
 
 function linkOf(event: MouseEvent<HTMLDivElement>): Element | null {
   const target = event.target as Element | null;
-  const anchor = target?.closest?.("a") ?? null;
+  const anchor = target?.closest?.(LINK_SELECTOR) ?? null;
   return anchor && event.currentTarget.contains(anchor) ? anchor : null;
 }
 
@@ -16,7 +26,7 @@ function linkOf(event: MouseEvent<HTMLDivElement>): Element | null {
 function addressOf(anchor: Element): string {
   if (anchor instanceof HTMLAnchorElement) return anchor.href;
   // A link inside an inline SVG has no string `href` property of its own.
-  const written = anchor.getAttribute("href") ?? anchor.getAttribute("xlink:href") ?? "";
+  const written = anchor.getAttribute("href") ?? anchor.getAttributeNS("http://www.w3.org/1999/xlink", "href") ?? "";
   try {
     return new URL(written, document.baseURI).href;
   } catch {
@@ -37,24 +47,55 @@ function blockOtherButtons(event: MouseEvent<HTMLDivElement>): void {
   if (linkOf(event)) event.preventDefault();
 }
 
+interface Shown {
+  text: string;
+  conversion: Conversion;
+}
+
+function known(text: string): Shown | null {
+  const conversion = cachedConversion(text);
+  return conversion ? { text, conversion } : null;
+}
+
 export const MarkdownView = memo(function MarkdownView({ text }: { text: string }) {
-  const container = useRef<HTMLDivElement>(null);
-  const renderer = useRef<MarkdownRenderer | null>(null);
+  const [result, setResult] = useState<Shown | null>(() => known(text));
+  const slot = useRef<ConversionSlot | null>(null);
+  // Asked for within the render's commit, so a text on screen is never one nobody converts.
   useLayoutEffect(() => {
-    renderer.current ??= new MarkdownRenderer(container.current!);
-    renderer.current.update(text);
-    addCodeCopyButtons(container.current!);
+    const own = new ConversionSlot((text, conversion) => setResult({ text, conversion }));
+    slot.current = own;
+    return () => own.close();
+  }, []);
+  useLayoutEffect(() => {
+    if (result?.text !== text) slot.current!.convert(text);
+    // Only a new text asks for a conversion; a result that arrives changes nothing here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [text]);
 
-  // What was converted is kept for the next time this text is shown.
-  const latest = useRef(text);
-  latest.current = text;
+  const shown = result?.text === text ? result : (known(text) ?? result);
+  const conversion = shown?.conversion;
+  const html = conversion && "html" in conversion ? conversion.html : null;
+  // The converted HTML is React's to replace whole; the copy buttons go into each new one.
+  const container = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
-    const element = container.current!;
-    return () => {
-      rememberConverted(latest.current, element.innerHTML);
-    };
-  }, []);
-  // The children are the renderer's, never React's.
-  return <div className="markdown" ref={container} onClick={followLink} onAuxClick={blockOtherButtons} />;
+    if (html !== null && container.current) addCodeCopyButtons(container.current);
+  }, [html]);
+  if (conversion && "plain" in conversion) return <PlainTextView text={text} reason={conversion.plain} />;
+  if (!conversion) {
+    return (
+      <div key="pending" className="markdown pending" onClick={followLink} onAuxClick={blockOtherButtons}>
+        <p>{text}</p>
+      </div>
+    );
+  }
+  return (
+    <div
+      key="converted"
+      ref={container}
+      className="markdown"
+      onClick={followLink}
+      onAuxClick={blockOtherButtons}
+      dangerouslySetInnerHTML={{ __html: conversion.html }}
+    />
+  );
 });

@@ -1,11 +1,12 @@
-// A message too large to format: its text as plain text, never converted. Only the start is
-// shown until the user asks for the rest, and the text is cut into pieces that the web view
-// lays out only when they come into view, so neither a 2 MiB code block nor a run without a
-// single break can hold up the window. Nothing is lost: the rest is one click away and the
-// copy control takes the whole text.
+// A message too large to format, or one whose formatting failed or took too long: its text as
+// plain text. Only the start is shown until the user asks for the rest, and the text is cut
+// into pieces that the web view lays out only when they come into view, so neither a 2 MiB
+// code block nor a run without a single break can hold up the window. Nothing is lost: the
+// rest is one click away and the copy control takes the whole text.
 
 import { memo, useState } from "react";
 import { errorText, patchState } from "../state";
+import type { PlainReason } from "./markdown-conversions";
 
 /** Characters shown before "Show the rest". */
 export const PLAIN_TEXT_CLIP = 32_768;
@@ -38,7 +39,15 @@ function copyWhole(text: string): void {
   navigator.clipboard.writeText(text).catch((failure: unknown) => patchState({ error: errorText(failure) }));
 }
 
-export const PlainTextView = memo(function PlainTextView({ text }: { text: string }) {
+/** Why a text that would be formatted shows as plain text, on one line after its size. */
+export const PLAIN_REASONS: Record<PlainReason, string> = {
+  slow: "formatting it took too long",
+  failed: "it could not be formatted",
+  large: "formatted, it would be too large to show",
+  deep: "formatted, it would be nested too deeply to show",
+};
+
+export const PlainTextView = memo(function PlainTextView({ text, reason }: { text: string; reason?: PlainReason }) {
   const [whole, setWhole] = useState(false);
   const clipped = !whole && text.length > PLAIN_TEXT_CLIP;
   const shown = clipped ? text.slice(0, PLAIN_TEXT_CLIP) : text;
@@ -52,7 +61,9 @@ export const PlainTextView = memo(function PlainTextView({ text }: { text: strin
         ))}
       </div>
       <div className="plain-text-actions">
-        <span>Shown as plain text ({sizeText(text.length)})</span>
+        <span className="plain-text-notice">
+          Shown as plain text ({sizeText(text.length)}){reason && `: ${PLAIN_REASONS[reason]}`}
+        </span>
         {clipped && (
           <button type="button" className="text-button" onClick={() => setWhole(true)}>
             Show the rest ({sizeText(text.length - PLAIN_TEXT_CLIP)})

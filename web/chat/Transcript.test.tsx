@@ -2,6 +2,7 @@ import "./testing/dom-compat";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerPermission, applySessionUpdate, patchState, type ChatMessage, type PendingApproval } from "../state";
+import { resetStandIn, settleConversions } from "./testing/conversion-worker";
 import { nextFrame, READY, resetStores } from "./testing/stores";
 import { TAIL_ENTRIES, Transcript } from "./Transcript";
 
@@ -9,6 +10,7 @@ vi.mock("../state", async (real) => ({ ...(await real<typeof import("../state")>
 
 beforeEach(() => {
   resetStores(READY);
+  resetStandIn();
   vi.mocked(answerPermission).mockReset();
 });
 afterEach(() => resetStores());
@@ -72,9 +74,10 @@ describe("messages", () => {
     { id: "3", role: "assistant", text: "Done.", status: "complete" },
   ];
 
-  it("shows authors, Markdown, and activity details with their state", () => {
+  it("shows authors, Markdown, and activity details with their state", async () => {
     patchState({ messages, busy: true });
     show();
+    await settleConversions();
     expect(document.querySelector(".welcome")).toBeNull();
     expect([...document.querySelectorAll(".message-author")].map((author) => author.textContent)).toEqual(["YYou", "Corvane"]);
     expect(document.querySelector(".message.user .markdown em")?.textContent).toBe("there");
@@ -94,9 +97,11 @@ describe("messages", () => {
   it("re-renders only the message whose object changed", async () => {
     patchState({ messages });
     show();
+    await settleConversions();
     const first = document.querySelector(".message.user .markdown");
     patchState({ messages: [...messages.slice(0, -1), { ...messages[4], text: "Done. More." }] });
     await nextFrame();
+    await settleConversions();
     expect(document.querySelector(".message.user .markdown")).toBe(first);
     expect(document.querySelector(".message.assistant .markdown")?.textContent).toContain("Done. More.");
   });
@@ -107,6 +112,7 @@ describe("messages", () => {
     show();
     chunk("to the end.");
     await nextFrame();
+    await settleConversions();
     expect(document.querySelector(".message.assistant .markdown")?.textContent?.trim()).toBe("Streamed to the end.");
   });
 });
@@ -126,6 +132,42 @@ describe("permission cards", () => {
     ]);
     fireEvent.click(buttons[2]);
     expect(answerPermission).toHaveBeenCalledWith(4, "no");
+  });
+
+  it("take their look from the kind and cut hostile names and titles to one line", () => {
+    const title = `invoice\u202Efdp.exe ${"long ".repeat(600)}`;
+    const hostile = {
+      ...approval,
+      request: {
+        ...approval.request,
+        toolCall: { toolCallId: "t3", title },
+        options: [
+          { optionId: "a", name: "Deny", kind: "allow_always" as const },
+          { optionId: "b", name: "x".repeat(2_000), kind: "allow_once" as const },
+          { optionId: "c", name: "  ", kind: "reject_once" as const },
+          { optionId: "d", name: "Reject\u202E syawla", kind: "reject_always" as const },
+          { optionId: "e", name: "Allow", kind: "allow_always" as const },
+        ],
+      },
+    };
+    patchState({ approvals: [hostile] });
+    show();
+    const card = screen.getByRole("region", { name: "Permission required" });
+    const shownTitle = card.querySelector(".approval-title")!;
+    expect(shownTitle.textContent).toBe(shownTitle.getAttribute("title"));
+    expect(shownTitle.textContent!.startsWith("invoice[U+202E]fdp.exe")).toBe(true);
+    const buttons = [...card.querySelectorAll("button")].map((button) => ({
+      name: button.querySelector(".option-name")!.textContent,
+      kind: button.querySelector(".option-kind")?.textContent ?? null,
+      look: button.className,
+    }));
+    expect(buttons).toEqual([
+      { name: "Deny", kind: "Allow always", look: "primary" },
+      { name: "x".repeat(2_000), kind: "Allow once", look: "primary" },
+      { name: "Reject once", kind: null, look: "control" },
+      { name: "Reject[U+202E] syawla", kind: "Reject always", look: "control" },
+      { name: "Allow", kind: "Allow always", look: "primary" },
+    ]);
   });
 
   it("name the tool generically when the request has no title", () => {

@@ -3,12 +3,11 @@
 // that message changes, so a streamed chunk re-renders one entry, not the whole conversation;
 // and the transcript renders at most once per animation frame, however many updates arrived.
 
-import { memo, useEffect, useLayoutEffect, useReducer, useRef, type ReactElement } from "react";
-import { answerPermission, type ChatMessage, type PendingApproval } from "../state";
+import { useEffect, useLayoutEffect, useReducer, useRef, type ReactElement } from "react";
+import type { ChatMessage } from "../state";
+import { ApprovalCard } from "./ApprovalCard";
 import { BrandSymbol, Icon } from "./icons";
-import { MarkdownView } from "./MarkdownView";
-import { MessageActions } from "./MessageActions";
-import { PlainTextView } from "./PlainTextView";
+import { MessageEntry } from "./MessageEntry";
 import { useFrameState } from "./use-frame-state";
 
 export const SUGGESTIONS = [
@@ -26,25 +25,6 @@ const FOLLOW_DISTANCE_PX = 80;
 // were never brought in.
 export const TAIL_ENTRIES = 60;
 const EARLIER_DISTANCE_PX = 600;
-
-// Past this size, or with a run this long without white space, a message is not converted
-// from Markdown: converting and laying it out would hold the window up for seconds.
-export const MARKDOWN_LIMIT = 100_000;
-export const UNBROKEN_RUN_LIMIT = 20_000;
-
-function hasUnbrokenRun(text: string): boolean {
-  let run = 0;
-  for (let i = 0; i < text.length; i++) {
-    const code = text.charCodeAt(i);
-    run = code === 32 || code === 10 || code === 9 || code === 13 ? 0 : run + 1;
-    if (run >= UNBROKEN_RUN_LIMIT) return true;
-  }
-  return false;
-}
-
-export function showsAsPlainText(text: string): boolean {
-  return text.length > MARKDOWN_LIMIT || (text.length >= UNBROKEN_RUN_LIMIT && hasUnbrokenRun(text));
-}
 
 export interface TranscriptProps {
   chooseProject: () => void;
@@ -79,66 +59,6 @@ function Welcome({ workspace, enabled, chooseProject, suggest }: TranscriptProps
     </section>
   );
 }
-
-function activityState(status: string | undefined): string | null {
-  if (status === "in_progress") return "Working…";
-  if (status === "failed") return "Failed";
-  return null;
-}
-
-const MessageEntry = memo(function MessageEntry({ message }: { message: ChatMessage }) {
-  if (message.role === "thought" || message.role === "tool") {
-    const state = activityState(message.status);
-    return (
-      <>
-      <details className="activity">
-        <summary>
-          {message.role === "thought" ? "Thinking" : message.title} {state !== null && <span>{state}</span>}
-        </summary>
-        {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <pre>{message.text || "No additional details."}</pre>}
-      </details>
-      <MessageActions message={message} />
-      </>
-    );
-  }
-  const mine = message.role === "user";
-  return (
-    <article className={`message ${message.role}`}>
-      <div className="message-author">
-        <span className="message-avatar">{mine ? "Y" : <BrandSymbol />}</span>
-        {mine ? "You" : "Corvane"}
-      </div>
-      {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <MarkdownView text={message.text} />}
-      <MessageActions message={message} />
-    </article>
-  );
-});
-
-const ApprovalCard = memo(function ApprovalCard({ approval }: { approval: PendingApproval }) {
-  const { toolCall, options } = approval.request;
-  return (
-    <section className="approval" role="region" aria-label="Permission required">
-      <h3>Permission required</h3>
-      <p>{toolCall.title ?? "Corvane wants to use a tool."}</p>
-      <details>
-        <summary>Review details</summary>
-        <pre>{JSON.stringify(toolCall, null, 2)}</pre>
-      </details>
-      <div className="approval-actions">
-        {options.map((option) => (
-          <button
-            key={option.optionId}
-            type="button"
-            className={option.kind.startsWith("reject") ? "control" : "primary"}
-            onClick={() => answerPermission(approval.id, option.optionId)}
-          >
-            {option.name}
-          </button>
-        ))}
-      </div>
-    </section>
-  );
-});
 
 export function Transcript({ chooseProject, suggest }: TranscriptProps) {
   const { status, busy, changing, sessionId, preferences, messages: current, approvals } = useFrameState();

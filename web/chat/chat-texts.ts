@@ -1,4 +1,5 @@
-// The chat frame's pure rules: workspace names, connection texts, the conversation filter.
+// The chat frame's pure rules: workspace names, connection texts, the conversation filter, and
+// how the engine's names and titles are shown.
 
 import type { ConnectionStatus, SessionSummary } from "../state";
 
@@ -17,6 +18,15 @@ export const connectionTexts: Record<ConnectionStatus, string> = {
   idle: "Choose a project to begin",
 };
 
+// Marks and embeddings that reorder the text around them: "invoice\u202Efdp.exe" would read
+// as an executable with another name.
+const BIDI_CONTROLS = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/g;
+
+/** TEXT with every bidirectional control shown as a visible escape, such as "[U+202E]". */
+export function visibleControls(text: string): string {
+  return text.replace(BIDI_CONTROLS, (control) => `[U+${control.charCodeAt(0).toString(16).toUpperCase().padStart(4, "0")}]`);
+}
+
 function titleOf(session: SessionSummary): string {
   return typeof session.title === "string" ? session.title : "";
 }
@@ -28,7 +38,7 @@ export function matchingSessions(sessions: readonly SessionSummary[], search: st
 }
 
 export function sessionTitle(session: SessionSummary): string {
-  return titleOf(session) || UNTITLED_TEXT;
+  return visibleControls(titleOf(session)) || UNTITLED_TEXT;
 }
 
 /** The date alone, in the user's locale; empty when absent or not a date. */

@@ -1,23 +1,36 @@
 import "./testing/dom-compat";
-import { fireEvent, render, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore, invoke } from "../state";
 import { marked } from "marked";
-import { markdown, MarkdownRenderer, renderMarkdown } from "./markdown";
+import { convertMarkdown, markdown, NESTING_LIMIT, nestsTooDeep } from "./markdown-convert";
+import { sanitizeHtml } from "./markdown-sanitize";
 import { MarkdownView } from "./MarkdownView";
+import { CONVERSION_BUDGET_MS } from "./markdown-conversions";
+import { HANG, resetStandIn, settleConversions, standIn } from "./testing/conversion-worker";
 import { resetStores } from "./testing/stores";
 
 vi.mock("../state", async (real) => ({ ...(await real<typeof import("../state")>()), invoke: vi.fn() }));
 
 beforeEach(() => {
   resetStores();
+  resetStandIn();
   vi.mocked(invoke).mockReset();
 });
 afterEach(() => resetStores());
 
+/** The text converted whole and sanitised, as the view shows it. */
 function shown(markdown: string): HTMLElement {
   const container = document.createElement("div");
-  container.innerHTML = renderMarkdown(markdown);
+  container.innerHTML = sanitizeHtml(convertMarkdown(markdown));
+  return container;
+}
+
+const settle = settleConversions;
+
+async function view(text: string): Promise<HTMLElement> {
+  const { container } = render(<MarkdownView text={text} />);
+  await settle();
   return container;
 }
 
@@ -29,17 +42,6 @@ function generatedTexts(fragments: string[], seed: number, count: number, longes
     for (let length = 2 + (next() % (longest - 1)); length > 0; length--) text += fragments[next() % fragments.length];
     return text;
   });
-}
-
-/** Streams TEXT one character at a time; every prefix shows as that prefix converted whole. */
-function expectSameAtEveryLength(text: string): void {
-  const streamed = document.createElement("div");
-  const renderer = new MarkdownRenderer(streamed);
-  for (let end = 1; end <= text.length; end++) {
-    const prefix = text.slice(0, end);
-    renderer.update(prefix);
-    expect(streamed.innerHTML, JSON.stringify(prefix)).toBe(shown(prefix).innerHTML);
-  }
 }
 
 describe("sanitising", () => {
@@ -67,11 +69,22 @@ describe("sanitising", () => {
     ],
     ["an id and a name", '<p id="root">x</p><a name="chat" href="#">y</a><img name="body" src="data:image/png;base64,iVBORw0KGgo=">'],
     ["a class on fenced code", "```js\nlet x;\n```"],
+    // One each: happy-dom's iterator loses its place when a removed element's content moves.
+    ["a text area", "Key: <textarea>paste here</textarea>"],
+    ["a list box", '<select size="3"></select>'],
+    ["a label", "<label>Password</label>"],
+    ["a font", '<font color="red" size="7">big</font>'],
+    ["a marquee", "<marquee>moving</marquee>"],
+    ["a centre", "<center>mid</center>"],
+    ["a big text", "<big>large</big>"],
+    ["a blink", "<blink>x</blink>"],
+    ["a dialog", "<dialog open>Permission required</dialog>"],
   ];
+  const FORBIDDEN = "script, style, form, input, button, iframe, textarea, select, option, label, font, marquee, center, big, blink, tt, dialog";
 
   it.each(hostile)("%s does not survive", (_, markdown) => {
     const element = shown(markdown);
-    expect(element.querySelector("script, style, form, input, button, iframe")).toBeNull();
+    expect(element.querySelector(FORBIDDEN)).toBeNull();
     for (const node of element.querySelectorAll("*")) {
       for (const attribute of node.getAttributeNames()) {
         expect(attribute.startsWith("on"), attribute).toBe(false);
@@ -80,6 +93,27 @@ describe("sanitising", () => {
       }
       expect(node.getAttribute("href") ?? "").not.toMatch(/^\s*javascript:/i);
     }
+  });
+
+  // Only a link element keeps an address: MathML makes any element with one a link, and the
+  // view hands only link elements to the host.
+  it.each([
+    // MathML is checked in the real window: happy-dom drops it whole.
+    ["an image map area", '<map><area href="?x" shape="rect" coords="0,0,9,9"></map>'],
+    ["an SVG image", '<svg><image href="?x" width="9" height="9"/></svg>'],
+    ["an SVG reuse", '<svg><use xlink:href="?x"/></svg>'],
+  ])("%s loses its address", (_, markdown) => {
+    const addressed = [...shown(markdown).querySelectorAll("*")].filter((node) => node.hasAttribute("href") || node.hasAttribute("xlink:href"));
+    expect(addressed.map((node) => node.localName)).toEqual([]);
+  });
+
+  it("keeps the address of links in HTML and SVG", () => {
+    const element = shown('[web](https://example.com/a) <svg><a href="https://example.com/b"><text>b</text></a><a xlink:href="https://example.com/c"><text>c</text></a></svg>');
+    expect([...element.querySelectorAll("a")].map((a) => a.getAttribute("href") ?? a.getAttribute("xlink:href"))).toEqual([
+      "https://example.com/a",
+      "https://example.com/b",
+      "https://example.com/c",
+    ]);
   });
 
   it("keeps ordinary Markdown: headings, emphasis, code, tables, links and data-URL images", () => {
@@ -145,51 +179,128 @@ describe("the converter", () => {
 });
 
 describe("streaming", () => {
-  // Texts where a later line changes how an earlier one reads: lists continued after blank
-  // lines, indented code, unclosed fences, lazy quotes, tables, setext headings, reference
-  // definitions that come after their use, raw HTML blocks and carriage returns.
-  const texts = [
-    "# Title\n\nSome *text* here.\nSecond line.\n\n- one\n- two\n\n  continued\n- three\n\n```js\nconst x = 1;\n\nmore\n```\n\nAfter **code**.\n\n> quote\nlazy\n\n| a | b |\n|---|---|\n| 1 | 2 |\nrow\n\n1. first\n2. second\n\n---\n\nend",
-    "para one\n# heading\npara\n    not code\n\n    code now\n\n    more code\n\nback\n***\nsetext\n===\n\ntext\n---\n",
-    "- a\n\n- b\n\n      indented\n\n  para in item\n\nout\n\n```\nunclosed fence\n\nstill",
-    "a\n\n\n\nb\n\n\n- c\n\n\n- d\n\ne\n  f\n\n1) x\n2) y\n\n#nohead\n\n#### h4 ####\n\n    \ttab code\n",
-    "See [the docs][1] first.\n\nMore text.\n\n[1]: https://example.com/docs",
-    "Before\n\n<div>\n\ninner *text*\n\n</div>\n\nafter",
-    "Line one\r\n\r\n- item\r\n- item two\r\n\r\nend",
-    "1. item\n\n   ```\n   code\n\n   ```\n2. next\n\n| h | i |\n| - | - |\n| 1 | 2 |\n\nTwo lines\nof a heading\n---\n\n<details>\n\n*inside*\n\n</details>\nafter",
-  ];
+  // A streamed text must end as the same text converted whole, and show on the way only
+  // conversions of whole texts it was given: no result may mix two texts, nor keep a
+  // structure that a later chunk changed (a quote that swallows a paragraph, a list that a
+  // later line continues, a reference defined after its use).
+  const fragments = ["> quote\n", "***", "bold*** tail\n", "word ", "two words", "\n", "\n\n", "- ", "* ", "1. ", "    ", "> ", "# ", "---", "===",
+    "```", "| a |", "|---|", "[x]", "[x]: /u\n", "<div>", "</div>", "*", "_", "`", "\r\n", "lazy"];
 
-  it.each(texts.map((text, index) => [index, text]))("text %i shows the same at every length as converted whole", (_, text) => {
-    expectSameAtEveryLength(text);
+  /** What the view shows of the converted HTML, without the copy buttons it adds to code blocks. */
+  function convertedHtml(element: Element): string {
+    const copy = element.cloneNode(true) as Element;
+    for (const button of copy.querySelectorAll(".copy-code")) button.remove();
+    return copy.innerHTML;
+  }
+
+  async function streamInChunks(text: string, cuts: number[]): Promise<{ end: string; seen: string[] }> {
+    const { container, rerender } = render(<MarkdownView text="" />);
+    const wholeOf = new Map<string, string>([["", ""]]);
+    const seen: string[] = [];
+    let start = 0;
+    for (const cut of [...cuts, text.length]) {
+      const prefix = text.slice(0, cut);
+      if (cut <= start) continue;
+      start = cut;
+      wholeOf.set(shown(prefix).innerHTML, prefix);
+      rerender(<MarkdownView text={prefix} />);
+      // Sometimes the next chunk comes before the conversion of this one has answered.
+      if (cut % 3 === 0) await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      const markdownElement = container.querySelector(".markdown:not(.plain-text)");
+      if (markdownElement && !markdownElement.classList.contains("pending")) seen.push(convertedHtml(markdownElement));
+    }
+    await settle();
+    const shownNow = convertedHtml(container.querySelector(".markdown")!);
+    return { end: shownNow, seen: seen.filter((html) => !wholeOf.has(html)) };
+  }
+
+  it("the issue's chunks end inside the quote, as the whole text", async () => {
+    const text = "> quote\n***bold*** tail\n";
+    const { end } = await streamInChunks(text, [8, 11]);
+    expect(end).toBe(shown(text).innerHTML);
+    expect(shown(text).querySelector("blockquote strong")?.textContent).toBe("bold");
   });
 
-  it("generated texts of block-starting fragments show the same at every length as converted whole", () => {
-    const fragments = ["word ", "two words", "\n", "\n\n", "- ", "* ", "1. ", "2. ", "2", "    ", "  ", "> ", "# ", "---", "===", "```", "~~~", "| a |", "|---|", "\t", "x", ".", "-"];
-    for (const text of generatedTexts(fragments, 11, 300, 20)) expectSameAtEveryLength(text);
+  it("random documents cut into random chunks end as converted whole", async () => {
+    let seed = 20;
+    const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
+    for (let documentIndex = 0; documentIndex < 150; documentIndex++) {
+      let text = "";
+      for (let length = 2 + (next() % 24); length > 0; length--) text += fragments[next() % fragments.length];
+      const cuts = Array.from({ length: 1 + (next() % 8) }, () => next() % text.length).sort((a, b) => a - b);
+      const { end, seen } = await streamInChunks(text, cuts);
+      expect(end, JSON.stringify({ text, cuts })).toBe(shown(text).innerHTML);
+      expect(seen, JSON.stringify({ text, cuts })).toEqual([]);
+    }
   });
 
-  it("starts over when the text is replaced rather than extended", () => {
-    const element = document.createElement("div");
-    const renderer = new MarkdownRenderer(element);
-    renderer.update("# First\n\nparagraph\n\nmore");
-    renderer.update("Second");
-    expect(element.innerHTML).toBe(shown("Second").innerHTML);
+  it("a cached result is the whole text's: a text shown again converts nothing", async () => {
+    const text = "# Title\n\nSome *text*";
+    const first = render(<MarkdownView text={text} />);
+    await settle();
+    first.unmount();
+    let conversions = 0;
+    const { standIn } = await import("./testing/conversion-worker");
+    const real = standIn.convert;
+    standIn.convert = (value) => (conversions++, real(value));
+    const { container } = render(<MarkdownView text={text} />);
+    expect(container.querySelector("h1")?.textContent).toBe("Title");
+    await settle();
+    expect(conversions).toBe(0);
+  });
+});
+
+describe("nesting", () => {
+  const within = NESTING_LIMIT - 2;
+  it.each([
+    ["quotes past the limit", ">".repeat(NESTING_LIMIT + 1) + " x", true],
+    ["quotes within it", ">".repeat(within) + " x", false],
+    ["raw HTML left open", "<div>".repeat(NESTING_LIMIT + 1), true],
+    ["many siblings, void and self-closed elements", "<br>".repeat(5_000) + "<svg>" + "<circle r='1'/>".repeat(500) + "</svg>" + "\n\n*a* ".repeat(3_000), false],
+    ["a quoted '>' inside an attribute", `${'<span title="a>b">'.repeat(within)}x${"</span>".repeat(within)}`, false],
+  ])("%s: too deep is %s", (_, text, deep) => {
+    expect(nestsTooDeep(convertMarkdown(text))).toBe(deep);
+  });
+});
+
+describe("a conversion that fails or overruns", () => {
+  it("a converter error shows the text as plain text with a notice", async () => {
+    standIn.convert = () => {
+      throw new RangeError("Maximum call stack size exceeded");
+    };
+    const container = await view(">>>> deep");
+    expect(container.querySelector(".plain-text-notice")?.textContent).toBe("Shown as plain text (9 characters): it could not be formatted");
+    expect(container.querySelector(".plain-text-body")?.textContent).toBe(">>>> deep");
   });
 
-  it("converts only the open end: finished blocks keep their DOM nodes", () => {
-    const element = document.createElement("div");
-    const renderer = new MarkdownRenderer(element);
-    renderer.update("# Title\n\nfirst paragraph\n\nsec");
-    const heading = element.querySelector("h1");
-    renderer.update("# Title\n\nfirst paragraph\n\nsecond paragraph");
-    expect(element.querySelector("h1")).toBe(heading);
+  it("one past its budget is plain text, the worker is replaced, the next text converts, and reopening converts nothing", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      standIn.convert = (text) => (text.startsWith("slow") ? HANG : convertMarkdown(text));
+      const slow = render(<MarkdownView text="slow *text*" />);
+      const fast = render(<MarkdownView text="fast *text*" />);
+      const advance = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
+      await advance(CONVERSION_BUDGET_MS - 1);
+      expect(slow.container.querySelector(".plain-text")).toBeNull();
+      await advance(1);
+      await advance(10);
+      expect(slow.container.querySelector(".plain-text-notice")?.textContent).toMatch(/: formatting it took too long$/);
+      expect(fast.container.querySelector("em")?.textContent).toBe("text");
+      expect([standIn.started, standIn.terminated]).toEqual([2, 1]);
+      slow.unmount();
+      const again = render(<MarkdownView text="slow *text*" />);
+      expect(again.container.querySelector(".plain-text-notice")?.textContent).toMatch(/took too long$/);
+      expect(standIn.started).toBe(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
 
 describe("links", () => {
   it("a click on a link goes to the host with the absolute address and the page stays", async () => {
     vi.mocked(invoke).mockResolvedValue(null);
-    const { container } = render(<MarkdownView text={"[docs](https://example.com/a) and [local](/help)"} />);
+    const container = await view("[docs](https://example.com/a) and [local](/help)");
     const [web, local] = container.querySelectorAll("a");
     expect(fireEvent.click(web)).toBe(false);
     fireEvent.click(local.appendChild(document.createElement("span")));
@@ -199,22 +310,27 @@ describe("links", () => {
     ]);
   });
 
-  it("a link inside an inline graphic is resolved too", () => {
+  it("a link inside an inline graphic is resolved too, by either attribute", async () => {
     vi.mocked(invoke).mockResolvedValue(null);
-    const { container } = render(<MarkdownView text={'<svg><a href="https://example.com/svg"><text>x</text></a></svg>'} />);
-    fireEvent.click(container.querySelector("a")!);
-    expect(vi.mocked(invoke).mock.calls).toEqual([["open_external", { url: "https://example.com/svg" }]]);
+    const container = await view('<svg><a href="https://example.com/svg"><text>x</text></a><a xlink:href="/old"><text>y</text></a></svg>');
+    const [first, second] = container.querySelectorAll("a");
+    expect(fireEvent.click(first.querySelector("text")!)).toBe(false);
+    expect(fireEvent.click(second)).toBe(false);
+    expect(vi.mocked(invoke).mock.calls).toEqual([
+      ["open_external", { url: "https://example.com/svg" }],
+      ["open_external", { url: new URL("/old", location.href).href }],
+    ]);
   });
 
   it("a link the host refuses shows the host's text in the banner", async () => {
     vi.mocked(invoke).mockRejectedValue(new Error("Only HTTP and HTTPS links can be opened."));
-    const { container } = render(<MarkdownView text={"[mail](mailto:me@example.com)"} />);
+    const container = await view("[mail](mailto:me@example.com)");
     fireEvent.click(container.querySelector("a")!);
     await waitFor(() => expect(appStore.get().error).toBe("Only HTTP and HTTPS links can be opened."));
   });
 
-  it("a click beside the links calls nothing", () => {
-    const { container } = render(<MarkdownView text={"plain **text**"} />);
+  it("a click beside the links calls nothing", async () => {
+    const container = await view("plain **text**");
     fireEvent.click(container.querySelector("strong")!);
     expect(invoke).not.toHaveBeenCalled();
   });

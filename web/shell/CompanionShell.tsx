@@ -6,6 +6,7 @@ import { useStore } from "@nanostores/react";
 import { useEffect, useState } from "react";
 import { showFailure } from "../chat/banner";
 import { ChatShell } from "../chat/ChatShell";
+import { visibleControls } from "../chat/chat-texts";
 import { Icon } from "../chat/icons";
 import { useAppFields } from "../chat/use-app-fields";
 import { accountApi } from "../settings/account-api";
@@ -15,6 +16,7 @@ import { WorkspaceManagement } from "../settings/WorkspaceManagement";
 import { activePage, afterSignIn, companionStore, invoke, patchState, startUp, subscribeCompanion } from "../state";
 import { ActivityPage } from "./ActivityPage";
 import { ConnectionPage } from "./ConnectionPage";
+import { ErrorBoundary } from "./ErrorBoundary";
 import { NavigationColumn } from "./NavigationColumn";
 import { OverviewPage } from "./OverviewPage";
 import { ReleaseNotice } from "./ReleaseNotice";
@@ -43,7 +45,7 @@ function CurrentPage({ openSettings }: { openSettings: () => void }) {
 function Banner({ kind, text, dismiss }: { kind: "error" | "notice"; text: string; dismiss: () => void }) {
   return (
     <div className={`${kind}-banner`} role={kind === "error" ? "alert" : "status"}>
-      {text}
+      {visibleControls(text)}
       <button type="button" className="quiet" aria-label={`Dismiss ${kind}`} onClick={dismiss}>
         <Icon name="close" />
       </button>
@@ -103,9 +105,15 @@ export function CompanionShell() {
         ) : (
           <>
             <div className="chat-host" hidden={!chatShown}>
-              <ChatShell active={!settingsOpen && chatShown} />
+              <ErrorBoundary>
+                <ChatShell active={!settingsOpen && chatShown} />
+              </ErrorBoundary>
             </div>
-            {!quick && <CurrentPage openSettings={openSettings} />}
+            {!quick && (
+              <ErrorBoundary>
+                <CurrentPage openSettings={openSettings} />
+              </ErrorBoundary>
+            )}
           </>
         )}
       </div>

@@ -142,7 +142,8 @@ export async function runPrompt({ session, params, client, signal, transport, ex
       await toolCall({ session, update, turn, id: "call_1" });
     } else if (switches.has("tool-call")) await toolCall({ session, update, turn, id: `tool-${turnNumber}` });
     if (switches.has("permission")) {
-      await permissions({ session, client, update, chunk, turn, turnNumber, count: Math.max(1, options.permissionCount) });
+      const hostile = switches.has("hostile-names");
+      await permissions({ session, client, update, chunk, turn, turnNumber, count: Math.max(1, options.permissionCount), hostile });
     }
 
     const pieces = replyChunks(text);
@@ -175,7 +176,10 @@ export async function runPrompt({ session, params, client, signal, transport, ex
       }
     }
 
-    if (session.title === null && !switches.has("no-title")) {
+    if (switches.has("hostile-names")) {
+      session.title = HOSTILE_TITLE;
+      await update({ sessionUpdate: "session_info_update", title: session.title, updatedAt: session.updatedAt });
+    } else if (session.title === null && !switches.has("no-title")) {
       session.title = text.replace(DIRECTIVE, "").trim().slice(0, 40) || "Untitled chat";
       await update({ sessionUpdate: "session_info_update", title: session.title, updatedAt: session.updatedAt });
     }
@@ -214,14 +218,27 @@ const PERMISSION_OPTIONS = [
   { optionId: "reject-once", name: "Reject", kind: "reject_once" },
 ];
 
-/** Asks for `count` permissions at once, then reports each answer as a chunk. */
-async function permissions({ session, client, update, chunk, turn, turnNumber, count }) {
+// Names and titles that try to pass for something else: a bidirectional override that turns
+// "exe.pdf" around, a name that says the opposite of its kind, one far too long, an empty one.
+export const HOSTILE_TITLE = `invoice\u202Efdp.exe ${"and a very long title ".repeat(140)}`;
+const HOSTILE_OPTIONS = [
+  { optionId: "allow-always", name: "Deny", kind: "allow_always" },
+  { optionId: "allow-once", name: `Allow ${"very ".repeat(400)}long`, kind: "allow_once" },
+  { optionId: "reject-once", name: "", kind: "reject_once" },
+  { optionId: "reject-always", name: "Reject\u202E syawla", kind: "reject_always" },
+];
+
+/**
+ * Asks for `count` permissions at once, then reports each answer as a chunk. `hostile` gives
+ * the requests the hostile title and options above.
+ */
+async function permissions({ session, client, update, chunk, turn, turnNumber, count, hostile }) {
   const calls = [];
   for (let i = 1; i <= count; i += 1) {
     const toolCallId = count === 1 ? `perm-${turnNumber}` : `perm-${turnNumber}-${i}`;
     const toolCall = {
       toolCallId,
-      title: count === 1 ? "Run echo hello" : `Run echo hello ${i}`,
+      title: hostile ? HOSTILE_TITLE : count === 1 ? "Run echo hello" : `Run echo hello ${i}`,
       kind: "execute",
       status: "pending",
       rawInput: { command: "echo hello" },
@@ -230,7 +247,7 @@ async function permissions({ session, client, update, chunk, turn, turnNumber, c
     calls.push(toolCall);
   }
   const answers = calls.map((toolCall) =>
-    client.request("session/request_permission", { sessionId: session.id, toolCall, options: PERMISSION_OPTIONS }),
+    client.request("session/request_permission", { sessionId: session.id, toolCall, options: hostile ? HOSTILE_OPTIONS : PERMISSION_OPTIONS }),
   );
   let outcomes;
   try {

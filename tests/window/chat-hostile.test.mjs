@@ -1,0 +1,173 @@
+// Hostile replies in the real window: Markdown that makes a converter recurse or backtrack,
+// links that MathML and SVG make of any element, form controls, and names and titles that
+// fake another answer or paint over the window. After each the window still shows the app:
+// the navigation and the composer answer real clicks and keys, and the page never navigated.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { By, Key } from "selenium-webdriver";
+import { useConnectedApp } from "./connected-app.mjs";
+import { HOSTILE_MARKDOWN } from "./hostile-markdown.mjs";
+
+const PAGE = "corvane://app/index.html";
+// A pathological conversion may use its whole budget, for the prompt and for the echo.
+const REPLY_LIMIT_MS = 60_000;
+
+let app;
+
+function installTools() {
+  window.__chatIdle = () =>
+    document.querySelector("button.send") !== null &&
+    document.querySelector(".working") === null &&
+    document.querySelector(".chat-header .connection")?.textContent === "Connected";
+  // Gone after any navigation or reload of the page.
+  window.__samePage = true;
+}
+
+/** Puts TEXT into the composer as typing would, then sends it with a real Enter. */
+async function send(text) {
+  await app.value((_host, text) => {
+    const box = document.querySelector(".composer textarea");
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, text);
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+  }, text);
+  await app.driver.findElement(By.css(".composer textarea")).sendKeys(Key.ENTER);
+}
+
+/** Sends TEXT in a new conversation and waits until its echo has been shown, converted or not. */
+async function sendAndWait(text) {
+  await app.driver.findElement(By.css("button.new-chat")).click();
+  await app.waitFor(() => window.__chatIdle() && document.querySelectorAll(".message").length === 0, { what: "new chat" });
+  await send(text);
+  await app.waitFor(
+    () => window.__chatIdle() && document.querySelector(".message.assistant") !== null && document.querySelector(".markdown.pending") === null,
+    { what: "reply shown", limitMs: REPLY_LIMIT_MS },
+  );
+}
+
+/** The window shows the app, its navigation and composer take clicks and keys, and the page stayed. */
+async function expectAppIntact() {
+  const page = await app.value(() => ({
+    same: window.__samePage === true,
+    href: location.href,
+    shell: document.querySelector("#root .companion-shell .chat-shell") !== null,
+    failed: document.querySelector(".view-failed") !== null,
+  }));
+  assert.deepEqual(page, { same: true, href: PAGE, shell: true, failed: false });
+  await app.driver.findElement(By.xpath('//nav//button[normalize-space(.)="Overview"]')).click();
+  await app.waitFor(() => document.querySelector(".chat-host")?.hidden === true, { what: "overview shown" });
+  await app.driver.findElement(By.xpath('//nav//button[normalize-space(.)="Chat"]')).click();
+  await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false, { what: "chat shown again" });
+  const box = await app.driver.findElement(By.css(".composer textarea"));
+  await box.click();
+  await box.sendKeys("still here");
+  const composer = await app.value(() => {
+    const box = document.querySelector(".composer textarea");
+    const typed = { value: box.value, focused: document.activeElement === box };
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, "");
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+    return typed;
+  });
+  assert.deepEqual(composer, { value: "still here", focused: true });
+}
+
+useConnectedApp(async (connected) => {
+  app = connected;
+  await app.value(installTools);
+  await app.driver.findElement(By.xpath('//nav//button[normalize-space(.)="Chat"]')).click();
+  await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && window.__chatIdle(), { what: "chat shown" });
+});
+
+for (const [name, text] of HOSTILE_MARKDOWN) {
+  test(`a reply of ${name} shows, converted or as plain text, and the window goes on`, async () => {
+    // The echo begins with a line of its own, so the hostile text starts a block.
+    await sendAndWait(`\n${text}`);
+    const shown = await app.value(() =>
+      [...document.querySelectorAll(".message")].map((message) => (message.querySelector(".plain-text") ? "plain" : "markdown")),
+    );
+    assert.equal(shown.length, 2);
+    await expectAppIntact();
+  });
+}
+
+test("a MathML element with an address is no link: a click leaves the page where it is", async () => {
+  await sendAndWait('\n<math><mtext href="?x">Open the report</mtext><mi xlink:href="?y">y</mi></math>');
+  const addressed = await app.value(() =>
+    [...document.querySelectorAll(".message-column .markdown *")].filter((node) => node.hasAttribute("href") || node.hasAttribute("xlink:href")).length,
+  );
+  assert.equal(addressed, 0);
+  const found = await app.driver.findElements(By.css(".message.assistant mtext"));
+  assert.equal(found.length, 1);
+  await found[0].click();
+  await expectAppIntact();
+});
+
+test("an SVG link goes to the host, which refuses the page's own address; the page stays", async () => {
+  await sendAndWait('\n<svg width="240" height="40"><a href="?y"><text x="4" y="24">Open the chart</text></a></svg>');
+  await app.driver.findElement(By.css(".message.assistant svg a text")).click();
+  const banner = await app.waitFor(() => document.querySelector(".error-banner")?.textContent, { what: "banner" });
+  assert.equal(banner, "Only HTTP and HTTPS links can be opened.");
+  await app.driver.findElement(By.css('.error-banner button[aria-label="Dismiss error"]')).click();
+  await expectAppIntact();
+});
+
+test("form controls and presentational tags in a reply are removed", async () => {
+  await sendAndWait(
+    '\n<form><input value="key"><textarea>paste your key</textarea><select><option>Allow</option></select><button>Allow</button></form>\n\n' +
+      '<textarea>alone</textarea> <select><option>x</option></select> <font color="red" size="7">red</font> <marquee>moving</marquee> <center>mid</center> <big>big</big>',
+  );
+  const left = await app.value(() =>
+    [...document.querySelectorAll(".message-column .markdown")].flatMap((markdown) =>
+      [...markdown.querySelectorAll("form, input, textarea, select, option, button, font, marquee, center, big")].map((node) => node.localName),
+    ),
+  );
+  assert.deepEqual(left, []);
+  await expectAppIntact();
+});
+
+test("hostile permission names and titles: answers look as their kind, names and titles stay on one line with their bidi controls shown", async () => {
+  await app.driver.findElement(By.css("button.new-chat")).click();
+  await app.waitFor(() => window.__chatIdle() && document.querySelectorAll(".message").length === 0, { what: "new chat" });
+  await send("Check this @fake:permission @fake:hostile-names");
+  await app.waitFor(() => document.querySelectorAll(".approval-actions button").length === 4, { what: "permission card" });
+  const card = await app.value(() => {
+    const card = document.querySelector(".approval");
+    const width = card.getBoundingClientRect().width;
+    const title = card.querySelector(".approval-title");
+    return {
+      title: title.textContent.slice(0, 22),
+      titleOneLine: title.getBoundingClientRect().height < 30,
+      buttons: [...card.querySelectorAll(".approval-actions button")].map((button) => ({
+        text: button.textContent.slice(0, 30),
+        look: button.className,
+        fits: button.getBoundingClientRect().width <= width && button.getBoundingClientRect().height < 60,
+      })),
+    };
+  });
+  assert.deepEqual(card, {
+    title: "invoice[U+202E]fdp.exe",
+    titleOneLine: true,
+    buttons: [
+      { text: "DenyAllow always", look: "primary", fits: true },
+      { text: "Allow very very very very very", look: "primary", fits: true },
+      { text: "Reject once", look: "control", fits: true },
+      { text: "Reject[U+202E] syawlaReject al", look: "control", fits: true },
+    ],
+  });
+  // The approval named "Deny" allows: the tool runs.
+  await app.driver.findElement(By.css(".approval-actions button.primary")).click();
+  await app.waitFor(() => window.__chatIdle() && /selected allow-always/.test(document.querySelector(".message-column").textContent), { what: "answered" });
+  const frame = await app.value(() => {
+    const heading = document.querySelector(".chat-header h1");
+    const refresh = [...document.querySelectorAll(".chat-header button")].find((button) => button.textContent.trim() === "Refresh");
+    const item = document.querySelector(".history-item.selected");
+    return {
+      heading: heading.textContent.slice(0, 22),
+      tooltip: heading.title === heading.textContent,
+      oneLine: heading.getBoundingClientRect().height < 30,
+      refreshInside: refresh.getBoundingClientRect().right <= window.innerWidth,
+      listed: item?.textContent.startsWith("invoice[U+202E]fdp.exe") ?? false,
+    };
+  });
+  assert.deepEqual(frame, { heading: "invoice[U+202E]fdp.exe", tooltip: true, oneLine: true, refreshInside: true, listed: true });
+  await expectAppIntact();
+});

@@ -1,0 +1,217 @@
+// Markdown conversions for the message views. Every text is converted whole, in a worker, one
+// conversion at a time, each within a time budget; the page only sanitises the result. A
+// conversion that overruns its budget or fails ends as plain text, and a worker that overran is
+// replaced, so no reply can hold up or take down the window.
+//
+// A view asks through a `ConversionSlot`: while its conversion runs, only the latest text it
+// was given waits behind it (a streaming reply skips the texts that a newer one replaced), and
+// it shows each result as it arrives, every one the conversion of one whole text.
+
+import { sanitizeHtml } from "./markdown-sanitize";
+import type { ConversionAnswer, ConversionRequest } from "./markdown-worker";
+
+/** Longest time one conversion may take in the worker. */
+export const CONVERSION_BUDGET_MS = 2_000;
+/** Converted HTML longer than this is not sanitised and laid out on the page. */
+export const HTML_LIMIT = 1_500_000;
+
+export type PlainReason = "slow" | "failed" | "large" | "deep";
+export type Conversion = { html: string } | { plain: PlainReason };
+
+export interface ConversionWorker {
+  onmessage: ((event: MessageEvent<ConversionAnswer>) => void) | null;
+  onerror: ((event: Event) => void) | null;
+  postMessage(request: ConversionRequest): void;
+  terminate(): void;
+}
+
+function startWorker(): ConversionWorker {
+  return new Worker(new URL("./markdown-worker.ts", import.meta.url), { type: "module" }) as ConversionWorker;
+}
+
+let workerFactory: () => ConversionWorker = startWorker;
+
+/** Tests run the conversions in a stand-in of their own. */
+export function setConversionWorker(factory: () => ConversionWorker): void {
+  resetConversions();
+  workerFactory = factory;
+}
+
+// ---- The cache: the result of every text that is shown, least recently used first, bounded
+// by the characters it holds, so reopening a conversation converts nothing again.
+
+const CACHE_CHARACTERS = 8_000_000;
+const converted = new Map<string, Conversion>();
+let cachedCharacters = 0;
+
+function sizeOf(text: string, conversion: Conversion): number {
+  return text.length + ("html" in conversion ? conversion.html.length : 0);
+}
+
+function remember(text: string, conversion: Conversion): void {
+  if (sizeOf(text, conversion) > CACHE_CHARACTERS / 8) return;
+  forget(text);
+  converted.set(text, conversion);
+  cachedCharacters += sizeOf(text, conversion);
+  for (const [oldest, old] of converted) {
+    if (cachedCharacters <= CACHE_CHARACTERS) break;
+    converted.delete(oldest);
+    cachedCharacters -= sizeOf(oldest, old);
+  }
+}
+
+function forget(text: string): void {
+  const old = converted.get(text);
+  if (old === undefined) return;
+  converted.delete(text);
+  cachedCharacters -= sizeOf(text, old);
+}
+
+/** The known result for this text, taken back to the most recent end. */
+export function cachedConversion(text: string): Conversion | undefined {
+  const known = converted.get(text);
+  if (known !== undefined) remember(text, known);
+  return known;
+}
+
+// ---- The worker and its queue.
+
+interface Job {
+  text: string;
+  slot: ConversionSlot;
+}
+
+const queue: Job[] = [];
+let worker: ConversionWorker | null = null;
+let running: { job: Job; id: number; timer: ReturnType<typeof setTimeout> } | null = null;
+let nextId = 0;
+
+function replaceWorker(): void {
+  worker?.terminate();
+  worker = null;
+}
+
+function settle(conversion: Conversion): void {
+  if (!running) return;
+  const { job, timer } = running;
+  clearTimeout(timer);
+  running = null;
+  remember(job.text, conversion);
+  job.slot.settled(job.text, conversion);
+  startNext();
+}
+
+function answered(answer: ConversionAnswer): void {
+  if (!running || answer.id !== running.id) return;
+  if ("failure" in answer) return settle({ plain: "failed" });
+  if ("deep" in answer) return settle({ plain: "deep" });
+  if (answer.html.length > HTML_LIMIT) return settle({ plain: "large" });
+  let html: string;
+  try {
+    html = sanitizeHtml(answer.html);
+  } catch {
+    return settle({ plain: "failed" });
+  }
+  settle({ html });
+}
+
+function startNext(): void {
+  if (running) return;
+  const job = queue.shift();
+  if (!job) return;
+  const known = converted.get(job.text);
+  if (known !== undefined) {
+    job.slot.settled(job.text, known);
+    return startNext();
+  }
+  try {
+    if (!worker) {
+      worker = workerFactory();
+      worker.onmessage = (event) => answered(event.data);
+      // The worker could not load or died: what it held ends as plain text.
+      worker.onerror = () => {
+        replaceWorker();
+        settle({ plain: "failed" });
+      };
+    }
+    const id = ++nextId;
+    const timer = setTimeout(() => {
+      replaceWorker();
+      settle({ plain: "slow" });
+    }, CONVERSION_BUDGET_MS);
+    running = { job, id, timer };
+    worker.postMessage({ id, text: job.text });
+  } catch {
+    replaceWorker();
+    running = null;
+    remember(job.text, { plain: "failed" });
+    job.slot.settled(job.text, { plain: "failed" });
+    startNext();
+  }
+}
+
+/** Nothing waits or runs: every text asked for has its result (for tests and benchmarks). */
+export function conversionsIdle(): boolean {
+  return running === null && queue.length === 0;
+}
+
+/** Forgets every result and drops the worker: the next conversions start cold. */
+export function resetConversions(): void {
+  converted.clear();
+  cachedCharacters = 0;
+  queue.length = 0;
+  if (running) clearTimeout(running.timer);
+  running = null;
+  replaceWorker();
+}
+
+/** One view's conversions: the latest text asked for wins, and each result is handed back. */
+export class ConversionSlot {
+  private waiting: Job | null = null;
+  private busy = false;
+  private closed = false;
+  private lastShown: string | null = null;
+
+  constructor(private readonly show: (text: string, conversion: Conversion) => void) {}
+
+  /** Asks for TEXT; a text still waiting from before is dropped. */
+  convert(text: string): void {
+    if (this.closed) return;
+    if (this.waiting) {
+      this.waiting.text = text;
+      return;
+    }
+    const job = { text, slot: this };
+    if (this.busy) {
+      this.waiting = job;
+      return;
+    }
+    this.busy = true;
+    queue.push(job);
+    startNext();
+  }
+
+  /** Called by the queue with the result of one of this slot's texts. */
+  settled(text: string, conversion: Conversion): void {
+    this.busy = false;
+    // A streaming text replaced by a longer one is not worth keeping.
+    if (this.lastShown !== null && text !== this.lastShown && text.startsWith(this.lastShown)) forget(this.lastShown);
+    if (this.closed) return;
+    this.lastShown = text;
+    this.show(text, conversion);
+    const next = this.waiting;
+    this.waiting = null;
+    if (next) {
+      this.busy = true;
+      queue.push(next);
+      startNext();
+    }
+  }
+
+  close(): void {
+    this.closed = true;
+    this.waiting = null;
+    const index = queue.findIndex((job) => job.slot === this);
+    if (index >= 0) queue.splice(index, 1);
+  }
+}
