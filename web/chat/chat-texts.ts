@@ -21,10 +21,20 @@ function titleOf(session: SessionSummary): string {
   return typeof session.title === "string" ? session.title : "";
 }
 
+// The lower-cased titles of a conversation list, made once per list: a key typed into the
+// search then costs one pass of comparisons, however long the list.
+const lowerTitles = new WeakMap<readonly SessionSummary[], string[]>();
+
 /** Conversations whose title holds the search text, ignoring case; untitled ones only for an empty search. */
-export function matchingSessions(sessions: readonly SessionSummary[], search: string): SessionSummary[] {
+export function matchingSessions(sessions: readonly SessionSummary[], search: string): readonly SessionSummary[] {
+  if (search === "") return sessions;
+  let titles = lowerTitles.get(sessions);
+  if (!titles) {
+    titles = sessions.map((session) => titleOf(session).toLowerCase());
+    lowerTitles.set(sessions, titles);
+  }
   const wanted = search.toLowerCase();
-  return sessions.filter((session) => titleOf(session).toLowerCase().includes(wanted));
+  return sessions.filter((_, index) => titles[index].includes(wanted));
 }
 
 export function sessionTitle(session: SessionSummary): string {
