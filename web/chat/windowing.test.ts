@@ -65,9 +65,10 @@ describe("rendered range and spacers", () => {
     ["a range in the middle", 3, 5, undefined, [{ gap: 300 }, { index: 3 }, { index: 4 }, { gap: 500 }]],
     ["the start", 0, 2, undefined, [{ index: 0 }, { index: 1 }, { gap: 800 }]],
     ["the end", 8, 10, undefined, [{ gap: 800 }, { index: 8 }, { index: 9 }]],
-    ["the focused entry above", 5, 6, 1, [{ gap: 100 }, { index: 1 }, { gap: 300 }, { index: 5 }, { gap: 400 }]],
-    ["the focused entry below", 0, 1, 9, [{ index: 0 }, { gap: 800 }, { index: 9 }]],
-    ["the focused entry inside", 2, 4, 3, [{ gap: 200 }, { index: 2 }, { index: 3 }, { gap: 600 }]],
+    ["the focused entry above, with its neighbours", 6, 7, 2, [{ gap: 100 }, { index: 1 }, { index: 2 }, { index: 3 }, { gap: 200 }, { index: 6 }, { gap: 300 }]],
+    ["the focused entry below", 0, 1, 9, [{ index: 0 }, { gap: 700 }, { index: 8 }, { index: 9 }]],
+    ["the focused entry next to the range", 2, 4, 4, [{ gap: 200 }, { index: 2 }, { index: 3 }, { index: 4 }, { index: 5 }, { gap: 400 }]],
+    ["the focused entry inside", 2, 5, 3, [{ gap: 200 }, { index: 2 }, { index: 3 }, { index: 4 }, { gap: 500 }]],
     ["a focused entry that is gone", 0, 1, 42, [{ index: 0 }, { gap: 900 }]],
   ])("spacers stand in for the rest: %s", (_, start, end, focused, pieces) => {
     const heights = model(10);

@@ -88,13 +88,20 @@ export class EntryHeights {
     return { start, end };
   }
 
-  /** Entries [start, end) and `also` (when outside it), with spacers for all the others. */
-  pieces(start: number, end: number, also?: number): Piece[] {
+  /**
+   * Entries [start, end) and, when `focused` is given, that entry with its two neighbours (so
+   * Tab and Shift+Tab find the next one in place), with spacers for all the others.
+   */
+  pieces(start: number, end: number, focused?: number): Piece[] {
+    const count = this.keys.length;
     const indices: number[] = [];
-    const extra = also !== undefined && also >= 0 && also < this.keys.length && (also < start || also >= end) ? also : undefined;
-    if (extra !== undefined && extra < start) indices.push(extra);
+    const near =
+      focused !== undefined && focused >= 0 && focused < count
+        ? [focused - 1, focused, focused + 1].filter((index) => index >= 0 && index < count && (index < start || index >= end))
+        : [];
+    for (const index of near) if (index < start) indices.push(index);
     for (let i = start; i < end; i++) indices.push(i);
-    if (extra !== undefined && extra >= end) indices.push(extra);
+    for (const index of near) if (index >= end) indices.push(index);
     const pieces: Piece[] = [];
     let at = 0;
     for (const index of indices) {
