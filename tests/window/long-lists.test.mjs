@@ -149,19 +149,24 @@ test("a transcript of thousands of messages: both ends reachable with the keyboa
   );
   assert.ok((await rendered()) < MOST_RENDERED);
   await app.screenshot("long-transcript-top");
-  // A few steps down from the top: what the reader sees stays put while entries are measured.
+  // Scrolled down from the top: the entry at the top of the view stays where it is while the
+  // entries around it are laid out and measured.
   const steady = await app.value(async () => {
     const transcript = document.querySelector(".transcript");
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+    const atTop = () => {
+      const top = transcript.getBoundingClientRect().top;
+      const entry = [...document.querySelectorAll(".message-column > [data-index]")].find((element) => element.getBoundingClientRect().bottom > top);
+      return entry && `${entry.dataset.index}@${Math.round(entry.getBoundingClientRect().top - top)}`;
+    };
     transcript.scrollTop = 3000;
     await frame();
     await frame();
-    const seen = document.elementFromPoint(transcript.getBoundingClientRect().left + 200, transcript.getBoundingClientRect().top + 100)?.closest("[data-index]")?.dataset.index;
+    const seen = atTop();
     for (let n = 0; n < 5; n++) await frame();
-    const later = document.elementFromPoint(transcript.getBoundingClientRect().left + 200, transcript.getBoundingClientRect().top + 100)?.closest("[data-index]")?.dataset.index;
-    return { seen: seen !== undefined, same: seen === later };
+    return { seen: seen !== undefined, later: atTop() === seen };
   });
-  assert.deepEqual(steady, { seen: true, same: true });
+  assert.deepEqual(steady, { seen: true, later: true });
   await app.driver.actions().sendKeys(Key.END).perform();
   await app.waitFor(
     (_host, last) => {

@@ -3,7 +3,7 @@
 // that message changes, so a streamed chunk re-renders one entry, not the whole conversation;
 // and the transcript renders at most once per animation frame, however many updates arrived.
 
-import { memo, useLayoutEffect, useMemo, useRef, type ReactElement } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, type KeyboardEvent, type ReactElement } from "react";
 import { answerPermission, type ChatMessage, type PendingApproval } from "../state";
 import { BrandSymbol, Icon } from "./icons";
 import { MarkdownView } from "./MarkdownView";
@@ -183,13 +183,26 @@ export function Transcript({ chooseProject, suggest }: TranscriptProps) {
   }, []);
   const pieces = useWindowedList({ scroller, list: column, keys, estimate, atEnd: () => stickToBottom.current });
 
+  // Home and End go to the very ends at once: the browser's own scroll would aim at an end
+  // computed from estimated heights, which moves as the entries there are measured.
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    if (event.key !== "Home" && event.key !== "End") return;
+    const element = scroller.current!;
+    event.preventDefault();
+    stickToBottom.current = event.key === "End";
+    element.scrollTop = event.key === "End" ? element.scrollHeight : 0;
+  };
+
   useLayoutEffect(() => {
     const element = scroller.current;
     if (stickToBottom.current && element) element.scrollTop = element.scrollHeight;
   }, [messages, approvals, busy]);
 
   return (
-    <div className="transcript" ref={scroller}>
+    // Focusable, so the keys that scroll (arrows, Page Up/Down, Home, End) keep reaching it
+    // after a click inside, also when the clicked entry has since left the rendered window.
+    <div className="transcript" ref={scroller} tabIndex={0} aria-label="Transcript" onKeyDown={onKeyDown}>
       {current.length === 0 && (
         <Welcome
           workspace={Boolean(preferences.cwd)}

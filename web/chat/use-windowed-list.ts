@@ -30,6 +30,8 @@ interface Anchor {
   index: number;
   /** Its top relative to the container's visible top. */
   offset: number;
+  /** The view was at the very top. */
+  atTop: boolean;
 }
 
 /** Where the view of `container` lies, measured from the top of the list inside it. */
@@ -45,7 +47,7 @@ function firstVisible(container: HTMLElement, element: HTMLElement): Anchor | nu
     const index = (child as HTMLElement).dataset.index;
     if (index === undefined) continue;
     const box = child.getBoundingClientRect();
-    if (box.bottom > visibleTop) return { index: Number(index), offset: box.top - visibleTop };
+    if (box.bottom > visibleTop) return { index: Number(index), offset: box.top - visibleTop, atTop: container.scrollTop <= 0 };
   }
   return null;
 }
@@ -101,6 +103,8 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd }: Windo
         return;
       }
       const held = anchor.current;
+      // A reader at the very top stays there: whatever comes in above is what they went for.
+      if (held?.atTop) return;
       const entry = held && entryAt(held.index);
       if (!held || !entry) return;
       const shift = entry.getBoundingClientRect().top - container.getBoundingClientRect().top - held.offset;
