@@ -141,7 +141,8 @@ const ApprovalCard = memo(function ApprovalCard({ approval }: { approval: Pendin
   );
 });
 
-export function Transcript({ chooseProject, suggest }: TranscriptProps) {
+// Memoised: the chat frame renders again for every key typed into the conversation search.
+export const Transcript = memo(function Transcript({ chooseProject, suggest }: TranscriptProps) {
   const { status, busy, changing, sessionId, preferences, messages: current, approvals } = useFrameState();
   // While a conversation opens, its replay arrives as thousands of updates over many frames:
   // the transcript keeps what it showed and renders the conversation once it is complete,
@@ -234,4 +235,4 @@ export function Transcript({ chooseProject, suggest }: TranscriptProps) {
       </div>
     </div>
   );
-}
+});

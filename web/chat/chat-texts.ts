@@ -41,9 +41,14 @@ export function sessionTitle(session: SessionSummary): string {
   return titleOf(session) || UNTITLED_TEXT;
 }
 
+// One formatter for every date: making one per call (as toLocaleDateString does) costs more
+// than the rest of a conversation list's render.
+let sharedDateFormat: Intl.DateTimeFormat | undefined;
+const dateFormat = () => (sharedDateFormat ??= new Intl.DateTimeFormat());
+
 /** The date alone, in the user's locale; empty when absent or not a date. */
 export function sessionDate(updatedAt: unknown): string {
   if (typeof updatedAt !== "string" && typeof updatedAt !== "number") return "";
   const date = new Date(updatedAt);
-  return Number.isNaN(date.getTime()) ? "" : date.toLocaleDateString();
+  return Number.isNaN(date.getTime()) ? "" : dateFormat().format(date);
 }
