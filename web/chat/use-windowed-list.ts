@@ -30,8 +30,8 @@ interface Anchor {
   index: number;
   /** Its top relative to the container's visible top. */
   offset: number;
-  /** The view was at the very top. */
-  atTop: boolean;
+  /** Where the view was then: once it scrolled, the reader's scroll holds, not the anchor. */
+  scrollTop: number;
 }
 
 /** Where the view of `container` lies, measured from the top of the list inside it. */
@@ -47,7 +47,7 @@ function firstVisible(container: HTMLElement, element: HTMLElement): Anchor | nu
     const index = (child as HTMLElement).dataset.index;
     if (index === undefined) continue;
     const box = child.getBoundingClientRect();
-    if (box.bottom > visibleTop) return { index: Number(index), offset: box.top - visibleTop, atTop: container.scrollTop <= 0 };
+    if (box.bottom > visibleTop) return { index: Number(index), offset: box.top - visibleTop, scrollTop: container.scrollTop };
   }
   return null;
 }
@@ -104,9 +104,10 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd }: Windo
       }
       const held = anchor.current;
       // A reader at the very top stays there: whatever comes in above is what they went for.
-      if (held?.atTop) return;
-      const entry = held && entryAt(held.index);
-      if (!held || !entry) return;
+      // A view scrolled since the anchor was taken shows what the scroll chose.
+      if (!held || held.scrollTop <= 0 || Math.abs(container.scrollTop - held.scrollTop) >= 1) return;
+      const entry = entryAt(held.index);
+      if (!entry) return;
       const shift = entry.getBoundingClientRect().top - container.getBoundingClientRect().top - held.offset;
       if (Math.abs(shift) >= 0.5) container.scrollTop += shift;
     };
