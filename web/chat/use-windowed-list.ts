@@ -83,18 +83,16 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd }: Windo
 
     const entryAt = (index: number) => element.querySelector<HTMLElement>(`:scope > [data-index="${index}"]`);
     const measure = () => {
-      let changed = false;
       // A hidden view (another page shows) lays nothing out: its zero heights are not measurements.
-      if (container.clientHeight === 0) return false;
+      if (container.clientHeight === 0) return;
       for (const child of element.children) {
         const index = (child as HTMLElement).dataset.index;
         if (index === undefined) continue;
         const box = child.getBoundingClientRect();
         const next = child.nextElementSibling;
         const height = next ? next.getBoundingClientRect().top - box.top : box.height;
-        if (height > 0 && model.measureAt(Number(index), height)) changed = true;
+        if (height > 0) model.measureAt(Number(index), height);
       }
-      return changed;
     };
     // Puts the view back where the reader had it, or at the end.
     const keepPlace = () => {
@@ -112,15 +110,16 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd }: Windo
       if (Math.abs(shift) >= 0.5) container.scrollTop += shift;
     };
     // After every render and every change of size: measure, keep the place, and render again
-    // when the entries near the view are no longer the ones rendered.
+    // when the entries near the view are no longer the ones rendered. (Spacers stand only for
+    // entries not rendered, so a measurement alone never changes them.)
     const settle = () => {
-      const changed = measure();
+      measure();
       keepPlace();
       view.current = viewOf(container, element, view.current.height);
       anchor.current = firstVisible(container, element);
       const next = wanted();
       const moved = next.start !== rendered.current.start || next.end !== rendered.current.end;
-      if ((changed || moved) && passes.current < MOST_PASSES) {
+      if (moved && passes.current < MOST_PASSES) {
         passes.current++;
         rerender();
       } else {
