@@ -147,21 +147,20 @@ test("a long conversation opens whole, and the list stays usable", async () => {
   });
   assert.deepEqual(shown, { atEnd: true, listEnabled: true });
   await app.screenshot("chat-long-conversation");
-  // Scrolling up brings in the earlier messages until the conversation is there whole.
-  const whole = await app.value(async () => {
+  // Scrolled to its top, the first message is there; only what is near the view is rendered.
+  const top = await app.value(async () => {
     const transcript = document.querySelector(".transcript");
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-    for (let step = 0; step < 1000 && document.querySelector(".message-column > .earlier"); step++) {
+    for (let step = 0; step < 100 && !(transcript.scrollTop === 0 && document.querySelector(".message-column > [data-index='0']")); step++) {
       transcript.scrollTop = 0;
       await frame();
     }
     return {
-      messages: document.querySelectorAll(".message-column > .message").length,
       first: document.querySelector(".message.user .markdown").textContent.trim(),
-      last: [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent,
+      bounded: document.querySelectorAll(".message-column > [data-index]").length < 300,
     };
   });
-  assert.deepEqual(whole, { messages: LONG, first: "Question 0 about the subnet?", last: `Answer ${LONG - 1}` });
+  assert.deepEqual(top, { first: "Question 0 about the subnet?", bounded: true });
 
   // The list still switches conversations.
   await app.driver.findElement(By.xpath('//button[contains(@class, "history-item")][starts-with(normalize-space(.), "Past conversation 1")]')).click();

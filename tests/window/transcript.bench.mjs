@@ -9,6 +9,12 @@
 //     change to the frame that shows the end (the first render of the opened conversation);
 //   stream_2MiB_reply (and _unbroken): a 2 MiB reply streamed in 64 KiB chunks, from the send
 //     to the first frame after the turn ended, and the longest main-thread task meanwhile;
+//   transcript_scroll_top_5000: from the end of the opened 5,000-message conversation to its
+//     first message, scrolling up one view height per frame, and the longest task meanwhile;
+//   conversation_list_10000: 10,000 conversations brought in with "Load more" (pages of 100):
+//     the web process's growth in resident memory against the empty chat, the longest task,
+//     and the slowest of a few keys typed into the search: from the key to the next frame, and
+//     the search's own script (the filter and the list's render) within it;
 //   stream_5000_chunks: 5,000 small chunks fed to the session core as the relay delivers them
 //     (ten per task), against rendering the final reply once; its delivery is the session
 //     core's own time for those updates, and without_delivery the rest (the transcript's
@@ -209,6 +215,93 @@ async function hostileReply(app, text) {
   }, text);
 }
 
+async function scrollToTop(app) {
+  return app.value(async () => {
+    const tools = window.__benchTools;
+    const transcript = document.querySelector(".transcript");
+    const first = () => transcript.scrollTop === 0 && document.querySelector(".message-column > [data-index='0']") !== null;
+    const probe = tools.probe();
+    const start = performance.now();
+    let steps = 0;
+    while (!first()) {
+      transcript.scrollTop = Math.max(0, transcript.scrollTop - transcript.clientHeight);
+      steps++;
+      await tools.frame();
+    }
+    const end = performance.now();
+    return { time: end - start, longest: probe.stop(), steps, rendered: document.querySelectorAll(".message-column > [data-index]").length };
+  });
+}
+
+/** Resident memory of the client's web process, in MiB. */
+function webProcessMiB(app) {
+  const pid = app.pids().find((candidate) => {
+    try {
+      return fs.readFileSync(`/proc/${candidate}/comm`, "utf8").trim().startsWith("WebKitWebProces");
+    } catch {
+      return false;
+    }
+  });
+  if (pid === undefined) throw new Error("no web process found");
+  const status = fs.readFileSync(`/proc/${pid}/status`, "utf8");
+  return Number(/VmRSS:\s+(\d+) kB/.exec(status)[1]) / 1024;
+}
+
+async function loadEveryConversation(app) {
+  return app.value(async () => {
+    const tools = window.__benchTools;
+    const { appStore } = window.__corvaneBench;
+    const more = () => [...document.querySelectorAll(".history .quiet")].find((button) => button.textContent === "Load more conversations");
+    const probe = tools.probe();
+    const start = performance.now();
+    for (let button = more(); button; button = more()) {
+      const count = appStore.get().sessions.length;
+      if (!button.disabled) button.click();
+      await tools.untilFrame(() => appStore.get().sessions.length !== count || more() === undefined);
+    }
+    const end = performance.now();
+    return { time: end - start, longest: probe.stop(), sessions: appStore.get().sessions.length, rendered: document.querySelectorAll(".history-item").length };
+  });
+}
+
+async function typeSearch(app, texts) {
+  return app.value(async (_host, texts) => {
+    const tools = window.__benchTools;
+    const box = document.querySelector(".history-search");
+    let slowest = 0;
+    let script = 0;
+    for (const text of texts) {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(box, text);
+      const start = performance.now();
+      box.dispatchEvent(new Event("input", { bubbles: true }));
+      // The render runs at the end of the event: then the search's own cost is known.
+      await Promise.resolve();
+      script = Math.max(script, performance.now() - start);
+      const took = (await tools.frame()) - start;
+      slowest = Math.max(slowest, took);
+    }
+    return { slowest, script };
+  }, texts);
+}
+
+async function conversationList(desktop, profile, figures) {
+  const app = await launchChat(desktop, profile, { FAKE_ENGINE_SESSION_COUNT: "10000", FAKE_ENGINE_PAGE_SIZE: "100" });
+  // Settled first: what the empty chat holds is the base.
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const before = webProcessMiB(app);
+  const loaded = await loadEveryConversation(app);
+  if (loaded.sessions < 10000) throw new Error(`expected 10000 conversations, got ${loaded.sessions}`);
+  const search = await typeSearch(app, ["c", "co", "con", "conversation 9", "conversation 99", "conversation 999", "conversation 9999", ""]);
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const after = webProcessMiB(app);
+  figures.push(`conversation_list_10000: ${ms(loaded.time)} (${loaded.rendered} rendered)`);
+  figures.push(`conversation_list_10000 memory: ${(after - before).toFixed(1)} MiB`);
+  figures.push(`conversation_list_10000 longest_task: ${ms(loaded.longest)}`);
+  figures.push(`conversation_list_10000 search_key: ${ms(search.slowest)}`);
+  figures.push(`conversation_list_10000 search_key script: ${ms(search.script)}`);
+  await app.quit();
+}
+
 async function unbrokenReply(desktop, profile, figures) {
   const unbroken = await launchChat(desktop, profile, { FAKE_ENGINE_REPLY_SHAPE: "unbroken" });
   const reply = await streamHugeReply(unbroken, "unbroken");
@@ -253,8 +346,11 @@ async function main() {
 
     // Printed as measured, so a slow later figure does not hide the earlier ones.
     const figures = { push: (line) => console.log(line) };
-    for (const count of [500, 5000]) {
-      if (count === 5000) await unbrokenReply(desktop, profile, figures);
+    // --only=lists or --only=scroll runs that figure alone.
+    const only = process.argv.find((argument) => argument.startsWith("--only="))?.slice("--only=".length);
+    if (only === "lists") return await conversationList(desktop, profile, figures);
+    for (const count of only === "scroll" ? [5000] : [500, 5000]) {
+      if (count === 5000 && only === undefined) await unbrokenReply(desktop, profile, figures);
       const engineLog = path.join(profile.home, `engine-${count}.log`);
       const app = await launchChat(desktop, profile, {
         FAKE_ENGINE_SCENARIO: "long-history",
@@ -271,6 +367,12 @@ async function main() {
       figures.push(`transcript_open_${count} render_once: ${ms(open.once)}`);
       figures.push(`transcript_open_${count} ratio: ${(open.open / open.once).toFixed(2)}x`);
       figures.push(`transcript_open_${count} longest_task: ${ms(open.longest)}`);
+
+      if (count === 5000) {
+        const top = await scrollToTop(app);
+        figures.push(`transcript_scroll_top_5000: ${ms(top.time)} (${top.steps} steps, ${top.rendered} rendered)`);
+        figures.push(`transcript_scroll_top_5000 longest_task: ${ms(top.longest)}`);
+      }
 
       if (count === 500) {
         const reply = await streamHugeReply(app, "code");
@@ -294,7 +396,7 @@ async function main() {
       }
       await app.quit();
     }
-
+    if (only === undefined) await conversationList(desktop, profile, figures);
 
   } finally {
     await desktop.stop();

@@ -1,11 +1,19 @@
 // The conversation column: new chat, project folder, and the searchable conversation list.
+// The list renders only the conversations near its view, so thousands of them cost what a
+// screenful costs; each title keeps to one line, the whole text in its tooltip.
 
+import { useMemo, useRef } from "react";
 import { CANNOT_REOPEN_ENTRY_TEXT, listSessions, newChat, openSession } from "../state";
 import { showFailure } from "./banner";
 import { matchingSessions, NO_PROJECT_TEXT, sessionDate, sessionTitle, workspaceName } from "./chat-texts";
 import { Icon } from "./icons";
 import { chooseProject } from "./project-chooser";
 import { useAppFields } from "./use-app-fields";
+import { gapProps, useWindowedList } from "./use-windowed-list";
+
+// The height of one listed conversation until one is laid out (title and date, one line each).
+const ITEM_ESTIMATE_PX = 66;
+const estimateItem = () => ITEM_ESTIMATE_PX;
 
 export interface ConversationSidebarProps {
   search: string;
@@ -25,6 +33,11 @@ export function ConversationSidebar({ search, setSearch, closeDrawer, locked, ca
   );
   const workspace = preferences.cwd || "";
   const listLocked = locked || status !== "ready";
+  const shown = matchingSessions(sessions, search);
+  const keys = useMemo(() => shown.map((session) => session.sessionId), [shown]);
+  const scroller = useRef<HTMLElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  const pieces = useWindowedList({ scroller, list, keys, estimate: estimateItem });
 
   return (
     <aside className="sidebar conversation-sidebar">
@@ -71,23 +84,32 @@ export function ConversationSidebar({ search, setSearch, closeDrawer, locked, ca
         value={search}
         onChange={(event) => setSearch(event.target.value)}
       />
-      <nav className="history" aria-label="Conversations">
-        {matchingSessions(sessions, search).map((session) => (
-          <button
-            key={session.sessionId}
-            type="button"
-            className={session.sessionId === sessionId ? "history-item selected" : "history-item"}
-            disabled={listLocked || session.cannotReopen === true}
-            onClick={() => {
-              closeDrawer();
-              void openSession(session.sessionId);
-            }}
-          >
-            {sessionTitle(session)}
-            <small>{sessionDate(session.updatedAt)}</small>
-            {session.cannotReopen === true && <small>{CANNOT_REOPEN_ENTRY_TEXT}</small>}
-          </button>
-        ))}
+      <nav className="history" aria-label="Conversations" ref={scroller}>
+        <div className="history-entries" ref={list}>
+          {pieces.map((piece, position) => {
+            if (piece.index === undefined) return <div key={`gap-${position}`} {...gapProps(piece.gap ?? 0)} />;
+            const session = shown[piece.index];
+            const title = sessionTitle(session);
+            return (
+              <button
+                key={session.sessionId}
+                type="button"
+                data-index={piece.index}
+                className={session.sessionId === sessionId ? "history-item selected" : "history-item"}
+                title={title}
+                disabled={listLocked || session.cannotReopen === true}
+                onClick={() => {
+                  closeDrawer();
+                  void openSession(session.sessionId);
+                }}
+              >
+                <span className="history-title">{title}</span>
+                <small>{sessionDate(session.updatedAt)}</small>
+                {session.cannotReopen === true && <small>{CANNOT_REOPEN_ENTRY_TEXT}</small>}
+              </button>
+            );
+          })}
+        </div>
         {sessions.length === 0 && <p className="empty-history">Your conversations will appear here.</p>}
         {cursor !== undefined && (
           <button type="button" className="quiet" disabled={locked} onClick={() => listSessions(true).catch(showFailure)}>

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerPermission, applySessionUpdate, patchState, type ChatMessage, type PendingApproval } from "../state";
 import { resetStandIn, settleConversions } from "./testing/conversion-worker";
 import { nextFrame, READY, resetStores } from "./testing/stores";
-import { TAIL_ENTRIES, Transcript } from "./Transcript";
+import { Transcript } from "./Transcript";
 
 vi.mock("../state", async (real) => ({ ...(await real<typeof import("../state")>()), answerPermission: vi.fn() }));
 
@@ -236,30 +236,19 @@ describe("a long conversation", () => {
     Array.from({ length: count }, (_, n) => ({ id: String(n), role: n % 2 ? "assistant" : "user", text: `Message ${n}` }) as ChatMessage);
   const rendered = () => [...document.querySelectorAll(".message .markdown")].map((element) => element.textContent?.trim());
 
-  it("is rendered from its end; earlier entries come in on request until it is whole", async () => {
-    const count = TAIL_ENTRIES * 2 + 7;
-    patchState({ messages: conversation(count) });
+  it("renders its end and a bounded number of entries, with spacers for the rest", async () => {
+    patchState({ messages: conversation(5000) });
     show();
     await nextFrame();
-    expect(rendered()).toEqual(conversation(count).slice(-TAIL_ENTRIES).map((message) => message.text));
-    for (const shown of [TAIL_ENTRIES * 2, count]) {
-      await act(async () => fireEvent.click(screen.getByRole("button", { name: "Show earlier messages" })));
-      expect(rendered()).toHaveLength(shown);
-    }
-    expect(rendered()[0]).toBe("Message 0");
-    expect(screen.queryByRole("button", { name: "Show earlier messages" })).toBeNull();
-  });
-
-  it("keeps what was brought in while messages arrive, and starts from the end again for another conversation", async () => {
-    patchState({ messages: conversation(TAIL_ENTRIES + 5) });
-    show();
-    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Show earlier messages" })));
-    patchState({ messages: conversation(TAIL_ENTRIES + 8) });
+    const shown = rendered();
+    expect(shown.at(-1)).toBe("Message 4999");
+    expect(shown.length).toBeGreaterThan(0);
+    expect(shown.length).toBeLessThan(300);
+    expect(document.querySelectorAll(".message-column > .window-gap").length).toBe(1);
+    // Another conversation starts at its end too.
+    patchState({ sessionId: "other", messages: conversation(7000) });
     await nextFrame();
-    expect(rendered()).toHaveLength(TAIL_ENTRIES + 8);
-    patchState({ sessionId: "other", messages: conversation(TAIL_ENTRIES + 8) });
-    await nextFrame();
-    expect(rendered()).toHaveLength(TAIL_ENTRIES);
+    expect(rendered().at(-1)).toBe("Message 6999");
   });
 
   it("while it opens keeps the transcript it showed, and shows the conversation once it is complete", async () => {

@@ -3,12 +3,13 @@
 // that message changes, so a streamed chunk re-renders one entry, not the whole conversation;
 // and the transcript renders at most once per animation frame, however many updates arrived.
 
-import { useEffect, useLayoutEffect, useReducer, useRef, type ReactElement } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, type KeyboardEvent, type ReactElement } from "react";
 import type { ChatMessage } from "../state";
 import { ApprovalCard } from "./ApprovalCard";
 import { BrandSymbol, Icon } from "./icons";
 import { MessageEntry } from "./MessageEntry";
 import { useFrameState } from "./use-frame-state";
+import { gapProps, useWindowedList } from "./use-windowed-list";
 
 export const SUGGESTIONS = [
   "Explain the Bittensor subnet landscape",
@@ -19,12 +20,17 @@ export const SUGGESTIONS = [
 // Closer to the end than this and the view follows new content.
 const FOLLOW_DISTANCE_PX = 80;
 
-// A long conversation is rendered from its end: this many entries at first, and this many
-// more each time the view comes this close to the top of what is rendered. Opening one costs
-// the render of its end, however long it is, and no Markdown is converted for entries that
-// were never brought in.
-export const TAIL_ENTRIES = 60;
-const EARLIER_DISTANCE_PX = 600;
+// Heights assumed for entries not laid out yet: a closed activity line, or a message by its length.
+const ACTIVITY_ESTIMATE_PX = 48;
+const MESSAGE_BASE_PX = 90;
+const MESSAGE_PX_PER_CHARACTER = 0.3;
+const MESSAGE_ESTIMATE_LIMIT_PX = 4000;
+
+function estimatedHeight(message: ChatMessage | undefined): number {
+  if (!message) return MESSAGE_BASE_PX;
+  if (message.role === "thought" || message.role === "tool") return ACTIVITY_ESTIMATE_PX;
+  return Math.min(MESSAGE_ESTIMATE_LIMIT_PX, MESSAGE_BASE_PX + message.text.length * MESSAGE_PX_PER_CHARACTER);
+}
 
 export interface TranscriptProps {
   chooseProject: () => void;
@@ -60,7 +66,8 @@ function Welcome({ workspace, enabled, chooseProject, suggest }: TranscriptProps
   );
 }
 
-export function Transcript({ chooseProject, suggest }: TranscriptProps) {
+// Memoised: the chat frame renders again for every key typed into the conversation search.
+export const Transcript = memo(function Transcript({ chooseProject, suggest }: TranscriptProps) {
   const { status, busy, changing, sessionId, preferences, messages: current, approvals } = useFrameState();
   // While a conversation opens, its replay arrives as thousands of updates over many frames:
   // the transcript keeps what it showed and renders the conversation once it is complete,
@@ -71,74 +78,57 @@ export function Transcript({ chooseProject, suggest }: TranscriptProps) {
   const messages = settled.current.messages;
   const scroller = useRef<HTMLDivElement>(null);
   const column = useRef<HTMLDivElement>(null);
-  // One element per message object: an unchanged message hands React the very element it had,
-  // which it skips without even comparing properties, so a chunk costs one entry's render.
-  const entries = useRef(new WeakMap<ChatMessage, ReactElement>());
+  // One element per message object and place: an unchanged message hands React the very
+  // element it had, which it skips without even comparing properties, so a chunk costs one
+  // entry's render.
+  const entries = useRef(new WeakMap<ChatMessage, { index: number; element: ReactElement }>());
   // Outside the rendered state, so scrolling never causes a render.
   const stickToBottom = useRef(true);
-  // The first rendered entry. At the end it moves with the conversation; scrolled away it
-  // stays, so nothing above what is read shifts while messages arrive.
-  const shown = useRef({ sessionId, from: 0 });
-  const heightBeforeEarlier = useRef<number | null>(null);
   const lastSeen = useRef<ChatMessage | undefined>(undefined);
-  const [, rerender] = useReducer((count: number) => count + 1, 0);
+  const keys = useMemo(() => messages.map((message) => message.id), [messages]);
+  const estimate = (index: number) => estimatedHeight(messages[index]);
 
-  if (stickToBottom.current || shown.current.sessionId !== sessionId) {
-    shown.current = { sessionId, from: Math.max(0, messages.length - TAIL_ENTRIES) };
+  // A conversation opened, or a message of the user's own just sent or replayed: to the end.
+  const shownSession = useRef(sessionId);
+  if (shownSession.current !== sessionId) {
+    shownSession.current = sessionId;
+    stickToBottom.current = true;
   }
-  const from = Math.min(shown.current.from, messages.length);
+  const last = messages.at(-1);
+  if (last !== lastSeen.current && last?.role === "user") stickToBottom.current = true;
+  lastSeen.current = last;
 
-  const showEarlier = () => {
-    if (shown.current.from === 0 || heightBeforeEarlier.current !== null) return;
-    heightBeforeEarlier.current = scroller.current?.scrollHeight ?? 0;
-    stickToBottom.current = false;
-    shown.current.from = Math.max(0, shown.current.from - TAIL_ENTRIES);
-    rerender();
+  // Before the list's own listener, which reads the flag.
+  useLayoutEffect(() => {
+    const element = scroller.current!;
+    const onScroll = () => {
+      stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < FOLLOW_DISTANCE_PX;
+    };
+    element.addEventListener("scroll", onScroll, { passive: true });
+    return () => element.removeEventListener("scroll", onScroll);
+  }, []);
+  const pieces = useWindowedList({ scroller, list: column, keys, estimate, atEnd: () => stickToBottom.current });
+
+  // Home and End go to the very ends at once: the browser's own scroll would aim at an end
+  // computed from estimated heights, which moves as the entries there are measured.
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    if (event.key !== "Home" && event.key !== "End") return;
+    const element = scroller.current!;
+    event.preventDefault();
+    stickToBottom.current = event.key === "End";
+    element.scrollTop = event.key === "End" ? element.scrollHeight : 0;
   };
 
   useLayoutEffect(() => {
-    stickToBottom.current = true;
-  }, [sessionId]);
-
-  useLayoutEffect(() => {
-    const element = scroller.current;
-    // Entries brought in above: the view keeps showing what it showed.
-    if (element && heightBeforeEarlier.current !== null) {
-      element.scrollTop += element.scrollHeight - heightBeforeEarlier.current;
-      heightBeforeEarlier.current = null;
-    }
-  }, [from]);
-
-  useLayoutEffect(() => {
-    // A message of the user's own, just sent or replayed, brings the view back to the end.
-    const last = messages.at(-1);
-    if (last !== lastSeen.current && last?.role === "user") stickToBottom.current = true;
-    lastSeen.current = last;
     const element = scroller.current;
     if (stickToBottom.current && element) element.scrollTop = element.scrollHeight;
-  }, [messages, approvals, from]);
-
-  // A window resize, an entry laid out for the first time or a font arriving changes the
-  // heights without a render: the view still keeps to the end when it was there.
-  useEffect(() => {
-    const element = scroller.current;
-    if (!element || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => {
-      if (stickToBottom.current) element.scrollTop = element.scrollHeight;
-    });
-    observer.observe(element);
-    if (column.current) observer.observe(column.current);
-    return () => observer.disconnect();
-  }, []);
-
-  const onScroll = () => {
-    const element = scroller.current!;
-    stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < FOLLOW_DISTANCE_PX;
-    if (element.scrollTop < EARLIER_DISTANCE_PX && shown.current.from > 0) showEarlier();
-  };
+  }, [messages, approvals, busy]);
 
   return (
-    <div className="transcript" ref={scroller} onScroll={onScroll}>
+    // Focusable, so the keys that scroll (arrows, Page Up/Down, Home, End) keep reaching it
+    // after a click inside, also when the clicked entry has since left the rendered window.
+    <div className="transcript" ref={scroller} tabIndex={0} aria-label="Transcript" onKeyDown={onKeyDown}>
       {current.length === 0 && (
         <Welcome
           workspace={Boolean(preferences.cwd)}
@@ -148,18 +138,22 @@ export function Transcript({ chooseProject, suggest }: TranscriptProps) {
         />
       )}
       <div className="message-column" ref={column}>
-        {from > 0 && (
-          <button type="button" className="quiet earlier" onClick={showEarlier}>
-            Show earlier messages
-          </button>
-        )}
-        {messages.slice(from).map((message) => {
+        {pieces.map((piece, position) => {
+          if (piece.index === undefined) return <div key={`gap-${position}`} {...gapProps(piece.gap ?? 0)} />;
+          const message = messages[piece.index];
           let entry = entries.current.get(message);
-          if (!entry) {
-            entry = <MessageEntry key={message.id} message={message} />;
+          if (!entry || entry.index !== piece.index) {
+            entry = {
+              index: piece.index,
+              element: (
+                <div key={message.id} className="transcript-entry" data-index={piece.index}>
+                  <MessageEntry message={message} />
+                </div>
+              ),
+            };
             entries.current.set(message, entry);
           }
-          return entry;
+          return entry.element;
         })}
         {busy && (
           <div className="working" role="status">
@@ -173,4 +167,4 @@ export function Transcript({ chooseProject, suggest }: TranscriptProps) {
       </div>
     </div>
   );
-}
+});

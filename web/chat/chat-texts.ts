@@ -31,19 +31,34 @@ function titleOf(session: SessionSummary): string {
   return typeof session.title === "string" ? session.title : "";
 }
 
+// The lower-cased titles of a conversation list, made once per list: a key typed into the
+// search then costs one pass of comparisons, however long the list.
+const lowerTitles = new WeakMap<readonly SessionSummary[], string[]>();
+
 /** Conversations whose title holds the search text, ignoring case; untitled ones only for an empty search. */
-export function matchingSessions(sessions: readonly SessionSummary[], search: string): SessionSummary[] {
+export function matchingSessions(sessions: readonly SessionSummary[], search: string): readonly SessionSummary[] {
+  if (search === "") return sessions;
+  let titles = lowerTitles.get(sessions);
+  if (!titles) {
+    titles = sessions.map((session) => titleOf(session).toLowerCase());
+    lowerTitles.set(sessions, titles);
+  }
   const wanted = search.toLowerCase();
-  return sessions.filter((session) => titleOf(session).toLowerCase().includes(wanted));
+  return sessions.filter((_, index) => titles[index].includes(wanted));
 }
 
 export function sessionTitle(session: SessionSummary): string {
   return visibleControls(titleOf(session)) || UNTITLED_TEXT;
 }
 
+// One formatter for every date: making one per call (as toLocaleDateString does) costs more
+// than the rest of a conversation list's render.
+let sharedDateFormat: Intl.DateTimeFormat | undefined;
+const dateFormat = () => (sharedDateFormat ??= new Intl.DateTimeFormat());
+
 /** The date alone, in the user's locale; empty when absent or not a date. */
 export function sessionDate(updatedAt: unknown): string {
   if (typeof updatedAt !== "string" && typeof updatedAt !== "number") return "";
   const date = new Date(updatedAt);
-  return Number.isNaN(date.getTime()) ? "" : date.toLocaleDateString();
+  return Number.isNaN(date.getTime()) ? "" : dateFormat().format(date);
 }
