@@ -81,10 +81,10 @@ for (const [name, text] of HOSTILE_MARKDOWN) {
   test(`a reply of ${name} shows, converted or as plain text, and the window goes on`, async () => {
     // The echo begins with a line of its own, so the hostile text starts a block.
     await sendAndWait(`\n${text}`);
-    const shown = await app.value(() =>
-      [...document.querySelectorAll(".message")].map((message) => (message.querySelector(".plain-text") ? "plain" : "markdown")),
-    );
-    assert.equal(shown.length, 2);
+    // The reply ends the conversation, so it is in view; the long prompt above it may lie
+    // outside the rendered window.
+    const replies = await app.value(() => document.querySelectorAll(".message.assistant").length);
+    assert.equal(replies, 1);
     await expectAppIntact();
   });
 }

@@ -229,13 +229,13 @@ test("a long streamed reply keeps to the end and arrives whole; scrolled up, the
   const prompt = `${lines.join("\n\n")}\n\n@fake:many-chunks`;
   const counters = Array.from({ length: 1000 }, (_, index) => ` [${index + 1}]`).join("");
   await send(prompt);
-  await app.waitFor(() => window.__chatIdle() && document.querySelector(".message.assistant:last-of-type .markdown")?.textContent.includes("[1000]"), {
+  await app.waitFor(() => window.__chatIdle() && [...document.querySelectorAll(".message.assistant .markdown")].at(-1)?.textContent.includes("[1000]"), {
     what: "the long reply",
   });
   const streamed = await app.value(() => {
     const transcript = document.querySelector(".transcript");
     return {
-      text: document.querySelector(".message.assistant:last-of-type .markdown").textContent.replace(/\s+/g, " ").trim(),
+      text: [...document.querySelectorAll(".message.assistant .markdown")].at(-1).textContent.replace(/\s+/g, " ").trim(),
       atEnd: transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight < 80,
     };
   });
@@ -245,7 +245,7 @@ test("a long streamed reply keeps to the end and arrives whole; scrolled up, the
   // One chunk every 100 ms: the view is scrolled up while the reply streams in.
   const words = Array.from({ length: 40 }, (_, index) => `word${index + 1}`).join(" ");
   await send(`@fake:slow-chunks ${words}`);
-  await app.waitFor(() => /Echo: @fake:slow-chunks word1/.test(document.querySelector(".message.assistant:last-of-type .markdown")?.textContent ?? ""), {
+  await app.waitFor(() => /Echo: @fake:slow-chunks word1/.test([...document.querySelectorAll(".message.assistant .markdown")].at(-1)?.textContent ?? ""), {
     what: "the slow reply started",
   });
   const scrolledTo = await app.value(async () => {
@@ -257,7 +257,7 @@ test("a long streamed reply keeps to the end and arrives whole; scrolled up, the
   await app.waitFor(() => window.__chatIdle(), { what: "the slow reply" });
   const after = await app.value(() => ({
     top: document.querySelector(".transcript").scrollTop,
-    last: document.querySelector(".message.assistant:last-of-type .markdown").textContent.trim(),
+    last: [...document.querySelectorAll(".message.assistant .markdown")].at(-1).textContent.trim(),
   }));
   assert.deepEqual(after, { top: scrolledTo, last: `Echo: @fake:slow-chunks ${words}` });
   await app.screenshot("chat-scrolled-up-after-stream");

@@ -134,7 +134,7 @@ async function streamHugeReply(app, shape) {
     const start = performance.now();
     document.querySelector("button.send").click();
     await tools.untilFrame(() => document.querySelector(".working") !== null);
-    const end = await tools.untilFrame(() => tools.idle() && document.querySelector(".message.assistant:last-of-type .plain-text") !== null);
+    const end = await tools.untilFrame(() => tools.idle() && [...document.querySelectorAll(".message.assistant")].at(-1)?.querySelector(".plain-text") != null);
     const longest = probe.stop();
     const text = window.__corvaneBench.appStore.get().messages.at(-1).text;
     patchState({});
@@ -183,10 +183,10 @@ async function streamManyChunks(app, count) {
     });
     const end = await tools.untilFrame(() => shown() && tools.converted());
     const longest = probe.stop();
-    const streamedHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
+    const streamedHtml = [...document.querySelectorAll(".message.assistant .markdown")].at(-1).innerHTML;
     complete = false;
     const once = await tools.renderOnce(shown);
-    const onceHtml = document.querySelector(".message.assistant:last-of-type .markdown").innerHTML;
+    const onceHtml = [...document.querySelectorAll(".message.assistant .markdown")].at(-1).innerHTML;
     return { stream: end - start, delivery, once, longest, same: streamedHtml === onceHtml, characters: expected.length };
   }, count);
 }
