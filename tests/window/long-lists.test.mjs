@@ -137,7 +137,8 @@ test("a transcript of thousands of messages: both ends reachable with the keyboa
   assert.ok((await rendered()) < MOST_RENDERED);
 
   // Home and End, as a reader presses them in the transcript.
-  await (await app.driver.findElements(By.css(".message.user .markdown"))).at(-1).click();
+  // The last reply is in view at the end; the question above it may sit under the header.
+  await (await app.driver.findElements(By.css(".message.assistant .markdown"))).at(-1).click();
   await app.driver.actions().sendKeys(Key.HOME).perform();
   await app.waitFor(
     () => {
