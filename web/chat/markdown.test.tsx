@@ -5,7 +5,7 @@ import { appStore, invoke } from "../state";
 import { marked } from "marked";
 import { convertMarkdown, markdown, NESTING_LIMIT, nestsTooDeep } from "./markdown-convert";
 import { sanitizeHtml } from "./markdown-sanitize";
-import { MarkdownView } from "./MarkdownView";
+import { MarkdownView, PENDING_CLIP } from "./MarkdownView";
 import { CONVERSION_BUDGET_MS } from "./markdown-conversions";
 import { HANG, resetStandIn, settleConversions, standIn } from "./testing/conversion-worker";
 import { resetStores } from "./testing/stores";
@@ -128,7 +128,7 @@ describe("sanitising", () => {
     expect(element.querySelector("img")?.getAttribute("src")).toMatch(/^data:image\/png/);
   });
 
-  it("keeps single line breaks in the text for the pre-wrap paragraphs", () => {
+  it("keeps single line breaks in the text for the pre-line paragraphs", () => {
     expect(shown("one\ntwo").querySelector("p")?.textContent).toBe("one\ntwo");
   });
 });
@@ -247,6 +247,20 @@ describe("streaming", () => {
     expect(container.querySelector("h1")?.textContent).toBe("Title");
     await settle();
     expect(conversions).toBe(0);
+  });
+});
+
+describe("until the first conversion", () => {
+  it.each([
+    ["a short text shows whole", 100],
+    ["a long text shows only its start", 10_000],
+  ])("%s", async (_, words) => {
+    const text = Array.from({ length: words }, (_, n) => `w${n}`).join(" ");
+    const { container } = render(<MarkdownView text={text} />);
+    const pending = container.querySelector(".markdown.pending")?.textContent;
+    expect(pending).toBe(text.length > PENDING_CLIP ? `${text.slice(0, PENDING_CLIP)}…` : text);
+    await settle();
+    expect(container.querySelector(".markdown:not(.pending) p")?.textContent).toBe(text);
   });
 });
 
