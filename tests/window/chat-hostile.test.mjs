@@ -81,10 +81,12 @@ for (const [name, text] of HOSTILE_MARKDOWN) {
   test(`a reply of ${name} shows, converted or as plain text, and the window goes on`, async () => {
     // The echo begins with a line of its own, so the hostile text starts a block.
     await sendAndWait(`\n${text}`);
-    const shown = await app.value(() =>
-      [...document.querySelectorAll(".message")].map((message) => (message.querySelector(".plain-text") ? "plain" : "markdown")),
-    );
-    assert.equal(shown.length, 2);
+    // The transcript renders only what is near its view: a tall prompt above may be a spacer.
+    const last = await app.value(() => {
+      const entry = [...document.querySelectorAll(".message-column > [data-index]")].at(-1);
+      return entry?.querySelector(".message.assistant .markdown") !== null;
+    });
+    assert.equal(last, true, "the reply is the last entry shown");
     await expectAppIntact();
   });
 }

@@ -13,7 +13,7 @@ import { cachedConversion, ConversionSlot, type Conversion } from "./markdown-co
 import { PlainTextView } from "./PlainTextView";
 
 /** Characters of a text shown while its first conversion runs. */
-export const PENDING_CLIP = 4_096;
+export const PENDING_CLIP = 1_024;
 
 // The sanitiser leaves an address on link elements only; any other that still had one would
 // be stopped here too.
