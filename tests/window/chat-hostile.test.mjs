@@ -81,10 +81,12 @@ for (const [name, text] of HOSTILE_MARKDOWN) {
   test(`a reply of ${name} shows, converted or as plain text, and the window goes on`, async () => {
     // The echo begins with a line of its own, so the hostile text starts a block.
     await sendAndWait(`\n${text}`);
-    // The reply ends the conversation, so it is in view; the long prompt above it may lie
-    // outside the rendered window.
-    const replies = await app.value(() => document.querySelectorAll(".message.assistant").length);
-    assert.equal(replies, 1);
+    // The transcript renders only what is near its view: the tall prompt above the reply may
+    // be a spacer, the reply itself ends the conversation and is in view.
+    const last = await app.value(
+      () => [...document.querySelectorAll(".message-column > [data-index]")].at(-1)?.querySelector(".message.assistant") != null,
+    );
+    assert.equal(last, true, "the reply is the last entry shown");
     await expectAppIntact();
   });
 }

@@ -9,7 +9,7 @@
 // The longest task is measured as in the transcript benchmarks: a chain of zero-delay timers
 // records the longest gap between two of its callbacks (an upper bound, by the timer clamp).
 //
-// The page is opened as index.html?bench, which hands the page functions the stores.
+// The page is sent the event "corvane-bench", which hands the page functions the stores.
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 
 const LIMIT_MS = 600_000;
@@ -51,7 +51,7 @@ function installTools() {
 async function launch(desktop, env) {
   const { profile } = fakeEngineWorkspace(desktop);
   const app = await desktop.launch({ program: "corvane-desktop", profile, env });
-  await app.driver.get("corvane://app/index.html?bench");
+  await app.value(() => dispatchEvent(new Event("corvane-bench")));
   await app.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
     what: "connected",
   });

@@ -114,11 +114,19 @@ test("thousands of conversations: both ends reachable, the DOM bounded, the keyb
   });
   assert.deepEqual(fourth, { index: thirdIndex + 1, inView: true, item: true });
 
-  // The search answers from the whole list.
+  // The search answers from the whole list; typed while the list is scrolled far down, its
+  // narrower list shows in the view.
+  await scrollUntil(".history", true, LAST_ITEM);
   await search.click();
   await search.sendKeys("conversation 2999");
   await app.waitFor(() => document.querySelectorAll(".history-item").length === 1, { what: "one match" });
-  assert.equal(await app.value(() => document.querySelector(".history-item").title), "Past conversation 2999");
+  const match = await app.value(() => {
+    const item = document.querySelector(".history-item");
+    const list = document.querySelector(".history").getBoundingClientRect();
+    const box = item.getBoundingClientRect();
+    return { title: item.title, inView: box.bottom > list.top && box.top < list.bottom };
+  });
+  assert.deepEqual(match, { title: "Past conversation 2999", inView: true });
   await search.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
   await app.waitFor(() => document.querySelectorAll(".history-item").length > 1, { what: "the whole list again" });
 });

@@ -31,7 +31,7 @@
 // run while a task holds the main thread, so the longest gap bounds the longest task from above
 // (by at most the timer clamp of 4 ms).
 //
-// The page is opened as index.html?bench, which hands the page functions the stores.
+// The page is sent the event "corvane-bench", which hands the page functions the stores.
 import fs from "node:fs";
 import path from "node:path";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
@@ -215,6 +215,16 @@ async function hostileReply(app, text) {
   }, text);
 }
 
+async function hostileReplies(app, figures) {
+  let longest = 0;
+  for (const [name, text] of HOSTILE_MARKDOWN) {
+    const reply = await hostileReply(app, text);
+    longest = Math.max(longest, reply.longest);
+    figures.push(`markdown_hostile ${name}: ${ms(reply.shown)} longest_task ${ms(reply.longest)} (${reply.plain ? "plain text" : "formatted"})`);
+  }
+  figures.push(`markdown_hostile longest_task: ${ms(longest)}`);
+}
+
 async function scrollToTop(app) {
   return app.value(async () => {
     const tools = window.__benchTools;
@@ -313,7 +323,7 @@ async function unbrokenReply(desktop, profile, figures) {
 /** Starts the client on the benchmark page and shows its chat, connected and idle. */
 async function launchChat(desktop, profile, env) {
   const app = await desktop.launch({ program: "corvane-desktop", profile, env });
-  await app.driver.get("corvane://app/index.html?bench");
+  await app.value(() => dispatchEvent(new Event("corvane-bench")));
   await app.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
     what: "connected",
   });
@@ -346,9 +356,14 @@ async function main() {
 
     // Printed as measured, so a slow later figure does not hide the earlier ones.
     const figures = { push: (line) => console.log(line) };
-    // --only=lists or --only=scroll runs that figure alone.
+    // --only=lists, --only=scroll or --only=hostile runs that figure alone.
     const only = process.argv.find((argument) => argument.startsWith("--only="))?.slice("--only=".length);
     if (only === "lists") return await conversationList(desktop, profile, figures);
+    if (only === "hostile") {
+      const app = await launchChat(desktop, profile, { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: "500" });
+      await hostileReplies(app, figures);
+      return await app.quit();
+    }
     for (const count of only === "scroll" ? [5000] : [500, 5000]) {
       if (count === 5000 && only === undefined) await unbrokenReply(desktop, profile, figures);
       const engineLog = path.join(profile.home, `engine-${count}.log`);
@@ -386,13 +401,7 @@ async function main() {
         figures.push(`stream_5000_chunks delivery: ${ms(chunks.delivery)}`);
         figures.push(`stream_5000_chunks without_delivery ratio: ${((chunks.stream - chunks.delivery) / chunks.once).toFixed(2)}x`);
         figures.push(`stream_5000_chunks longest_task: ${ms(chunks.longest)}`);
-        let hostileLongest = 0;
-        for (const [name, text] of HOSTILE_MARKDOWN) {
-          const reply = await hostileReply(app, text);
-          hostileLongest = Math.max(hostileLongest, reply.longest);
-          figures.push(`markdown_hostile ${name}: ${ms(reply.shown)} longest_task ${ms(reply.longest)} (${reply.plain ? "plain text" : "formatted"})`);
-        }
-        figures.push(`markdown_hostile longest_task: ${ms(hostileLongest)}`);
+        await hostileReplies(app, figures);
       }
       await app.quit();
     }

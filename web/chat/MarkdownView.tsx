@@ -12,6 +12,9 @@ import { addCodeCopyButtons, copyCodeOnClick } from "./code-copy";
 import { cachedConversion, ConversionSlot, type Conversion } from "./markdown-conversions";
 import { PlainTextView } from "./PlainTextView";
 
+/** Characters of a text shown while its first conversion runs. */
+export const PENDING_CLIP = 1_024;
+
 // The sanitiser leaves an address on link elements only; any other that still had one would
 // be stopped here too.
 const LINK_SELECTOR = "a, [href]";
@@ -82,9 +85,11 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
   }, [html]);
   if (conversion && "plain" in conversion) return <PlainTextView text={text} reason={conversion.plain} />;
   if (!conversion) {
+    // Shown for a moment only: its start, since laying out a long text whole costs the page
+    // as much as its formatted form.
     return (
       <div key="pending" className="markdown pending" onClick={followLink} onAuxClick={blockOtherButtons}>
-        <p>{text}</p>
+        <p>{text.length > PENDING_CLIP ? `${text.slice(0, PENDING_CLIP)}…` : text}</p>
       </div>
     );
   }

@@ -104,7 +104,7 @@ function settle(conversion: Conversion): void {
 function answered(answer: ConversionAnswer): void {
   if (!running || answer.id !== running.id) return;
   if ("failure" in answer) return settle({ plain: "failed" });
-  if ("deep" in answer) return settle({ plain: "deep" });
+  if ("plain" in answer) return settle({ plain: answer.plain });
   if (answer.html.length > HTML_LIMIT) return settle({ plain: "large" });
   let html: string;
   try {

@@ -40,15 +40,28 @@ export function convertMarkdown(text: string): string {
 
 /** Elements nested deeper than this are not laid out: each level costs the page more than the last. */
 export const NESTING_LIMIT = 64;
+/**
+ * Nor more elements than this in one reply: laying them out costs the page about 10 ms per
+ * thousand (a table cell nearly 20), all in one task, which an agent can make as long as it likes.
+ */
+export const ELEMENT_LIMIT = 2_500;
 const VOID_ELEMENTS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
 const TAG = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)(?:[^>"']|"[^"]*"|'[^']*')*?(\/?)>/g;
 
-/** Whether HTML nests elements deeper than the limit; a tag left open counts as open to the end. */
-export function nestsTooDeep(html: string): boolean {
+/**
+ * Why HTML would be too costly to lay out: elements nested deeper than the limit ("deep"; a tag
+ * left open counts as open to the end) or more elements than the limit ("large"); null when neither.
+ */
+export function beyondLayoutLimits(html: string): "deep" | "large" | null {
   let depth = 0;
+  let elements = 0;
   for (const [, closing, name, selfClosing] of html.matchAll(TAG)) {
-    if (closing) depth = Math.max(0, depth - 1);
-    else if (!selfClosing && !VOID_ELEMENTS.has(name.toLowerCase()) && ++depth > NESTING_LIMIT) return true;
+    if (closing) {
+      depth = Math.max(0, depth - 1);
+      continue;
+    }
+    if (++elements > ELEMENT_LIMIT) return "large";
+    if (!selfClosing && !VOID_ELEMENTS.has(name.toLowerCase()) && ++depth > NESTING_LIMIT) return "deep";
   }
-  return false;
+  return null;
 }

@@ -3,21 +3,22 @@
 // makes the converter do (a deep recursion, a pattern that backtracks for minutes), the window
 // goes on.
 
-import { convertMarkdown, nestsTooDeep } from "./markdown-convert";
+import { convertMarkdown, beyondLayoutLimits } from "./markdown-convert";
 
 export interface ConversionRequest {
   id: number;
   text: string;
 }
 
-export type ConversionAnswer = { id: number; html: string } | { id: number; failure: string } | { id: number; deep: true };
+export type ConversionAnswer = { id: number; html: string } | { id: number; failure: string } | { id: number; plain: "deep" | "large" };
 
 self.onmessage = (event: MessageEvent<ConversionRequest>) => {
   const { id, text } = event.data;
   let answer: ConversionAnswer;
   try {
     const html = convertMarkdown(text);
-    answer = nestsTooDeep(html) ? { id, deep: true } : { id, html };
+    const limit = beyondLayoutLimits(html);
+    answer = limit ? { id, plain: limit } : { id, html };
   } catch (failure) {
     answer = { id, failure: failure instanceof Error ? failure.message : String(failure) };
   }

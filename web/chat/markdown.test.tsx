@@ -3,9 +3,9 @@ import { act, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore, invoke } from "../state";
 import { marked } from "marked";
-import { convertMarkdown, markdown, NESTING_LIMIT, nestsTooDeep } from "./markdown-convert";
+import { beyondLayoutLimits, convertMarkdown, ELEMENT_LIMIT, markdown, NESTING_LIMIT } from "./markdown-convert";
 import { sanitizeHtml } from "./markdown-sanitize";
-import { MarkdownView } from "./MarkdownView";
+import { MarkdownView, PENDING_CLIP } from "./MarkdownView";
 import { CONVERSION_BUDGET_MS } from "./markdown-conversions";
 import { HANG, resetStandIn, settleConversions, standIn } from "./testing/conversion-worker";
 import { resetStores } from "./testing/stores";
@@ -128,7 +128,7 @@ describe("sanitising", () => {
     expect(element.querySelector("img")?.getAttribute("src")).toMatch(/^data:image\/png/);
   });
 
-  it("keeps single line breaks in the text for the pre-wrap paragraphs", () => {
+  it("keeps single line breaks in the text for the pre-line paragraphs", () => {
     expect(shown("one\ntwo").querySelector("p")?.textContent).toBe("one\ntwo");
   });
 });
@@ -250,16 +250,39 @@ describe("streaming", () => {
   });
 });
 
-describe("nesting", () => {
-  const within = NESTING_LIMIT - 2;
+describe("until the first conversion", () => {
   it.each([
-    ["quotes past the limit", ">".repeat(NESTING_LIMIT + 1) + " x", true],
-    ["quotes within it", ">".repeat(within) + " x", false],
-    ["raw HTML left open", "<div>".repeat(NESTING_LIMIT + 1), true],
-    ["many siblings, void and self-closed elements", "<br>".repeat(5_000) + "<svg>" + "<circle r='1'/>".repeat(500) + "</svg>" + "\n\n*a* ".repeat(3_000), false],
-    ["a quoted '>' inside an attribute", `${'<span title="a>b">'.repeat(within)}x${"</span>".repeat(within)}`, false],
-  ])("%s: too deep is %s", (_, text, deep) => {
-    expect(nestsTooDeep(convertMarkdown(text))).toBe(deep);
+    ["a short text shows whole", 100],
+    ["a long text shows only its start", 10_000],
+  ])("%s", async (_, words) => {
+    const text = Array.from({ length: words }, (_, n) => `w${n}`).join(" ");
+    const { container } = render(<MarkdownView text={text} />);
+    const pending = container.querySelector(".markdown.pending")?.textContent;
+    expect(pending).toBe(text.length > PENDING_CLIP ? `${text.slice(0, PENDING_CLIP)}…` : text);
+    await settle();
+    expect(container.querySelector(".markdown:not(.pending) p")?.textContent).toBe(text);
+  });
+});
+
+describe("layout limits", () => {
+  const within = NESTING_LIMIT - 2;
+  const table = (cells: number) => `| a |\n|---|\n${"| cell |\n".repeat(cells - 1)}`;
+  it.each([
+    ["quotes past the depth", ">".repeat(NESTING_LIMIT + 1) + " x", "deep"],
+    ["quotes within it", ">".repeat(within) + " x", null],
+    ["raw HTML left open", "<div>".repeat(NESTING_LIMIT + 1), "deep"],
+    ["siblings, void and self-closed elements", "<br>".repeat(500) + "<svg>" + "<circle r='1'/>".repeat(500) + "</svg>" + "\n\n*a* ".repeat(300), null],
+    ["a quoted '>' inside an attribute", `${'<span title="a>b">'.repeat(within)}x${"</span>".repeat(within)}`, null],
+    ["a table within the element count", table(ELEMENT_LIMIT / 3), null],
+    ["a table past it", table(ELEMENT_LIMIT), "large"],
+    ["code spans past it", "`a` ".repeat(ELEMENT_LIMIT), "large"],
+  ])("%s: %s", (_, text, limit) => {
+    expect(beyondLayoutLimits(convertMarkdown(text))).toBe(limit);
+  });
+
+  it("a reply past the element count shows as plain text with its notice", async () => {
+    const container = await view("`a` ".repeat(ELEMENT_LIMIT));
+    expect(container.querySelector(".plain-text-notice")?.textContent).toMatch(/: formatted, it would be too large to show$/);
   });
 });
 

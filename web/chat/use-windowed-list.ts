@@ -67,9 +67,8 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd }: Windo
   const [, rerender] = useReducer((count: number) => count + 1, 0);
 
   const wanted = () => {
-    const { height } = view.current;
-    const top = atEnd?.() ? model.total() - height : view.current.top;
-    return model.range(top - OVERSCAN_PX, top + height + OVERSCAN_PX, MOST_ENTRIES);
+    const { top, height } = view.current;
+    return model.around(atEnd?.() ? Number.POSITIVE_INFINITY : top, height, OVERSCAN_PX, MOST_ENTRIES);
   };
   const range = wanted();
   rendered.current = range;

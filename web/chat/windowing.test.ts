@@ -56,6 +56,18 @@ describe("rendered range and spacers", () => {
     expect(model(100).range(from, to, 20)).toEqual(range);
   });
 
+  it.each([
+    ["shrunk below the view: its last screenful", 500, 40_000, 10, { start: 0, end: 10 }],
+    ["shrunk, still longer than the view", 500, 40_000, 100, { start: 83, end: 100 }],
+    ["not shrunk", 500, 10_000, 500, { start: 91, end: 117 }],
+    ["emptied", 500, 40_000, 0, { start: 0, end: 0 }],
+  ])("a view left where it was while the list changed: %s", (_, before, top, after, range) => {
+    const heights = model(before);
+    expect(heights.around(top, 800, 900, 240).start).toBeGreaterThan(0);
+    heights.sync(keys(after));
+    expect(heights.around(top, 800, 900, 240)).toEqual(range);
+  });
+
   it("is empty for an empty list", () => {
     expect(model(0).range(0, 100, 20)).toEqual({ start: 0, end: 0 });
     expect(model(0).pieces(0, 0)).toEqual([]);

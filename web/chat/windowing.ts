@@ -89,6 +89,16 @@ export class EntryHeights {
   }
 
   /**
+   * The entries to render for a view of `height` at `top`, with `margin` beyond each edge. A view
+   * left past the end of a list that has since shrunk (a shorter list replaced it, or a search
+   * narrowed it) is taken as the list's last screenful, which is where its scroll ends up.
+   */
+  around(top: number, height: number, margin: number, limit: number): { start: number; end: number } {
+    const clamped = Math.max(0, Math.min(top, this.total() - height));
+    return this.range(clamped - margin, clamped + height + margin, limit);
+  }
+
+  /**
    * Entries [start, end) and, when `focused` is given, that entry with its two neighbours (so
    * Tab and Shift+Tab find the next one in place), with spacers for all the others.
    */

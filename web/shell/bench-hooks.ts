@@ -1,11 +1,18 @@
-// For the transcript benchmarks in the real web view: opened as index.html?bench, the page
-// hands the benchmark the stores and the update entry point, so it can render a ready store
-// once (from a cold conversion cache) and feed chunks without an engine. Nothing else reads these.
+// For the transcript benchmarks in the real web view: on the event "corvane-bench" (a
+// benchmark's page function sends it; the window never navigates, so it cannot be reopened
+// with a query), the page hands the benchmark the stores and the update entry point, so it can
+// render a ready store once (from a cold conversion cache) and feed chunks without an engine.
+// Nothing else reads these.
 
 import { conversionsIdle, resetConversions } from "../chat/markdown-conversions";
 import { applySessionUpdate, appStore, patchState } from "../state";
 
+export const BENCH_EVENT = "corvane-bench";
+
 export function installBenchHooks(): void {
-  if (!new URLSearchParams(location.search).has("bench")) return;
-  Object.assign(window, { __corvaneBench: { appStore, patchState, applySessionUpdate, resetConversions, conversionsIdle } });
+  addEventListener(
+    BENCH_EVENT,
+    () => Object.assign(window, { __corvaneBench: { appStore, patchState, applySessionUpdate, resetConversions, conversionsIdle } }),
+    { once: true },
+  );
 }

@@ -3,7 +3,7 @@
 // conversion fail or never answer.
 
 import { act } from "@testing-library/react";
-import { convertMarkdown, nestsTooDeep } from "../markdown-convert";
+import { convertMarkdown, beyondLayoutLimits } from "../markdown-convert";
 import { conversionsIdle, setConversionWorker, type ConversionWorker } from "../markdown-conversions";
 import type { ConversionAnswer, ConversionRequest } from "../markdown-worker";
 
@@ -31,7 +31,8 @@ class StandInWorker implements ConversionWorker {
       try {
         const html = standIn.convert(text);
         if (html === HANG) return;
-        answer = nestsTooDeep(html) ? { id, deep: true } : { id, html };
+        const limit = beyondLayoutLimits(html);
+        answer = limit ? { id, plain: limit } : { id, html };
       } catch (failure) {
         answer = { id, failure: String(failure) };
       }
