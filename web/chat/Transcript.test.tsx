@@ -183,6 +183,9 @@ describe("following the end", () => {
     const element = document.querySelector<HTMLElement>(".transcript")!;
     Object.defineProperty(element, "scrollHeight", { configurable: true, value: 2000 });
     Object.defineProperty(element, "clientHeight", { configurable: true, value: 500 });
+    // The reader comes from the end, where a new reply keeps the view, up to where it stops.
+    element.scrollTop = 2000 - 500;
+    fireEvent.scroll(element);
     element.scrollTop = 2000 - 500 - distanceFromEnd;
     fireEvent.scroll(element);
     return element;
@@ -203,6 +206,18 @@ describe("following the end", () => {
     patchState({ messages: [...reply("a b c"), { id: "3", role: "user", text: "Next" }] });
     await nextFrame();
     expect(element.scrollTop).toBe(2000);
+  });
+
+  it("keeps to the end when the list grows under it and the scroll event is no reader's", async () => {
+    patchState({ messages: reply("a") });
+    show();
+    const element = scroller(0);
+    // Entries above measured taller: the list is longer, the view's top has not moved.
+    Object.defineProperty(element, "scrollHeight", { configurable: true, value: 3000 });
+    fireEvent.scroll(element);
+    patchState({ messages: reply("a b") });
+    await nextFrame();
+    expect(element.scrollTop).toBe(3000);
   });
 
   it("follows streamed text when near the end", async () => {

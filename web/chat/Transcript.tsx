@@ -98,11 +98,16 @@ export const Transcript = memo(function Transcript({ chooseProject, suggest }: T
   if (last !== lastSeen.current && last?.role === "user") stickToBottom.current = true;
   lastSeen.current = last;
 
-  // Before the list's own listener, which reads the flag.
+  // Before the list's own listener, which reads the flag. Only a move up lets go of the end:
+  // entries above measured taller than their estimate grow the list under a view that kept to
+  // the end, and the scroll event that follows is no reader's choice.
   useLayoutEffect(() => {
     const element = scroller.current!;
+    let lastTop = element.scrollTop;
     const onScroll = () => {
-      stickToBottom.current = element.scrollHeight - element.scrollTop - element.clientHeight < FOLLOW_DISTANCE_PX;
+      if (element.scrollHeight - element.scrollTop - element.clientHeight < FOLLOW_DISTANCE_PX) stickToBottom.current = true;
+      else if (element.scrollTop < lastTop) stickToBottom.current = false;
+      lastTop = element.scrollTop;
     };
     element.addEventListener("scroll", onScroll, { passive: true });
     return () => element.removeEventListener("scroll", onScroll);
