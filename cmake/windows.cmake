@@ -59,8 +59,10 @@ embed_stored(corvane_web_assets ${CMAKE_SOURCE_DIR}/web/dist product_assets)
 embed_stored(corvane_icons ${CMAKE_SOURCE_DIR}/config/icons icon_assets)
 
 add_library(corvane_host STATIC ${WINDOWS_PORTABLE_SOURCES} ${HOST_WINDOWS_SOURCES} ${ASSET_STORED_DECODER})
-target_include_directories(corvane_host PUBLIC src)
-target_link_libraries(corvane_host PUBLIC corvane_command corvane_icons shell32 ole32)
+# Each system's pipe stream (platform/pipe_stream.hpp) comes from its backend's include folder.
+target_include_directories(corvane_host PUBLIC src src/platform/windows/include)
+# Asio starts Winsock on Windows, whatever it drives.
+target_link_libraries(corvane_host PUBLIC corvane_command corvane_icons shell32 ole32 ws2_32 mswsock)
 
 # --- Tests: the shared tables that the Windows build runs, and the Windows backend's own.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

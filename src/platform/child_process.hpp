@@ -14,6 +14,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/pipe_stream.hpp"
 #include "platform/result.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -60,9 +61,9 @@ public:
     Result<UniqueFd> end_notice() const;
 
     // The host's end of a piped stream; empty when the stream was no pipe or was taken.
-    UniqueFd take_stdin() { return std::move(stdin_); }
-    UniqueFd take_stdout() { return std::move(stdout_); }
-    UniqueFd take_stderr() { return std::move(stderr_); }
+    PipeEnd take_stdin() { return std::move(stdin_); }
+    PipeEnd take_stdout() { return std::move(stdout_); }
+    PipeEnd take_stderr() { return std::move(stderr_); }
 
     void set_end_on_release(bool end) { end_on_release_ = end; }
     bool end_on_release() const { return end_on_release_; }

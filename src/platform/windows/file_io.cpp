@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/os_error.hpp"
@@ -33,7 +34,7 @@ Result<void> write_all(HANDLE file, std::string_view bytes) {
 
 // Not found: the file, or a folder on its way (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND).
 // A folder of that name cannot be opened as a file and answers its own error.
-Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file) {
+Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file, std::size_t max_bytes) {
     UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
@@ -41,11 +42,13 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::optional<std::string>();
         return fail(os_error_text(static_cast<int>(error)));
     }
+    // One byte past the limit tells the caller the content is too long.
     std::string bytes;
     char buffer[64 * 1024];
     DWORD got = 0;
-    for (;;) {
-        if (!::ReadFile(handle.get(), buffer, sizeof buffer, &got, nullptr)) return last_error();
+    while (bytes.size() <= max_bytes) {
+        const auto wanted = static_cast<DWORD>(std::min(sizeof buffer, max_bytes + 1 - bytes.size()));
+        if (!::ReadFile(handle.get(), buffer, wanted, &got, nullptr)) return last_error();
         if (got == 0) break;
         bytes.append(buffer, got);
     }
