@@ -27,7 +27,7 @@ include(cmake/host_sources.cmake)
 set(WINDOWS_PORTABLE_SOURCES
   src/platform/async_lock.cpp src/platform/paths.cpp src/platform/strict_json.cpp
   src/platform/utf8.cpp src/platform/white_space.cpp src/platform/environment.cpp
-  src/engine/engine_candidates.cpp src/engine/acp_message_check.cpp
+  src/engine/engine_candidates.cpp src/engine/acp_message_check.cpp src/engine/stdin_writer.cpp
   src/main/close_policy.cpp src/main/preferences.cpp src/main/preferences_reader.cpp src/main/preferences_fields.cpp
   src/discovery/workspace_roots.cpp src/discovery/discovery_report.cpp src/discovery/discovery_files.cpp
   src/context/app_context.cpp src/context/app_icon.cpp src/context/asset_table.cpp

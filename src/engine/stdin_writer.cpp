@@ -1,6 +1,5 @@
 #include "engine/stdin_writer.hpp"
 
-#include "engine/engine_host.hpp"
 #include "platform/os_error.hpp"
 
 namespace corvane::engine {

@@ -20,6 +20,9 @@
 
 namespace corvane::engine {
 
+// What a closed writer answers, and what a write to an engine that is gone answers.
+inline constexpr std::string_view ENGINE_CLOSED_TEXT = "This engine connection has closed.";
+
 class StdinWriter : public std::enable_shared_from_this<StdinWriter> {
 public:
     // The most bytes one hand-over takes.
