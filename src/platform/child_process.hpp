@@ -39,7 +39,7 @@ struct GuardLink {
 class ChildProcess {
 public:
     ChildProcess() = default;
-    ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd stdin_pipe, UniqueFd stdout_pipe, UniqueFd stderr_pipe,
+    ChildProcess(pid_t pid, UniqueFd pidfd, PipeEnd stdin_pipe, PipeEnd stdout_pipe, PipeEnd stderr_pipe,
                  bool end_on_release, std::optional<GuardLink> guard = std::nullopt);
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -108,9 +108,9 @@ private:
 
     pid_t pid_ = -1;
     UniqueFd pidfd_;
-    UniqueFd stdin_;
-    UniqueFd stdout_;
-    UniqueFd stderr_;
+    PipeEnd stdin_;
+    PipeEnd stdout_;
+    PipeEnd stderr_;
     bool end_on_release_ = true;
     std::optional<GuardLink> guard_;
     bool guard_ended_ = false;
