@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pipe_reading.hpp"
 #include "platform/pipe_stream.hpp"
 #include "platform/windows/job_process.hpp"
 #include "platform/windows/url_handler.hpp"
@@ -186,18 +187,7 @@ TEST(PipeStream, CarriesMoreThanThePipeHoldsBothWaysAndEndsWithTheInput) {
         write_error = error;
         input.close();  // the child's input ends, so it exits
     }, asio::detached);
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
-        char buffer[8192];
-        for (;;) {
-            auto [error, count] = co_await output.async_read_some(asio::buffer(buffer),
-                                                                  asio::experimental::as_tuple(asio::use_awaitable));
-            received.append(buffer, count);
-            if (error) {
-                read_error = error;
-                co_return;
-            }
-        }
-    }, asio::detached);
+    corvane::testing::read_in_background(output, received, read_error);
     io.run();
 
     EXPECT_FALSE(write_error) << write_error.message();

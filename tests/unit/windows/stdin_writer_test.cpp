@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/stdin_writer.hpp"
+#include "pipe_reading.hpp"
 #include "platform/pipe_stream.hpp"
 #include "platform/windows/job_process.hpp"
 
@@ -44,15 +45,8 @@ TEST(StdinWriterOnWindows, HandOversReachTheChildInOrderAndCloseEndsItsInput) {
     platform::PipeStream output = platform::open_pipe_stream(io.get_executor(), child->take_stdout());
 
     std::string received;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
-        char buffer[8192];
-        for (;;) {
-            auto [error, count] = co_await output.async_read_some(asio::buffer(buffer),
-                                                                  asio::experimental::as_tuple(asio::use_awaitable));
-            received.append(buffer, count);
-            if (error) co_return;
-        }
-    }, asio::detached);
+    asio::error_code read_end;
+    corvane::testing::read_in_background(output, received, read_end);
     const std::string big(300 * 1024, 'x');
     auto written = run_task(io, [&]() -> asio::awaitable<Result<void>> {
         for (std::string_view piece : {std::string_view("{\"a\":1}"), std::string_view(big)}) {
@@ -68,6 +62,7 @@ TEST(StdinWriterOnWindows, HandOversReachTheChildInOrderAndCloseEndsItsInput) {
     io.restart();
     io.run();  // the child copies the rest, then ends with its input
     EXPECT_EQ(received, "{\"a\":1}\n" + big + "\n{}\n");
+    EXPECT_EQ(read_end, asio::error::eof) << read_end.message();
 }
 
 TEST(StdinWriterOnWindows, CloseFromAnotherThreadEndsAHandOverWaitingOnAChildThatDoesNotRead) {
