@@ -27,7 +27,8 @@ include(cmake/host_sources.cmake)
 set(WINDOWS_PORTABLE_SOURCES
   src/platform/async_lock.cpp src/platform/paths.cpp src/platform/strict_json.cpp
   src/platform/utf8.cpp src/platform/white_space.cpp src/platform/environment.cpp
-  src/engine/engine_candidates.cpp src/engine/acp_message_check.cpp
+  src/engine/engine_candidates.cpp src/engine/acp_message_check.cpp src/engine/stdin_writer.cpp
+  src/release/engine_command.cpp
   src/main/close_policy.cpp src/main/preferences.cpp src/main/preferences_reader.cpp src/main/preferences_fields.cpp
   src/discovery/workspace_roots.cpp src/discovery/discovery_report.cpp src/discovery/discovery_files.cpp
   src/context/app_context.cpp src/context/app_icon.cpp src/context/asset_table.cpp
@@ -59,8 +60,10 @@ embed_stored(corvane_web_assets ${CMAKE_SOURCE_DIR}/web/dist product_assets)
 embed_stored(corvane_icons ${CMAKE_SOURCE_DIR}/config/icons icon_assets)
 
 add_library(corvane_host STATIC ${WINDOWS_PORTABLE_SOURCES} ${HOST_WINDOWS_SOURCES} ${ASSET_STORED_DECODER})
-target_include_directories(corvane_host PUBLIC src)
-target_link_libraries(corvane_host PUBLIC corvane_command corvane_icons shell32 ole32)
+# Each system's pipe stream (platform/pipe_stream.hpp) comes from its backend's include folder.
+target_include_directories(corvane_host PUBLIC src src/platform/windows/include)
+# Asio starts Winsock on Windows, whatever it drives.
+target_link_libraries(corvane_host PUBLIC corvane_command corvane_icons shell32 ole32 ws2_32 mswsock)
 
 # --- Tests: the shared tables that the Windows build runs, and the Windows backend's own.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -71,7 +74,8 @@ set(WINDOWS_UNIT_TEST_SOURCES
   tests/unit/paths_test.cpp tests/unit/utf8_test.cpp tests/unit/strict_json_test.cpp
   tests/unit/engine_candidates_test.cpp tests/unit/acp_message_check_test.cpp
   tests/unit/close_policy_test.cpp tests/unit/workspace_roots_test.cpp tests/unit/preferences_test.cpp
-  tests/unit/asset_table_test.cpp tests/unit/windows/asset_encoding_stored.cpp)
+  tests/unit/asset_table_test.cpp tests/unit/windows/asset_encoding_stored.cpp
+  tests/unit/release/engine_command_test.cpp)
 file(GLOB WINDOWS_ONLY_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/windows/*_test.cpp)
 
 # The tests' child program on Windows, where the Node-based fake engine cannot run.

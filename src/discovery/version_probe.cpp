@@ -4,6 +4,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include "platform/os_error.hpp"
+#include "platform/pipe_stream.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
 #include "platform/utf8.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 // Reads until the end of the output or the limit, then collects the exit. At the limit the
 // pipe stays open and unread: a candidate that keeps writing blocks instead of exiting.
-asio::awaitable<Result<platform::ExitStatus>> read_then_wait(asio::posix::stream_descriptor& pipe,
+asio::awaitable<Result<platform::ExitStatus>> read_then_wait(platform::PipeStream& pipe,
                                                              platform::ChildProcess& child, std::string& bytes) {
     bytes.resize(PROBE_OUTPUT_LIMIT);
     std::size_t filled = 0;
@@ -64,11 +65,11 @@ asio::awaitable<ProbeOutcome> probe_engine(std::string path, std::string source,
     options.guard_tree = true;
     auto child = platform::spawn_process(options);
     if (!child) co_return answer(shown + ": " + child.error());
-    platform::UniqueFd output = child->take_stdout();
+    platform::PipeEnd output = child->take_stdout();
     if (!output) co_return answer(std::string("Engine output unavailable"));
 
     auto executor = co_await asio::this_coro::executor;
-    asio::posix::stream_descriptor pipe(executor, output.release());
+    platform::PipeStream pipe = platform::open_pipe_stream(executor, std::move(output));
     asio::steady_timer deadline(executor, limits.timeout);
     std::string bytes;
     using namespace asio::experimental::awaitable_operators;

@@ -19,8 +19,6 @@
 
 namespace corvane::engine {
 
-inline constexpr std::string_view ENGINE_CLOSED_TEXT = "This engine connection has closed.";
-
 struct RunningEngine {
     platform::ChildProcess child;  // ended on release
     std::string id;

@@ -1,16 +1,15 @@
 #include "engine/stdin_writer.hpp"
 
-#include "engine/engine_host.hpp"
 #include "platform/os_error.hpp"
 
 namespace corvane::engine {
 
-std::shared_ptr<StdinWriter> StdinWriter::create(asio::any_io_executor executor, platform::UniqueFd pipe) {
+std::shared_ptr<StdinWriter> StdinWriter::create(asio::any_io_executor executor, platform::PipeEnd pipe) {
     return std::make_shared<StdinWriter>(std::move(executor), std::move(pipe));
 }
 
-StdinWriter::StdinWriter(asio::any_io_executor executor, platform::UniqueFd pipe)
-    : strand_(asio::make_strand(executor)), pipe_(strand_, pipe.release()) {}
+StdinWriter::StdinWriter(asio::any_io_executor executor, platform::PipeEnd pipe)
+    : strand_(asio::make_strand(executor)), pipe_(platform::open_pipe_stream(strand_, std::move(pipe))) {}
 
 asio::awaitable<void> StdinWriter::idle() {
     co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(

@@ -16,9 +16,12 @@
 #include <string_view>
 
 #include "platform/result.hpp"
-#include "platform/unique_fd.hpp"
+#include "platform/pipe_stream.hpp"
 
 namespace corvane::engine {
+
+// What a closed writer answers, and what a write to an engine that is gone answers.
+inline constexpr std::string_view ENGINE_CLOSED_TEXT = "This engine connection has closed.";
 
 class StdinWriter : public std::enable_shared_from_this<StdinWriter> {
 public:
@@ -29,7 +32,7 @@ public:
     // hold kernel memory per engine for little gain.
     static constexpr std::size_t PIPE_BUFFER_BYTES = 1'048'576;
 
-    static std::shared_ptr<StdinWriter> create(asio::any_io_executor executor, platform::UniqueFd pipe);
+    static std::shared_ptr<StdinWriter> create(asio::any_io_executor executor, platform::PipeEnd pipe);
 
     // Waits until the previous hand-over has reached the pipe. If that write failed, the
     // answer is its system error text and nothing is written (the writer is then usable
@@ -41,7 +44,7 @@ public:
     // From any thread: closes the pipe, ends a waiting hand-over and refuses later ones.
     void close();
 
-    StdinWriter(asio::any_io_executor executor, platform::UniqueFd pipe);
+    StdinWriter(asio::any_io_executor executor, platform::PipeEnd pipe);
 
 private:
     asio::awaitable<void> idle();
@@ -50,7 +53,7 @@ private:
 
     // The descriptor is touched only on this strand.
     asio::strand<asio::any_io_executor> strand_;
-    asio::posix::stream_descriptor pipe_;
+    platform::PipeStream pipe_;
 
     std::mutex mutex_;
     bool in_flight_ = false;

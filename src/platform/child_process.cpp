@@ -66,8 +66,8 @@ asio::awaitable<bool> readable_within(int fd, std::optional<std::chrono::millise
 
 }  // namespace
 
-ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd stdin_pipe, UniqueFd stdout_pipe,
-                           UniqueFd stderr_pipe, bool end_on_release, std::optional<GuardLink> guard)
+ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, PipeEnd stdin_pipe, PipeEnd stdout_pipe,
+                           PipeEnd stderr_pipe, bool end_on_release, std::optional<GuardLink> guard)
     : pid_(pid),
       pidfd_(std::move(pidfd)),
       stdin_(std::move(stdin_pipe)),

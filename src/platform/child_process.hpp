@@ -14,6 +14,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/pipe_stream.hpp"
 #include "platform/result.hpp"
 #include "platform/unique_fd.hpp"
 
@@ -38,7 +39,7 @@ struct GuardLink {
 class ChildProcess {
 public:
     ChildProcess() = default;
-    ChildProcess(pid_t pid, UniqueFd pidfd, UniqueFd stdin_pipe, UniqueFd stdout_pipe, UniqueFd stderr_pipe,
+    ChildProcess(pid_t pid, UniqueFd pidfd, PipeEnd stdin_pipe, PipeEnd stdout_pipe, PipeEnd stderr_pipe,
                  bool end_on_release, std::optional<GuardLink> guard = std::nullopt);
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -60,9 +61,9 @@ public:
     Result<UniqueFd> end_notice() const;
 
     // The host's end of a piped stream; empty when the stream was no pipe or was taken.
-    UniqueFd take_stdin() { return std::move(stdin_); }
-    UniqueFd take_stdout() { return std::move(stdout_); }
-    UniqueFd take_stderr() { return std::move(stderr_); }
+    PipeEnd take_stdin() { return std::move(stdin_); }
+    PipeEnd take_stdout() { return std::move(stdout_); }
+    PipeEnd take_stderr() { return std::move(stderr_); }
 
     void set_end_on_release(bool end) { end_on_release_ = end; }
     bool end_on_release() const { return end_on_release_; }
@@ -107,9 +108,9 @@ private:
 
     pid_t pid_ = -1;
     UniqueFd pidfd_;
-    UniqueFd stdin_;
-    UniqueFd stdout_;
-    UniqueFd stderr_;
+    PipeEnd stdin_;
+    PipeEnd stdout_;
+    PipeEnd stderr_;
     bool end_on_release_ = true;
     std::optional<GuardLink> guard_;
     bool guard_ended_ = false;

@@ -1,7 +1,7 @@
 #include "release/engine_command.hpp"
 
-#include <sys/stat.h>
-
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "platform/utf8.hpp"
@@ -98,8 +98,11 @@ EngineCommand engine_command(std::string_view executable) {
 }
 
 bool is_regular_file(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    // Read as UTF-8 on every system: a narrow path on Windows would be read in the ANSI
+    // code page, and a folder with other letters would never hold the checkout.
+    std::error_code error;
+    const std::u8string text(path.begin(), path.end());
+    return std::filesystem::is_regular_file(std::filesystem::path(text), error);
 }
 
 }  // namespace corvane::release

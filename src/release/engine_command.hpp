@@ -50,7 +50,7 @@ EngineCommand engine_command(std::string_view executable, platform::PathStyle st
 // The native form, probing the real file system.
 EngineCommand engine_command(std::string_view executable);
 
-// stat() with links followed shows a regular file.
+// The path (UTF-8) names a regular file, links followed.
 bool is_regular_file(const std::string& path);
 
 }  // namespace corvane::release

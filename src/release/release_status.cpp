@@ -17,6 +17,7 @@
 #include "command/command_args.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/os_error.hpp"
+#include "platform/pipe_stream.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/async_lock.hpp"
 #include "platform/process_spawn.hpp"
@@ -40,7 +41,7 @@ std::string mebibytes(std::size_t bytes) {
 }
 
 // Reads a pipe to its end, refusing more than `cap` bytes.
-asio::awaitable<Result<std::string>> read_to_end(asio::posix::stream_descriptor& stream, std::size_t cap,
+asio::awaitable<Result<std::string>> read_to_end(platform::PipeStream& stream, std::size_t cap,
                                                  std::string overflow_text) {
     std::string bytes;
     std::array<char, READ_CHUNK> buffer;
@@ -94,8 +95,8 @@ struct Finished {
 // Both pipes to their ends and the exit, concurrently. The failure that came first wins.
 asio::awaitable<Result<Finished>> collect(platform::ChildProcess& child, std::size_t cap) {
     auto executor = co_await asio::this_coro::executor;
-    asio::posix::stream_descriptor out(executor, child.take_stdout().release());
-    asio::posix::stream_descriptor err(executor, child.take_stderr().release());
+    platform::PipeStream out = platform::open_pipe_stream(executor, child.take_stdout());
+    platform::PipeStream err = platform::open_pipe_stream(executor, child.take_stderr());
     // Named, not temporaries of the await expression below (GCC 12 can destroy those twice).
     std::string out_overflow = output_cap_text(cap);
     std::string err_overflow = error_output_cap_text(cap);

@@ -42,6 +42,7 @@ Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& 
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::optional<std::string>();
         return fail(os_error_text(static_cast<int>(error)));
     }
+    // One byte past the limit tells the caller the content is too long.
     std::string bytes;
     char buffer[64 * 1024];
     DWORD got = 0;

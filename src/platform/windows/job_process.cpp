@@ -1,11 +1,16 @@
 #include "platform/windows/job_process.hpp"
 
+#include <atomic>
+
 #include "platform/os_error.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {
 
 namespace {
+
+// What the pipe holds in each direction before a writer has to wait.
+constexpr DWORD PIPE_BUFFER_BYTES = 64 * 1024;
 
 Failure last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
 
@@ -15,13 +20,25 @@ struct Pipe {
     UniqueHandle host;
 };
 
+// The host's end is opened for overlapped use, so that Asio reads and writes it through its
+// completion port (platform/pipe_stream.hpp); the child's end is an ordinary blocking handle,
+// as programs expect of their standard streams. Anonymous pipes cannot be overlapped, so this
+// is a named pipe of one instance, refused to remote clients, under a name of its own.
 Result<Pipe> make_pipe(bool child_reads) {
+    static std::atomic<unsigned long> serial{0};
+    const std::wstring name = L"\\\\.\\pipe\\corvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(serial.fetch_add(1));
+    const DWORD host_access =
+        (child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
+    UniqueHandle host(::CreateNamedPipeW(name.c_str(), host_access,
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                                         PIPE_BUFFER_BYTES, PIPE_BUFFER_BYTES, 0, nullptr));
+    if (!host) return last_error();
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read_end = nullptr, write_end = nullptr;
-    if (!::CreatePipe(&read_end, &write_end, &inherit, 0)) return last_error();
-    Pipe pipe{UniqueHandle(child_reads ? read_end : write_end), UniqueHandle(child_reads ? write_end : read_end)};
-    if (!::SetHandleInformation(pipe.host.get(), HANDLE_FLAG_INHERIT, 0)) return last_error();
-    return pipe;
+    UniqueHandle child(::CreateFileW(name.c_str(), child_reads ? GENERIC_READ : GENERIC_WRITE, 0, &inherit,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!child) return last_error();
+    return Pipe{std::move(child), std::move(host)};
 }
 
 }  // namespace

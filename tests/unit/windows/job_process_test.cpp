@@ -5,10 +5,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <asio.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pipe_reading.hpp"
+#include "platform/pipe_stream.hpp"
 #include "platform/windows/job_process.hpp"
 #include "platform/windows/url_handler.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -22,13 +26,17 @@ namespace {
 const std::string TREE_HELPER = CORVANE_TREE_HELPER;
 const std::string NON_ASCII = "\xC3\x85ngstr\xC3\xB6m-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80";
 
-// Reads whole lines from a pipe until `count` lines or the end of the stream.
-std::vector<std::string> read_lines(HANDLE pipe, std::size_t count) {
+// Reads whole lines from a child's output until `count` lines or the end of the stream.
+std::vector<std::string> read_lines(UniqueHandle pipe, std::size_t count) {
+    asio::io_context io;
+    platform::PipeStream stream = platform::open_pipe_stream(io.get_executor(), std::move(pipe));
     std::vector<std::string> lines;
     std::string pending;
     char buffer[512];
-    DWORD got = 0;
-    while (lines.size() < count && ::ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    asio::error_code error;
+    while (lines.size() < count) {
+        std::size_t got = stream.read_some(asio::buffer(buffer), error);
+        if (error) break;
         pending.append(buffer, got);
         for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
             lines.push_back(pending.substr(0, end));
@@ -58,7 +66,7 @@ std::vector<DWORD> start_tree(std::optional<JobProcess>& holder) {
     holder.emplace(std::move(*started));
     UniqueHandle out = holder->take_stdout();
     std::vector<DWORD> pids;
-    for (const auto& line : read_lines(out.get(), 3)) pids.push_back(static_cast<DWORD>(std::stoul(line)));
+    for (const auto& line : read_lines(std::move(out), 3)) pids.push_back(static_cast<DWORD>(std::stoul(line)));
     EXPECT_EQ(pids.size(), 3u);
     return pids;
 }
@@ -77,7 +85,7 @@ TEST(JobProcess, ArgumentsAndFolderArriveUnchangedWithoutAConsoleWindow) {
     auto child = JobProcess::start({TREE_HELPER, command, folder_text});
     ASSERT_TRUE(child) << child.error();
     UniqueHandle out = child->take_stdout();
-    auto lines = read_lines(out.get(), args.size() + 2);
+    auto lines = read_lines(std::move(out), args.size() + 2);
     ASSERT_EQ(lines.size(), args.size() + 2);
     for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(lines[i], args[i]) << i;
     EXPECT_EQ(lines[args.size()], folder_text);
@@ -158,4 +166,35 @@ TEST(JobProcess, InheritsNoHandleButItsOwnStreams) {
         << "a child holds the host's pipe open";
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
     child->end_tree();
+}
+
+TEST(PipeStream, CarriesMoreThanThePipeHoldsBothWaysAndEndsWithTheInput) {
+    // Several times what a pipe holds: the write can only finish while the read goes on, so
+    // a stream whose operations block the thread would hang here instead of passing.
+    std::string sent(600 * 1024, '\0');
+    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 7 % 251);
+    auto child = JobProcess::start({TREE_HELPER, {"copy"}, std::nullopt});
+    ASSERT_TRUE(child) << child.error();
+
+    asio::io_context io;
+    platform::PipeStream input = platform::open_pipe_stream(io.get_executor(), child->take_stdin());
+    platform::PipeStream output = platform::open_pipe_stream(io.get_executor(), child->take_stdout());
+    asio::error_code write_error, read_error;
+    std::string received;
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        auto [error, count] = co_await asio::async_write(input, asio::buffer(sent),
+                                                         asio::experimental::as_tuple(asio::use_awaitable));
+        write_error = error;
+        input.close();  // the child's input ends, so it exits
+    }, asio::detached);
+    corvane::testing::read_in_background(output, received, read_error);
+    io.run();
+
+    EXPECT_FALSE(write_error) << write_error.message();
+    // The end of a Windows pipe is "broken pipe"; Asio answers it as the end of the stream.
+    EXPECT_EQ(read_error, asio::error::eof) << read_error.message();
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    ::WaitForSingleObject(child->process(), 30000);
+    EXPECT_EQ(child->exit_code(), std::optional<DWORD>(0));
 }

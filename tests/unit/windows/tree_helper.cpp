@@ -3,6 +3,8 @@
 //                             console window, one UTF-8 line each, then exits with code 0
 //   tree_helper spawn N       starts `tree_helper spawn N-1` (down to 0) with its own
 //                             standard streams, writes its process id, and waits forever
+//   tree_helper copy          copies its input to its output until the input ends, then
+//                             exits with code 0
 #include <windows.h>
 #include <shellapi.h>
 
@@ -59,6 +61,14 @@ int main() {
         }
         write_line(std::to_string(::GetCurrentProcessId()));
         ::Sleep(INFINITE);
+    }
+    if (mode == L"copy") {
+        char buffer[4096];
+        DWORD got = 0, written = 0;
+        while (::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            if (!::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), buffer, got, &written, nullptr)) return 4;
+        }
+        return 0;
     }
     return 2;
 }

@@ -18,6 +18,7 @@
 #include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "release/engine_command.hpp"
 
 using namespace corvane;
 using platform::from_wide;
@@ -191,4 +192,23 @@ TEST(WindowsFolders, OwnExecutableIsThisProgram) {
     const std::string& own = platform::own_executable();
     EXPECT_TRUE(own.ends_with("corvane_unit_tests.exe")) << own;
     EXPECT_TRUE(std::filesystem::is_regular_file(to_wide(own))) << own;
+}
+
+TEST_F(TempTree, EngineCheckoutIsFoundUnderANonAsciiFolder) {
+    // The probe reads its UTF-8 paths as UTF-8, not in the ANSI code page.
+    const std::string checkout = from_wide(root.wstring()) + "\\" + NON_ASCII;
+    for (const char* file : {"\\venv\\Scripts\\python.exe", "\\corvane_cli\\main.py"}) {
+        const std::filesystem::path made(to_wide(checkout + file));
+        std::filesystem::create_directories(made.parent_path());
+        std::ofstream(made).put('#');
+    }
+    EXPECT_TRUE(release::is_regular_file(checkout + "\\corvane_cli\\main.py"));
+    EXPECT_FALSE(release::is_regular_file(checkout + "\\corvane_cli"));
+    auto command = release::engine_command(checkout + "\\venv\\Scripts\\corvane.exe");
+    // The same file, whatever separators the joined path keeps.
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::equivalent(to_wide(command.program), to_wide(checkout + "\\venv\\Scripts\\python.exe"),
+                                            error))
+        << command.program;
+    EXPECT_EQ(command.args, (std::vector<std::string>{"-m", "corvane_cli.main"}));
 }
