@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import { useConnectedApp } from "./connected-app.mjs";
+import { fillComposer } from "./harness.mjs";
 import { HOSTILE_MARKDOWN } from "./hostile-markdown.mjs";
 
 const PAGE = "corvane://app/index.html";
@@ -25,11 +26,7 @@ function installTools() {
 
 /** Puts TEXT into the composer as typing would, then sends it with a real Enter. */
 async function send(text) {
-  await app.value((_host, text) => {
-    const box = document.querySelector(".composer textarea");
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, text);
-    box.dispatchEvent(new Event("input", { bubbles: true }));
-  }, text);
+  await fillComposer(app, text);
   await app.driver.findElement(By.css(".composer textarea")).sendKeys(Key.ENTER);
 }
 
@@ -62,12 +59,10 @@ async function expectAppIntact() {
   await box.sendKeys("still here");
   const composer = await app.value(() => {
     const box = document.querySelector(".composer textarea");
-    const typed = { value: box.value, focused: document.activeElement === box };
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, "");
-    box.dispatchEvent(new Event("input", { bubbles: true }));
-    return typed;
+    return { value: box.value, focused: document.activeElement === box };
   });
   assert.deepEqual(composer, { value: "still here", focused: true });
+  await fillComposer(app, "");
 }
 
 useConnectedApp(async (connected) => {

@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { fakeEngineWorkspace, processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
+import { fakeEngineWorkspace, fillComposer, processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
 
 const closeScript = path.join(repoRoot, "tests", "window", "x11_close.py");
 const LONG = 500;
@@ -43,11 +43,7 @@ after(async () => {
 
 /** Puts the text into the composer as typing would, and sends it. */
 async function send(text) {
-  await app.value((_host, text) => {
-    const box = document.querySelector(".composer textarea");
-    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, text);
-    box.dispatchEvent(new Event("input", { bubbles: true }));
-  }, text);
+  await fillComposer(app, text);
   await app.waitFor(() => !document.querySelector("button.send").disabled, { what: "send enabled" });
   await app.driver.findElement(By.css("button.send")).click();
 }

@@ -895,6 +895,15 @@ async function waitForDriver(url, driverProcess) {
  * it (.venv/bin/corvane, a symlink), as discovery finds a workspace installation first.
  * Answers { profile, workspace }.
  */
+/** Puts TEXT into the chat composer as typing would (React sees the input), without sending it. */
+export function fillComposer(app, text) {
+  return app.value((_host, text) => {
+    const box = document.querySelector(".composer textarea");
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, text);
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+  }, text);
+}
+
 export function fakeEngineWorkspace(desktop) {
   const profile = desktop.createProfile();
   const workspace = path.join(profile.home, "subnet-project");
