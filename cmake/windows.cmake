@@ -23,17 +23,6 @@ find_package(Threads REQUIRED)
 
 include(cmake/host_sources.cmake)
 
-# The parts of the host that build for Windows today; the rest waits for its backends.
-set(WINDOWS_PORTABLE_SOURCES
-  src/platform/async_lock.cpp src/platform/paths.cpp src/platform/strict_json.cpp
-  src/platform/utf8.cpp src/platform/white_space.cpp src/platform/environment.cpp
-  src/engine/engine_candidates.cpp src/engine/acp_message_check.cpp src/engine/stdin_writer.cpp
-  src/release/engine_command.cpp
-  src/main/close_policy.cpp src/main/preferences.cpp src/main/preferences_reader.cpp src/main/preferences_fields.cpp
-  src/discovery/workspace_roots.cpp src/discovery/discovery_report.cpp src/discovery/discovery_files.cpp
-  src/context/app_context.cpp src/context/app_icon.cpp src/context/asset_table.cpp
-  src/platform/runtime.cpp src/main/preferences_commands.cpp src/main/open_external.cpp
-  src/companion/companion_state.cpp src/companion/companion_commands.cpp src/companion/view_switch.cpp)
 file(GLOB COMMAND_SOURCES CONFIGURE_DEPENDS src/command/*.cpp)
 add_library(corvane_command STATIC ${COMMAND_SOURCES})
 target_include_directories(corvane_command PUBLIC src)
@@ -59,7 +48,7 @@ endfunction()
 embed_stored(corvane_web_assets ${CMAKE_SOURCE_DIR}/web/dist product_assets)
 embed_stored(corvane_icons ${CMAKE_SOURCE_DIR}/config/icons icon_assets)
 
-add_library(corvane_host STATIC ${WINDOWS_PORTABLE_SOURCES} ${HOST_WINDOWS_SOURCES} ${ASSET_STORED_DECODER})
+add_library(corvane_host STATIC ${HOST_SOURCES} ${HOST_WINDOWS_SOURCES} ${ASSET_STORED_DECODER})
 # Each system's pipe stream (platform/pipe_stream.hpp) comes from its backend's include folder.
 target_include_directories(corvane_host PUBLIC src src/platform/windows/include)
 # Asio starts Winsock on Windows, whatever it drives.

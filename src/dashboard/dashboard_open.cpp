@@ -1,32 +1,17 @@
 #include "dashboard/dashboard_open.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <exception>
 
 #include "dashboard/dashboard_wait.hpp"
 #include "command/command_args.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
-#include "platform/os_error.hpp"
+#include "platform/file_io.hpp"
+#include "platform/file_kind.hpp"
 #include "platform/process_spawn.hpp"
 #include "release/app_log.hpp"
 
 namespace corvane::dashboard {
-
-namespace {
-
-bool is_kind(const std::string& path, mode_t kind) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == kind;
-}
-
-Failure errno_failure() { return fail(platform::os_error_text(errno)); }
-
-}  // namespace
 
 Result<std::vector<std::string>> dashboard_args(const std::optional<std::string>& session) {
     std::vector<std::string> args{"dashboard"};
@@ -48,19 +33,16 @@ asio::awaitable<Result<void>> dashboard_open(command::Host& host, const std::str
     if (!engine) co_return fail("Cannot locate engine: " + engine.error());
     auto workspace = platform::canonical_path(cwd);
     if (!workspace) co_return fail("Cannot locate workspace: " + workspace.error());
-    if (!is_kind(*engine, S_IFREG) || !is_kind(*workspace, S_IFDIR)) co_return fail(std::string(CHOOSE_ENGINE_TEXT));
+    if (!platform::is_regular_file(*engine) || !platform::is_folder(*workspace)) co_return fail(std::string(CHOOSE_ENGINE_TEXT));
 
     auto folder = release::prepared_log_folder();
     if (!folder) co_return folder.failure();
     auto log_path = *folder / DASHBOARD_LOG_NAME;
     auto writer = release::open_log_for_append(log_path);
     if (!writer) co_return writer.failure();
-    struct stat info {};
-    if (::fstat(writer->get(), &info) != 0) co_return errno_failure();
-    platform::UniqueFd reader(::open(log_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-    if (!reader) co_return errno_failure();
     // Only what this run writes is examined, however much older output the log holds.
-    if (::lseek(reader.get(), info.st_size, SEEK_SET) < 0) co_return errno_failure();
+    auto reader = platform::open_for_reading_at_end(log_path);
+    if (!reader) co_return reader.failure();
 
     platform::SpawnOptions options;
     options.program = *engine;
@@ -82,7 +64,7 @@ asio::awaitable<Result<void>> dashboard_open(command::Host& host, const std::str
     writer->reset();  // the dashboard holds its own copies
 
     DashboardWaitLimits limits{host.engine_tools.dashboard_startup_timeout, host.engine_tools.dashboard_poll_interval};
-    DashboardStartup startup{std::move(*child), std::move(reader), std::move(log_path)};
+    DashboardStartup startup{std::move(*child), std::move(*reader), std::move(log_path)};
     // The startup stays in this frame while the wait runs; the job only refers to it, so
     // the job object that the await expression builds owns nothing.
     auto* handed = &startup;

@@ -1,8 +1,9 @@
 #include "dashboard/exit_status_text.hpp"
 
+#include "platform/os_error.hpp"
+
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 namespace corvane::dashboard {
 
@@ -18,7 +19,7 @@ std::string exit_status_text(const platform::ExitStatus& status, platform::PathS
     }
     if (status.exited()) return "exit code: " + std::to_string(status.code);
     std::string text = "signal: " + std::to_string(status.signal);
-    if (const char* name = ::sigabbrev_np(status.signal)) text += std::string(" (SIG") + name + ")";
+    if (const char* name = platform::signal_name(status.signal)) text += std::string(" (SIG") + name + ")";
     return text;
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/child_process.hpp"
+#include "platform/exit_status.hpp"
 #include "platform/paths.hpp"
 
 namespace corvane::dashboard {

@@ -9,8 +9,8 @@ void EngineHost::store(RunningEngine engine) {
     {
         std::lock_guard guard(current_mutex_);
         current_id_ = engine.id;
-        current_stdin_ = engine.stdin;
-        if (enders_of_any_ > 0 || enders_of_id_.contains(engine.id)) to_close = engine.stdin;
+        current_stdin_ = engine.input;
+        if (enders_of_any_ > 0 || enders_of_id_.contains(engine.id)) to_close = engine.input;
     }
     slot_.emplace(std::move(engine));
     if (to_close) to_close->close();

@@ -22,15 +22,15 @@ namespace corvane::engine {
 struct RunningEngine {
     platform::ChildProcess child;  // ended on release
     std::string id;
-    std::shared_ptr<StdinWriter> stdin;
+    std::shared_ptr<StdinWriter> input;  // the engine's standard input
 
-    RunningEngine(platform::ChildProcess child, std::string id, std::shared_ptr<StdinWriter> stdin)
-        : child(std::move(child)), id(std::move(id)), stdin(std::move(stdin)) {}
+    RunningEngine(platform::ChildProcess child, std::string id, std::shared_ptr<StdinWriter> input)
+        : child(std::move(child)), id(std::move(id)), input(std::move(input)) {}
     RunningEngine(RunningEngine&&) = default;
     RunningEngine& operator=(RunningEngine&&) = delete;
     // Dropping the record closes the engine's standard input.
     ~RunningEngine() {
-        if (stdin) stdin->close();
+        if (input) input->close();
     }
 };
 

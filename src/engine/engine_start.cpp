@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "engine/engine_candidates.hpp"
@@ -8,6 +6,7 @@
 #include "command/command_args.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
+#include "platform/file_kind.hpp"
 #include "platform/home_folder.hpp"
 #include "platform/pipe_size.hpp"
 #include "platform/process_spawn.hpp"
@@ -21,15 +20,8 @@ namespace {
 Result<std::string> canonical_project_folder(const std::string& cwd) {
     auto canonical = platform::canonical_path(cwd);
     if (!canonical) return fail("Cannot open project: " + canonical.error());
-    struct stat info {};
-    if (::stat(canonical->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return fail("Choose a project folder.");
+    if (!platform::is_folder(*canonical)) return fail("Choose a project folder.");
     return canonical;
-}
-
-bool is_regular_file(const std::string& path) {
-    struct stat info {};
-    // A NUL byte would make the system test a shorter path than the one named.
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 platform::SpawnOptions engine_launch(const std::string& program, const std::string& folder) {
@@ -57,7 +49,7 @@ struct Launched {
 Result<Launched> launch_first(const EngineCandidates& candidates, const std::string& folder) {
     std::string failures;
     for (const auto& candidate : candidates) {
-        if (!is_regular_file(candidate)) continue;
+        if (!platform::is_regular_file(candidate)) continue;
         auto child = platform::spawn_process(engine_launch(candidate, folder));
         if (child) return Launched{std::move(*child), candidate};
         if (!failures.empty()) failures += '\n';
@@ -103,9 +95,9 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
     auto stdout_end = child.end_notice();
     auto stderr_end = child.end_notice();
     runtime.spawn(read_engine_stdout(id, std::move(stdout_pipe), events,
-                                     stdout_end ? std::move(*stdout_end) : platform::UniqueFd()));
+                                     stdout_end ? std::move(*stdout_end) : platform::EndNotice()));
     runtime.spawn(read_engine_stderr(id, std::move(stderr_pipe), events,
-                                     stderr_end ? std::move(*stderr_end) : platform::UniqueFd()));
+                                     stderr_end ? std::move(*stderr_end) : platform::EndNotice()));
     auto writer = StdinWriter::create(runtime.executor(), std::move(stdin_pipe));
     engines.store(RunningEngine(std::move(child), id, std::move(writer)));
 

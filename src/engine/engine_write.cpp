@@ -13,7 +13,7 @@ asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view
     auto guard = co_await engines.lock();
     RunningEngine* engine = engines.running();
     if (!engine || engine->id != engine_id) co_return fail(std::string(ENGINE_CLOSED_TEXT));
-    std::shared_ptr<StdinWriter> writer = engine->stdin;
+    std::shared_ptr<StdinWriter> writer = engine->input;
 
     // The line is the message and a line feed, handed over in pieces; the lock, held
     // across all of them, keeps lines of different calls from interleaving.

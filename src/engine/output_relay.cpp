@@ -38,7 +38,7 @@ asio::awaitable<void> until_page_keeps_up(command::Channel& events) {
 // (which answers whether to go on). The stream also ends once the engine's tree has ended
 // and the pipe is empty.
 template <class OnLine>
-asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::UniqueFd tree_end, command::Channel& events,
+asio::awaitable<ReadingEnd> read_lines(platform::PipeEnd pipe, platform::EndNotice tree_end, command::Channel& events,
                                        OnLine on_line) {
     platform::TreePipeReader stream(co_await asio::this_coro::executor, std::move(pipe), std::move(tree_end));
     LineSplitter splitter;
@@ -70,8 +70,8 @@ asio::awaitable<ReadingEnd> read_lines(platform::UniqueFd pipe, platform::Unique
 
 }  // namespace
 
-asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
-                                         std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
+asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::PipeEnd pipe,
+                                         std::shared_ptr<command::Channel> events, platform::EndNotice tree_end) {
     const EngineEventWriter lines(engine_id, "stdout");
     auto end = co_await read_lines(std::move(pipe), std::move(tree_end), *events,
                                    [&](std::string_view line) { return lines.send(*events, line).ok(); });
@@ -79,8 +79,8 @@ asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::Unique
     (void)send_engine_event(*events, {engine_id, "exit", ENGINE_DISCONNECTED_TEXT});
 }
 
-asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
-                                         std::shared_ptr<command::Channel> events, platform::UniqueFd tree_end) {
+asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::PipeEnd pipe,
+                                         std::shared_ptr<command::Channel> events, platform::EndNotice tree_end) {
     const EngineEventWriter lines(engine_id, "stderr");
     (void)co_await read_lines(std::move(pipe), std::move(tree_end), *events,
                               [&](std::string_view line) { return lines.send(*events, line).ok(); });

@@ -7,7 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/unique_fd.hpp"
+#include "platform/child_process.hpp"
+#include "platform/pipe_stream.hpp"
 #include "command/command.hpp"
 
 namespace corvane::engine {
@@ -22,14 +23,14 @@ inline constexpr std::size_t RELAY_READ_BYTES = 8192;
 // Sends each stdout line; a read error or a line that is not UTF-8 becomes one "stderr"
 // event with its text. Whatever ends the reading (also a failed send), the "exit" event
 // follows, last.
-asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::UniqueFd pipe,
+asio::awaitable<void> read_engine_stdout(std::string engine_id, platform::PipeEnd pipe,
                                          std::shared_ptr<command::Channel> events,
-                                         platform::UniqueFd tree_end = platform::UniqueFd());
+                                         platform::EndNotice tree_end = platform::EndNotice());
 
 // Sends each stderr line; ends silently at the end of the stream, on a read error, on a
 // line that is not UTF-8 and on a failed send.
-asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::UniqueFd pipe,
+asio::awaitable<void> read_engine_stderr(std::string engine_id, platform::PipeEnd pipe,
                                          std::shared_ptr<command::Channel> events,
-                                         platform::UniqueFd tree_end = platform::UniqueFd());
+                                         platform::EndNotice tree_end = platform::EndNotice());
 
 }  // namespace corvane::engine

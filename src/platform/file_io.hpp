@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "platform/result.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace corvane::platform {
 
@@ -30,5 +31,15 @@ Result<void> create_folders(const std::filesystem::path& folder, mode_t mode = 0
 // On Windows the temporary file is flushed and moved over the old one (MoveFileEx with
 // write-through); a link there is replaced, not followed.
 Result<void> write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
+
+// `file` opened for appending (every write lands at the current end, whoever else writes
+// it), created (owner read/write only) when missing, never truncated. Children get it only
+// when it is handed to them as a standard stream. On Windows the descriptor is the C run
+// time's, over a handle that may only append.
+Result<UniqueFd> open_for_append(const std::filesystem::path& file);
+
+// `file` opened for reading, positioned at its current end: it reads what is appended
+// after this call. Not inherited by children.
+Result<UniqueFd> open_for_reading_at_end(const std::filesystem::path& file);
 
 }  // namespace corvane::platform

@@ -11,4 +11,8 @@ namespace corvane::platform {
 // An unknown code gives "Unknown error {code} (os error {code})".
 std::string os_error_text(int code);
 
+// The signal's short name without "SIG" ("KILL"), or null for an unknown signal and on
+// Windows, where processes end by exit codes alone.
+const char* signal_name(int signal);
+
 }  // namespace corvane::platform

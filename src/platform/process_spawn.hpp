@@ -1,6 +1,7 @@
-// Starting child processes. Every child starts in a session of its own (so its whole tree
-// can be found and ended), with default signal dispositions and an empty signal mask,
-// and inherits no descriptor of the host but the three standard streams it is given.
+// Starting child processes. Every child inherits nothing of the host but the three standard
+// streams it is given. POSIX: it starts in a session of its own (so its whole tree can be
+// found and ended), with default signal dispositions and an empty signal mask. Windows: it
+// starts in a job of its own, without a console window.
 #pragma once
 
 #include <optional>
@@ -61,12 +62,9 @@ struct SpawnOptions {
 // working folder that is no folder) answers the system's error text at once.
 Result<ChildProcess> spawn_process(const SpawnOptions& options);
 
-// The tree guard program: beside the host's executable, or, installed, in
-// ../libexec/corvane-desktop from its folder. Looked up once.
-const std::string& tree_guard_program();
-
 // The program that `spawn_process` would run: `program` made absolute against the host's
-// current folder, after the PATH lookup when `search_path` asks for one.
+// current folder, after the PATH lookup when `search_path` asks for one (on Windows the
+// name as given, then with ".exe").
 Result<std::string> resolve_program(const std::string& program, bool search_path,
                                     const std::optional<std::string>& path_variable);
 

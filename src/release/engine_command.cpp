@@ -1,5 +1,7 @@
 #include "release/engine_command.hpp"
 
+#include "platform/file_kind.hpp"
+
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -97,12 +99,6 @@ EngineCommand engine_command(std::string_view executable) {
     return engine_command(executable, platform::native_path_style, is_regular_file);
 }
 
-bool is_regular_file(const std::string& path) {
-    // Read as UTF-8 on every system: a narrow path on Windows would be read in the ANSI
-    // code page, and a folder with other letters would never hold the checkout.
-    std::error_code error;
-    const std::u8string text(path.begin(), path.end());
-    return std::filesystem::is_regular_file(std::filesystem::path(text), error);
-}
+bool is_regular_file(const std::string& path) { return platform::is_regular_file(path); }
 
 }  // namespace corvane::release

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "command/host.hpp"
-#include "platform/child_process.hpp"
+#include "platform/exit_status.hpp"
 #include "platform/environment.hpp"
 #include "platform/paths.hpp"
 #include "command/command.hpp"

@@ -117,4 +117,17 @@ Result<void> write_file_atomically(const std::filesystem::path& file, std::strin
     return {};
 }
 
+Result<UniqueFd> open_for_append(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) return errno_failure(errno);
+    return UniqueFd(fd);
+}
+
+Result<UniqueFd> open_for_reading_at_end(const std::filesystem::path& file) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd) return errno_failure(errno);
+    if (::lseek(fd.get(), 0, SEEK_END) < 0) return errno_failure(errno);
+    return fd;
+}
+
 }  // namespace corvane::platform

@@ -13,4 +13,6 @@ std::string os_error_text(int code) {
     return text;
 }
 
+const char* signal_name(int signal) { return ::sigabbrev_np(signal); }
+
 }  // namespace corvane::platform

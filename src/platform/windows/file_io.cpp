@@ -1,5 +1,7 @@
 #include "platform/file_io.hpp"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -93,6 +95,37 @@ Result<void> write_file_atomically(const std::filesystem::path& file, std::strin
         return failure;
     }
     return {};
+}
+
+namespace {
+
+// The C run time's descriptor over `handle`, which it then owns.
+Result<UniqueFd> descriptor_of(UniqueHandle handle, int flags) {
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), flags);
+    if (fd < 0) return fail(os_error_text(ERROR_INVALID_HANDLE));
+    handle.release();
+    return UniqueFd(fd);
+}
+
+}  // namespace
+
+// Only FILE_APPEND_DATA is asked for, so neither the host nor a child that is handed the
+// handle can write anywhere but at the end.
+Result<UniqueFd> open_for_append(const std::filesystem::path& file) {
+    UniqueHandle handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return last_error();
+    return descriptor_of(std::move(handle), _O_WRONLY | _O_APPEND | _O_BINARY);
+}
+
+Result<UniqueFd> open_for_reading_at_end(const std::filesystem::path& file) {
+    UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return last_error();
+    LARGE_INTEGER end{};
+    if (!::SetFilePointerEx(handle.get(), LARGE_INTEGER{}, &end, FILE_END)) return last_error();
+    return descriptor_of(std::move(handle), _O_RDONLY | _O_BINARY);
 }
 
 }  // namespace corvane::platform

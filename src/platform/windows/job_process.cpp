@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/os_error.hpp"
+#include "platform/pipe_size.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {
@@ -10,7 +11,7 @@ namespace corvane::platform {
 namespace {
 
 // What the pipe holds in each direction before a writer has to wait.
-constexpr DWORD PIPE_BUFFER_BYTES = 64 * 1024;
+constexpr DWORD PIPE_BUFFER_BYTES = CHILD_PIPE_BUFFER_BYTES;
 
 Failure last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
 
@@ -63,31 +64,110 @@ std::wstring quote_command_line_argument(const std::wstring& argument) {
     return quoted;
 }
 
+namespace {
+
+// The child's end of one standard stream, and the host's end when it is a pipe.
+struct StreamEnds {
+    UniqueHandle child;
+    UniqueHandle host;
+};
+
+Result<UniqueHandle> inheritable_copy(HANDLE handle) {
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return last_error();
+    }
+    return UniqueHandle(copy);
+}
+
+Result<StreamEnds> stream_ends(const JobStream& stream, DWORD standard, bool child_reads) {
+    switch (stream.kind) {
+        case JobStream::Kind::pipe: {
+            auto pipe = make_pipe(child_reads);
+            if (!pipe) return pipe.failure();
+            return StreamEnds{std::move(pipe->child), std::move(pipe->host)};
+        }
+        case JobStream::Kind::null_device: {
+            SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+            UniqueHandle device(::CreateFileW(L"NUL", child_reads ? GENERIC_READ : GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!device) return last_error();
+            return StreamEnds{std::move(device), {}};
+        }
+        case JobStream::Kind::handle: {
+            auto copy = inheritable_copy(stream.handle);
+            if (!copy) return copy.failure();
+            return StreamEnds{std::move(*copy), {}};
+        }
+        case JobStream::Kind::inherit: {
+            // A host without that stream (a program without a console has none) gives the
+            // child none either.
+            HANDLE own = ::GetStdHandle(standard);
+            if (!own || own == INVALID_HANDLE_VALUE) return StreamEnds{};
+            auto copy = inheritable_copy(own);
+            if (!copy) return StreamEnds{};
+            return StreamEnds{std::move(*copy), {}};
+        }
+    }
+    return StreamEnds{};
+}
+
+// NAME=VALUE entries, each ended by a NUL, then one more NUL. The map keeps the names in
+// order, which the system asks of the block (upper-case names, as from_process keeps them).
+std::wstring environment_block(const Environment& environment) {
+    std::wstring block;
+    for (const auto& [name, value] : environment.entries()) {
+        if (name.empty() || name.find('=') != std::string::npos || name.find('\0') != std::string::npos ||
+            value.find('\0') != std::string::npos) {
+            continue;
+        }
+        block += to_wide(name);
+        block += L'=';
+        block += to_wide(value);
+        block += L'\0';
+    }
+    if (block.empty()) block += L'\0';
+    block += L'\0';
+    return block;
+}
+
+}  // namespace
+
 Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
     JobProcess child;
     child.job_ = UniqueHandle(::CreateJobObjectW(nullptr, nullptr));
     if (!child.job_) return last_error();
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!::SetInformationJobObject(child.job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
-        return last_error();
+    if (options.kill_on_close) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(child.job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            return last_error();
+        }
     }
 
-    auto in = make_pipe(true);
+    auto in = stream_ends(options.stdin_stream, STD_INPUT_HANDLE, true);
     if (!in) return in.failure();
-    auto out = make_pipe(false);
+    auto out = stream_ends(options.stdout_stream, STD_OUTPUT_HANDLE, false);
     if (!out) return out.failure();
-    auto err = make_pipe(false);
+    auto err = stream_ends(options.stderr_stream, STD_ERROR_HANDLE, false);
     if (!err) return err.failure();
 
+    if (options.program.find('\0') != std::string::npos) return fail(os_error_text(ERROR_INVALID_NAME));
     const std::wstring program = to_wide(options.program);
     std::wstring command_line = quote_command_line_argument(program);
     for (const auto& arg : options.args) command_line += L" " + quote_command_line_argument(to_wide(arg));
     const std::wstring cwd = options.cwd ? to_wide(*options.cwd) : std::wstring();
+    std::wstring environment;
+    if (options.environment) environment = environment_block(*options.environment);
 
-    // Only the three pipe ends are inherited, so a child started at the same time on another
-    // thread never holds this child's pipes open (which would keep its readers waiting).
-    HANDLE inherited[] = {in->child.get(), out->child.get(), err->child.get()};
+    // Only the child's own stream ends are inherited, so a child started at the same time
+    // on another thread never holds this child's pipes open (which would keep its readers
+    // waiting).
+    std::vector<HANDLE> inherited;
+    for (const StreamEnds* ends : {&*in, &*out, &*err}) {
+        if (ends->child) inherited.push_back(ends->child.get());
+    }
     SIZE_T attributes_size = 0;
     ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributes_size);
     std::vector<unsigned char> attributes_buffer(attributes_size);
@@ -97,8 +177,9 @@ Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
         LPPROC_THREAD_ATTRIBUTE_LIST list;
         ~AttributesEnd() { ::DeleteProcThreadAttributeList(list); }
     } attributes_end{attributes};
-    if (!::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
-                                     nullptr, nullptr)) {
+    if (!inherited.empty() &&
+        !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+                                     inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
         return last_error();
     }
 
@@ -111,8 +192,9 @@ Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION started{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                          options.cwd ? cwd.c_str() : nullptr, &startup.StartupInfo, &started)) {
+    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, !inherited.empty(), flags,
+                          options.environment ? environment.data() : nullptr, options.cwd ? cwd.c_str() : nullptr,
+                          &startup.StartupInfo, &started)) {
         return last_error();
     }
     child.process_ = UniqueHandle(started.hProcess);
@@ -133,6 +215,15 @@ Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
 void JobProcess::end_tree() {
     if (job_) ::TerminateJobObject(job_.get(), 1);
     if (process_) ::WaitForSingleObject(process_.get(), INFINITE);
+}
+
+bool JobProcess::tree_empty() const {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!job_ || !::QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
+                                              sizeof accounting, nullptr)) {
+        return false;
+    }
+    return accounting.ActiveProcesses == 0;
 }
 
 std::optional<DWORD> JobProcess::exit_code() const {

@@ -1,7 +1,8 @@
-// Windows: a child process started without a console window, with piped standard streams,
-// inside a Job Object of its own that ends its whole tree. The job is made kill-on-close:
-// when the host lets go of it, or the host itself is killed and the system closes its
-// handles, every process of the tree ends; descendants join the job on their creation, so
+// Windows: a child process started without a console window, with piped standard streams
+// (or others of the caller's choosing),
+// inside a Job Object of its own that ends its whole tree. The job is made kill-on-close
+// unless asked not to be: when the host lets go of it, or the host itself is killed and the
+// system closes its handles, every process of the tree ends; descendants join the job on their creation, so
 // none can slip out (no process-tree walk, and no taskkill /T, which Wine lacks).
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/result.hpp"
 
 namespace corvane::platform {
@@ -45,10 +47,24 @@ private:
     HANDLE handle_ = nullptr;
 };
 
+// One standard stream of a job's child.
+struct JobStream {
+    enum class Kind { pipe, null_device, handle, inherit };
+    Kind kind = Kind::pipe;
+    HANDLE handle = nullptr;  // for `handle`: an open handle that the caller keeps owning
+};
+
 struct JobProcessOptions {
     std::string program;             // the executable's path (UTF-8), never searched for
     std::vector<std::string> args;   // after the program
     std::optional<std::string> cwd;  // the child's working folder; the host's when absent
+    // The child's whole environment; the host's own when absent.
+    std::optional<Environment> environment;
+    JobStream stdin_stream;
+    JobStream stdout_stream;
+    JobStream stderr_stream;
+    // Whether the tree ends when the job is let go of, the host's own end included.
+    bool kill_on_close = true;
 };
 
 class JobProcess {
@@ -59,6 +75,7 @@ public:
 
     DWORD pid() const { return pid_; }
     HANDLE process() const { return process_.get(); }
+    HANDLE job() const { return job_.get(); }
     // The host's ends of the child's streams; empty once taken.
     UniqueHandle take_stdin() { return std::move(stdin_); }
     UniqueHandle take_stdout() { return std::move(stdout_); }
@@ -67,6 +84,8 @@ public:
     // Ends every process of the tree (exit code 1) and waits for the child itself to end.
     // Ending a tree that has already ended is fine.
     void end_tree();
+    // Whether no process of the tree is left; false while it cannot be told.
+    bool tree_empty() const;
 
     // The child's exit code once it has ended.
     std::optional<DWORD> exit_code() const;

@@ -28,4 +28,6 @@ std::string os_error_text(int code) {
     return text + " (os error " + std::to_string(code) + ")";
 }
 
+const char* signal_name(int) { return nullptr; }
+
 }  // namespace corvane::platform

@@ -1,4 +1,5 @@
 #include "platform/process_tree.hpp"
+#include "platform/tree_freeze.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

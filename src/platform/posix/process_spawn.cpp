@@ -20,6 +20,7 @@
 #include "platform/own_executable.hpp"
 #include "platform/pidfd.hpp"
 #include "platform/process_tree.hpp"
+#include "platform/tree_freeze.hpp"
 #include "platform/tree_guard_protocol.hpp"
 
 extern char** environ;

@@ -128,7 +128,7 @@ void ChildProcess::release() {
     status_.reset();
 }
 
-Result<UniqueFd> ChildProcess::end_notice() const {
+Result<EndNotice> ChildProcess::end_notice() const {
     if (!valid()) return fail(os_error_text(ECHILD));
     int copy = ::fcntl(pidfd_.get(), F_DUPFD_CLOEXEC, 0);
     if (copy < 0) return fail(os_error_text(errno));

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace corvane::platform::tree_guard {
 
@@ -45,3 +46,11 @@ struct Report {
 };
 
 }  // namespace corvane::platform::tree_guard
+
+namespace corvane::platform {
+
+// The tree guard program: beside the host's executable, or, installed, in
+// ../libexec/corvane-desktop from its folder. Looked up once.
+const std::string& tree_guard_program();
+
+}  // namespace corvane::platform

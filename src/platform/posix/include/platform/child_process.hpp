@@ -14,19 +14,15 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/exit_status.hpp"
 #include "platform/pipe_stream.hpp"
 #include "platform/result.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace corvane::platform {
 
-struct ExitStatus {
-    int code = 0;    // the exit code, when the process exited
-    int signal = 0;  // the signal that ended it, or 0 when it exited
-
-    bool exited() const { return signal == 0; }
-    bool success() const { return signal == 0 && code == 0; }
-};
+// A descriptor that turns readable once a child's tree has ended.
+using EndNotice = UniqueFd;
 
 // The host's ends of a guard: the lifeline that keeps the tree alive, the report pipe that
 // tells the program's exit, and whether the tree may outlive the host.
@@ -58,7 +54,7 @@ public:
 
     // A descriptor of its own that turns readable once the process has ended (for a
     // guarded child: once its whole tree has), for waits that must not own the process.
-    Result<UniqueFd> end_notice() const;
+    Result<EndNotice> end_notice() const;
 
     // The host's end of a piped stream; empty when the stream was no pipe or was taken.
     PipeEnd take_stdin() { return std::move(stdin_); }

@@ -17,6 +17,7 @@
 #include "platform/pidfd.hpp"
 #include "platform/process_stat.hpp"
 #include "platform/process_tree.hpp"
+#include "platform/tree_freeze.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace corvane::platform::children {

@@ -1,0 +1,51 @@
+#include "platform/windows/handle_wait.hpp"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <memory>
+
+namespace corvane::platform {
+
+namespace {
+
+using asio::experimental::as_tuple;
+
+// Asio's object_handle wait offers no per-operation cancellation; this one cancels the
+// handle's waits when its own slot is told to.
+asio::awaitable<asio::error_code> cancellable_wait(std::shared_ptr<asio::windows::object_handle> watched) {
+    auto token = as_tuple(asio::use_awaitable);
+    auto [error] = co_await asio::async_initiate<decltype(token), void(asio::error_code)>(
+        [watched](auto handler) {
+            auto slot = asio::get_associated_cancellation_slot(handler);
+            if (slot.is_connected()) {
+                slot.assign([watched](asio::cancellation_type) {
+                    asio::error_code ignored;
+                    watched->cancel(ignored);
+                });
+            }
+            watched->async_wait([handler = std::move(handler), slot](asio::error_code error) mutable {
+                if (slot.is_connected()) slot.clear();
+                std::move(handler)(error);
+            });
+        },
+        token);
+    co_return error;
+}
+
+}  // namespace
+
+asio::awaitable<bool> handle_signalled(HANDLE handle, std::optional<std::chrono::milliseconds> limit) {
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0)) {
+        co_return true;
+    }
+    auto executor = co_await asio::this_coro::executor;
+    auto watched = std::make_shared<asio::windows::object_handle>(executor, copy);
+    if (!limit) co_return !co_await cancellable_wait(watched);
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer deadline(executor, *limit);
+    auto first = co_await (cancellable_wait(watched) || deadline.async_wait(as_tuple(asio::use_awaitable)));
+    co_return first.index() == 0 && !std::get<0>(first);
+}
+
+}  // namespace corvane::platform
