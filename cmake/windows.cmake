@@ -59,12 +59,14 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-set(WINDOWS_UNIT_TEST_SOURCES
-  tests/unit/paths_test.cpp tests/unit/utf8_test.cpp tests/unit/strict_json_test.cpp
-  tests/unit/engine_candidates_test.cpp tests/unit/acp_message_check_test.cpp
-  tests/unit/close_policy_test.cpp tests/unit/workspace_roots_test.cpp tests/unit/preferences_test.cpp
-  tests/unit/asset_table_test.cpp tests/unit/windows/asset_encoding_stored.cpp
-  tests/unit/release/engine_command_test.cpp)
+# The same tables as the Linux build, by one rule: tests/unit/posix holds the POSIX backend's
+# tests and the tables whose engines are shell scripts or the Node-based fake engine, which
+# Windows cannot run (tests/unit/windows/engine_tools_test.cpp drives the same commands
+# with the tests' own child program instead); tests/unit/shell tests the GTK window layer.
+file(GLOB_RECURSE WINDOWS_UNIT_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/*.cpp)
+list(FILTER WINDOWS_UNIT_TEST_SOURCES EXCLUDE REGEX "/tests/unit/(posix|shell|windows)/")
+list(REMOVE_ITEM WINDOWS_UNIT_TEST_SOURCES ${CMAKE_SOURCE_DIR}/tests/unit/support/asset_encoding_brotli.cpp)
+list(APPEND WINDOWS_UNIT_TEST_SOURCES tests/unit/windows/asset_encoding_stored.cpp)
 file(GLOB WINDOWS_ONLY_TEST_SOURCES CONFIGURE_DEPENDS tests/unit/windows/*_test.cpp)
 
 # The tests' child program on Windows, where the Node-based fake engine cannot run.

@@ -1,13 +1,10 @@
 #include "dashboard/dashboard_wait.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <thread>
 
 #include "dashboard/exit_status_text.hpp"
-#include "platform/os_error.hpp"
+#include "platform/file_io.hpp"
 #include "engine/line_utf8.hpp"
 #include "platform/utf8.hpp"
 
@@ -17,14 +14,11 @@ Result<std::size_t> LogLineReader::read_line(std::string& line) {
     line.clear();
     for (;;) {
         if (start_ == end_) {
-            ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                return fail(platform::os_error_text(errno));
-            }
-            if (got == 0) return line.size();
+            auto got = platform::read_some(fd_, buffer_, sizeof buffer_);
+            if (!got) return got.failure();
+            if (*got == 0) return line.size();
             start_ = 0;
-            end_ = static_cast<std::size_t>(got);
+            end_ = *got;
         }
         const char* from = buffer_ + start_;
         const void* feed = std::memchr(from, '\n', end_ - start_);

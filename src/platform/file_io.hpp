@@ -42,4 +42,8 @@ Result<UniqueFd> open_for_append(const std::filesystem::path& file);
 // after this call. Not inherited by children.
 Result<UniqueFd> open_for_reading_at_end(const std::filesystem::path& file);
 
+// Up to `size` bytes from the file's current position: the count read, 0 at its end. Reading
+// again later reads what was appended since. Interrupted reads are repeated.
+Result<std::size_t> read_some(int fd, char* buffer, std::size_t size);
+
 }  // namespace corvane::platform

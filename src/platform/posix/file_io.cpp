@@ -130,4 +130,12 @@ Result<UniqueFd> open_for_reading_at_end(const std::filesystem::path& file) {
     return fd;
 }
 
+Result<std::size_t> read_some(int fd, char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return errno_failure(errno);
+    }
+}
+
 }  // namespace corvane::platform

@@ -128,4 +128,18 @@ Result<UniqueFd> open_for_reading_at_end(const std::filesystem::path& file) {
     return descriptor_of(std::move(handle), _O_RDONLY | _O_BINARY);
 }
 
+// Through the system, not the C run time, whose read remembers the end of the file once it
+// met it and answers 0 from then on, whatever was appended.
+Result<std::size_t> read_some(int fd, char* buffer, std::size_t size) {
+    auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) return fail(os_error_text(ERROR_INVALID_HANDLE));
+    DWORD got = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!::ReadFile(handle, buffer, chunk, &got, nullptr)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF || ::GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
+        return last_error();
+    }
+    return static_cast<std::size_t>(got);
+}
+
 }  // namespace corvane::platform

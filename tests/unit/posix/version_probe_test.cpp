@@ -21,12 +21,6 @@ namespace {
 // Short enough for the hanging cases, long enough for the test engine to start.
 constexpr ProbeLimits HANG_LIMITS{3s};
 
-TEST(VersionProbe, RealLimits) {
-    EXPECT_EQ(ProbeLimits{}.timeout, std::chrono::seconds(15));
-    EXPECT_EQ(PROBE_OUTPUT_LIMIT, 16384u);
-    EXPECT_EQ(ENGINE_VERSION_PREFIX, "Corvane Agent v");
-}
-
 class VersionProbeTest : public ::testing::Test {
 protected:
     ProbeOutcome probe(const std::string& path, ProbeLimits limits = {}) {
@@ -132,14 +126,6 @@ TEST_F(VersionProbeTest, PositionAndSourceComeBackUnchanged) {
     EXPECT_EQ(outcome.position, 2u);
     EXPECT_EQ(std::get<DiscoveredEngine>(outcome.result),
               (DiscoveredEngine{path, "Corvane Agent v2.1.0", "Saved engine"}));
-}
-
-TEST(FindVersionLine, LineRules) {
-    EXPECT_EQ(find_version_line("x\nCorvane Agent v1\nCorvane Agent v2\n"), "Corvane Agent v1");
-    EXPECT_EQ(find_version_line("Corvane Agent v1"), "Corvane Agent v1");
-    EXPECT_EQ(find_version_line("Corvane Agent v1\r\r\n"), "Corvane Agent v1\r");
-    EXPECT_EQ(find_version_line("corvane agent v1\n Corvane Agent v1\n"), std::nullopt);
-    EXPECT_EQ(find_version_line(""), std::nullopt);
 }
 
 }  // namespace

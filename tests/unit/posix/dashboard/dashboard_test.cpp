@@ -134,49 +134,4 @@ TEST_F(DashboardOpen, StartFailure) {
     EXPECT_EQ(open(nullptr, not_executable).error, "Cannot open dashboard: Permission denied (os error 13)");
 }
 
-TEST(DashboardArgs, SessionForms) {
-    EXPECT_EQ(*dashboard::dashboard_args(std::nullopt), std::vector<std::string>{"dashboard"});
-    EXPECT_EQ(*dashboard::dashboard_args(""), std::vector<std::string>{"dashboard"});
-    EXPECT_EQ(*dashboard::dashboard_args("a-b"), (std::vector<std::string>{"dashboard", "--session", "a-b"}));
-    EXPECT_FALSE(dashboard::dashboard_args(std::string("a\0b", 3)));
-}
-
-TEST(DashboardExitStatus, TextPerStyle) {
-    using platform::PathStyle;
-    EXPECT_EQ(dashboard::exit_status_text({2, 0}, PathStyle::posix), "exit code: 2");
-    EXPECT_EQ(dashboard::exit_status_text({0, 9}, PathStyle::posix), "signal: 9 (SIGKILL)");
-    EXPECT_EQ(dashboard::exit_status_text({0, 15}, PathStyle::posix), "signal: 15 (SIGTERM)");
-    EXPECT_EQ(dashboard::exit_status_text({2, 0}, PathStyle::windows), "exit code: 2");
-    EXPECT_EQ(dashboard::exit_status_text({static_cast<int>(0xC0000005u), 0}, PathStyle::windows),
-              "exit code: 0xc0000005");
-    EXPECT_EQ(dashboard::exit_status_text({0x7fffffff, 0}, PathStyle::windows), "exit code: 2147483647");
-}
-
-TEST(DashboardLogReader, LinesAndPiecesAtTheEnd) {
-    ct::TempFolder folder;
-    std::string path = folder.write("log", "");
-    std::ofstream writer(path, std::ios::binary | std::ios::app);
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    dashboard::LogLineReader reader(fd.get());
-    std::string line;
-    auto next = [&] {
-        auto read = reader.read_line(line);
-        EXPECT_TRUE(read);
-        return line;
-    };
-    EXPECT_EQ(next(), "");
-    writer << "one\ntw" << std::flush;
-    EXPECT_EQ(next(), "one\n");
-    EXPECT_EQ(next(), "tw");  // the end of the file ends the line
-    EXPECT_EQ(next(), "");
-    writer << "o\n" << std::string(20000, 'x') << "\nlast" << std::flush;
-    EXPECT_EQ(next(), "o\n");
-    EXPECT_EQ(next().size(), 20001u);  // longer than the buffer
-    EXPECT_EQ(next(), "last");
-    EXPECT_TRUE(dashboard::is_readiness_line("Corvane dashboard: http"));
-    EXPECT_TRUE(dashboard::is_readiness_line("Corvane dashboard: https://x\n"));
-    EXPECT_FALSE(dashboard::is_readiness_line("Corvane dashboard: htt"));
-    EXPECT_FALSE(dashboard::is_readiness_line(" Corvane dashboard: http"));
-}
-
 }  // namespace

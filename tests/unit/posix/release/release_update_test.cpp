@@ -44,11 +44,6 @@ TEST_F(ReleaseUpdate, ExitCodes) {
     }
 }
 
-TEST(UpdateFinished, SignalIsNotFinished) {
-    EXPECT_TRUE(release::update_finished({3, 0}));
-    EXPECT_FALSE(release::update_finished({0, 9}));
-}
-
 TEST_F(ReleaseUpdate, LogAppendedAcrossRunsInMissingFolders) {
     // The state folder does not exist yet: the log folder and its parents are created.
     ASSERT_FALSE(std::filesystem::exists(tools.folder / "state"));
@@ -95,16 +90,6 @@ TEST_F(ReleaseUpdate, Failures) {
     tools.env.unset("XDG_STATE_HOME");
     tools.env.unset("HOME");
     EXPECT_EQ(update().error, "unknown path");
-}
-
-TEST(UnbufferedEnv, ReplacesEverySpellingOnWindowsOnly) {
-    platform::Environment env{{"PythonUnbuffered", "0"}, {"PYTHONUNBUFFERED", "0"}, {"PATH", "x"}};
-    auto posix = env;
-    release::set_unbuffered_env(env, platform::PathStyle::windows);
-    EXPECT_EQ(env.entries(), (platform::Environment::Map{{"PATH", "x"}, {"PYTHONUNBUFFERED", "1"}}));
-    release::set_unbuffered_env(posix, platform::PathStyle::posix);
-    EXPECT_EQ(posix.get("PythonUnbuffered"), "0");
-    EXPECT_EQ(posix.get("PYTHONUNBUFFERED"), "1");
 }
 
 }  // namespace

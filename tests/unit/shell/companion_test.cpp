@@ -1,4 +1,5 @@
-// Companion state, commands, view switch and tray menu against a recording window.
+// Companion state, commands, view switch and the tray menu (which builds on the GTK tray)
+// against a recording window.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
