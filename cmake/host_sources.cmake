@@ -3,7 +3,7 @@
 #   HOST_POSIX_SOURCES   the POSIX backend of the platform layer, with the fast JSON parser
 #   HOST_WINDOWS_SOURCES the Windows backend of the platform layer
 #   HOST_ASSET_DECODER   the asset decoder of a build with Brotli; ASSET_STORED_DECODER without
-#   HOST_SHELL_SOURCES   what runs on the GTK shell (start-up, run events, restart, tray menu)
+#   HOST_SHELL_SOURCES   what runs on the GTK shell (start-up, run events, tray menu)
 file(GLOB HOST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp ${CMAKE_SOURCE_DIR}/src/context/*.cpp
   ${CMAKE_SOURCE_DIR}/src/main/*.cpp ${CMAKE_SOURCE_DIR}/src/engine/*.cpp
@@ -11,7 +11,7 @@ file(GLOB HOST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/dashboard/*.cpp ${CMAKE_SOURCE_DIR}/src/companion/*.cpp)
 set(HOST_SHELL_SOURCES
   ${CMAKE_SOURCE_DIR}/src/main/startup.cpp ${CMAKE_SOURCE_DIR}/src/main/run_events.cpp
-  ${CMAKE_SOURCE_DIR}/src/main/relaunch.cpp ${CMAKE_SOURCE_DIR}/src/companion/tray_menu.cpp)
+  ${CMAKE_SOURCE_DIR}/src/companion/tray_menu.cpp)
 list(REMOVE_ITEM HOST_SOURCES ${CMAKE_SOURCE_DIR}/src/main/main.cpp ${HOST_SHELL_SOURCES})
 file(GLOB HOST_POSIX_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/posix/*.cpp ${CMAKE_SOURCE_DIR}/src/platform/simdjson/*.cpp)

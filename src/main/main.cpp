@@ -8,6 +8,7 @@
 #include "main/dispatcher.hpp"
 #include "command/host.hpp"
 #include "main/startup.hpp"
+#include "main/relaunch.hpp"
 #include "platform/callback_guard.hpp"
 #include "platform/runtime.hpp"
 #include "shell/web_app.hpp"

@@ -1,10 +1,10 @@
-// The shell's restart: a new instance of this program in a session of its own, started
-// just before the old one exits. Re-executing in place would carry over open descriptors
-// and leave the web view's helper processes behind.
+// The restart: a new instance of this program, started just before the old one exits.
+// Re-executing in place would carry over open descriptors and leave the web view's helper
+// processes behind.
 #include <cerrno>
 #include <cstdio>
 
-#include "main/startup.hpp"
+#include "main/relaunch.hpp"
 #include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/process_spawn.hpp"

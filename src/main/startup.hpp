@@ -42,7 +42,5 @@ void on_page_lost(command::Host& host, std::function<void()> reload);
 void place_web_storage(shell::WebAppConfig& config);
 
 std::function<Result<void>(const std::string&)> default_browser_launcher();
-// Starts a new instance of this program (resolved at start-up) in a session of its own.
-void relaunch_self();
 
 }  // namespace corvane::host
