@@ -93,7 +93,7 @@ Result<EndNotice> ChildProcess::end_notice() const {
 
 bool ChildProcess::tree_ended() const {
     if (!valid()) return true;
-    if (!status_ && !process_.exit_code()) return false;
+    if (!status_ && ::WaitForSingleObject(process_.process(), 0) != WAIT_OBJECT_0) return false;
     return process_.tree_empty();
 }
 

@@ -2,7 +2,6 @@
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
-#include <memory>
 
 namespace corvane::platform {
 
@@ -11,19 +10,22 @@ namespace {
 using asio::experimental::as_tuple;
 
 // Asio's object_handle wait offers no per-operation cancellation; this one cancels the
-// handle's waits when its own slot is told to.
-asio::awaitable<asio::error_code> cancellable_wait(std::shared_ptr<asio::windows::object_handle> watched) {
+// handle's waits when its own slot is told to. The caller's frame keeps the handle for the
+// whole wait, so the initiation holds only a pointer to it: GCC 12 destroys the state of a
+// use_awaitable initiation once more than it made it, which for a shared owner freed the
+// handle while its wait still ran.
+asio::awaitable<asio::error_code> cancellable_wait(asio::windows::object_handle& watched) {
     auto token = as_tuple(asio::use_awaitable);
     auto [error] = co_await asio::async_initiate<decltype(token), void(asio::error_code)>(
-        [watched](auto handler) {
+        [handle = &watched](auto handler) {
             auto slot = asio::get_associated_cancellation_slot(handler);
             if (slot.is_connected()) {
-                slot.assign([watched](asio::cancellation_type) {
+                slot.assign([handle](asio::cancellation_type) {
                     asio::error_code ignored;
-                    watched->cancel(ignored);
+                    handle->cancel(ignored);
                 });
             }
-            watched->async_wait([handler = std::move(handler), slot](asio::error_code error) mutable {
+            handle->async_wait([handler = std::move(handler), slot](asio::error_code error) mutable {
                 if (slot.is_connected()) slot.clear();
                 std::move(handler)(error);
             });
@@ -40,7 +42,7 @@ asio::awaitable<bool> handle_signalled(HANDLE handle, std::optional<std::chrono:
         co_return true;
     }
     auto executor = co_await asio::this_coro::executor;
-    auto watched = std::make_shared<asio::windows::object_handle>(executor, copy);
+    asio::windows::object_handle watched(executor, copy);
     if (!limit) co_return !co_await cancellable_wait(watched);
     using namespace asio::experimental::awaitable_operators;
     asio::steady_timer deadline(executor, *limit);

@@ -59,10 +59,10 @@ struct JobProcessOptions {
     std::vector<std::string> args;   // after the program
     std::optional<std::string> cwd;  // the child's working folder; the host's when absent
     // The child's whole environment; the host's own when absent.
-    std::optional<Environment> environment;
-    JobStream stdin_stream;
-    JobStream stdout_stream;
-    JobStream stderr_stream;
+    std::optional<Environment> environment{};
+    JobStream stdin_stream{};
+    JobStream stdout_stream{};
+    JobStream stderr_stream{};
     // Whether the tree ends when the job is let go of, the host's own end included.
     bool kill_on_close = true;
 };

@@ -2,8 +2,6 @@
 
 #include <io.h>
 
-#include <filesystem>
-
 #include "platform/file_kind.hpp"
 #include "platform/os_error.hpp"
 #include "platform/paths.hpp"
@@ -15,11 +13,21 @@ namespace {
 
 bool holds_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
+// The system's own resolution, which keeps an extended-length path (\\?\C:\..., the form
+// of canonical paths) as it is: std::filesystem::absolute of this C++ library puts the
+// current drive before it ("C:\?\C:\..."), which names nothing.
 Result<std::string> absolute(const std::string& program) {
-    std::error_code error;
-    auto path = std::filesystem::absolute(std::filesystem::path(to_wide(program)), error);
-    if (error) return fail(os_error_text(error.value()));
-    return from_wide(path.native());
+    const std::wstring relative = to_wide(program);
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = ::GetFullPathNameW(relative.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
+        if (length == 0) return fail(os_error_text(static_cast<int>(::GetLastError())));
+        if (length < path.size()) {
+            path.resize(length);
+            return from_wide(path);
+        }
+        path.resize(length);  // the length needed, its terminator included
+    }
 }
 
 bool names_a_folder_part(const std::string& program) { return program.find_first_of("\\/:") != std::string::npos; }

@@ -52,6 +52,7 @@ protected:
 
     // The project's first candidate, as a script.
     std::string engine_script(const std::string& body) { return temp.script("project/.venv/bin/corvane", body); }
+#ifdef CORVANE_FAKE_ENGINE
     // The project's first candidate, as the fake engine.
     std::string fake_engine() {
         std::string link = temp / "project/.venv/bin/corvane";
@@ -59,6 +60,7 @@ protected:
         if (!std::filesystem::is_symlink(link)) std::filesystem::create_symlink(CORVANE_FAKE_ENGINE, link);
         return link;
     }
+#endif
 
     Answer start(std::uint64_t channel = 1, Json args = Json::object()) {
         if (!args.contains("cwd")) args["cwd"] = project();

@@ -2,8 +2,11 @@
 // when the test lets go of it.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#ifdef _WIN32
+#include <process.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -16,9 +19,18 @@ namespace corvane::testing {
 class TempFolder {
 public:
     TempFolder() {
+#ifdef _WIN32
+        // No mkdtemp: the first name that is not taken yet, the folder's creation deciding.
+        for (unsigned serial = 0; path_.empty(); ++serial) {
+            auto candidate = std::filesystem::temp_directory_path() /
+                             ("corvane-test-" + std::to_string(::_getpid()) + "-" + std::to_string(serial));
+            if (std::filesystem::create_directory(candidate)) path_ = candidate;
+        }
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -35,7 +47,8 @@ public:
         auto file = path_ / relative;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-        ::chmod(file.c_str(), mode);
+        std::error_code ignored;
+        std::filesystem::permissions(file, static_cast<std::filesystem::perms>(mode), ignored);
         return file.string();
     }
     // An executable "#!/bin/sh" script with `body` after the first line.

@@ -28,11 +28,15 @@ public:
         return asio::async_initiate<Token, void(asio::error_code, std::size_t)>(
             [this](auto handler, const Buffers& buffers) {
                 auto executor = asio::get_associated_executor(handler, get_executor());
+                // The caller's cancellation slot goes with the read, so a cancelled read ends
+                // (a time-out, a group whose other part failed) instead of waiting for data.
+                auto slot = asio::get_associated_cancellation_slot(handler);
                 Handle::async_read_some(
-                    buffers, asio::bind_executor(executor, [handler = std::move(handler)](
-                                                               asio::error_code error, std::size_t count) mutable {
-                        std::move(handler)(end_of_stream(error), count);
-                    }));
+                    buffers, asio::bind_cancellation_slot(
+                                 slot, asio::bind_executor(executor, [handler = std::move(handler)](
+                                                                         asio::error_code error, std::size_t count) mutable {
+                                     std::move(handler)(end_of_stream(error), count);
+                                 })));
             },
             token, buffers);
     }
