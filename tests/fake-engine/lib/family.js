@@ -24,6 +24,25 @@ function ignoreTermination() {
   for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"]) process.on(signal, () => {});
 }
 
+// A process that started another over an IPC channel learns its pid only once the other
+// is ready, so that a signal sent as soon as the pid is known meets the process as it is
+// meant to be (ignoring termination, say), not a program still loading.
+function startReady(role, stdio, env = process.env) {
+  const started = spawn(process.execPath, [self, role], { stdio: [...stdio, "ipc"], detached: true, env });
+  return new Promise((resolve, reject) => {
+    started.once("error", reject);
+    started.once("message", () => {
+      started.disconnect();
+      started.unref();
+      resolve(started.pid);
+    });
+  });
+}
+
+function reportReady() {
+  process.send({ ready: true }, () => process.disconnect());
+}
+
 /** Writes the pids of what the engine started ({"engine", …}) to FAKE_ENGINE_PID_FILE, whole. */
 export function writePidFile(pids) {
   if (!options.pidFile) {
@@ -74,26 +93,22 @@ export function spawnDaemon() {
   });
 }
 
-function runLauncher() {
-  const daemon = spawn(process.execPath, [self, "daemon"], { stdio: ["ignore", "inherit", "inherit"], detached: true });
-  daemon.unref();
-  process.send({ daemon: daemon.pid }, () => process.exit(0));
+async function runLauncher() {
+  const daemon = await startReady("daemon", ["ignore", "inherit", "inherit"]);
+  process.send({ daemon }, () => process.exit(0));
 }
 
 function runDaemon() {
   ignoreTermination();
+  reportReady();
   idleUntilLifetimeEnds();
 }
 
-function runChild() {
+async function runChild() {
   if (options.has("family-stubborn")) ignoreTermination();
   const output = process.env.FAKE_ENGINE_FAMILY_OUTPUT === "inherit" ? "inherit" : "ignore";
-  const grandchild = spawn(process.execPath, [self, "grandchild"], {
-    stdio: ["ignore", output, output],
-    detached: true,
-  });
-  grandchild.unref();
-  process.send({ grandchild: grandchild.pid });
+  const grandchild = await startReady("grandchild", ["ignore", output, output]);
+  process.send({ grandchild });
   // The channel closes when the engine has the pids; the child keeps sleeping.
   process.on("disconnect", () => {});
   idleUntilLifetimeEnds();
@@ -101,6 +116,7 @@ function runChild() {
 
 function runGrandchild() {
   if (options.has("family-stubborn")) ignoreTermination();
+  reportReady();
   idleUntilLifetimeEnds();
 }
 
