@@ -716,6 +716,22 @@ class App {
     }
   }
 
+  /**
+   * Clicks ELEMENT with the real pointer once it has stopped moving: a click while the layout
+   * still shifts (a banner or a note coming in above) lands on whatever has come under the point.
+   */
+  async clickWhenSettled(element, limitMs = START_LIMIT_MS) {
+    const until = Date.now() + limitMs;
+    let last = null;
+    for (;;) {
+      const place = JSON.stringify(await element.getRect());
+      if (place === last || Date.now() > until) break;
+      last = place;
+      await sleep(100);
+    }
+    await element.click();
+  }
+
   /** Reloads the page and waits until it is ready again. */
   async reload() {
     await this.driver.navigate().refresh();

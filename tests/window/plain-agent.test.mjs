@@ -77,7 +77,7 @@ async function launch(scenario, log) {
 }
 
 async function clickButton(app, label, scope = "") {
-  await app.driver.findElement(By.xpath(`${scope}//button[normalize-space(.)="${label}"]`)).click();
+  await app.clickWhenSettled(await app.driver.findElement(By.xpath(`${scope}//button[normalize-space(.)="${label}"]`)));
 }
 
 /** The sign-in card: a failing method shows the agent's text and keeps the focus; then signs in by keyboard. */
