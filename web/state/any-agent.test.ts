@@ -3,9 +3,8 @@
 // plain ACP agent switches, behind a stand-in for the host commands.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppState } from "./stores";
-import { FakeHost } from "./testing/fake-host";
-
-type Core = typeof import("./index");
+import type { FakeHost } from "./testing/fake-host";
+import { type Core, freshController, stateWhen } from "./testing/fresh-controller";
 
 vi.setConfig({ testTimeout: 30_000 });
 
@@ -14,17 +13,7 @@ let core: Core;
 let storage: Map<string, string>;
 
 beforeEach(async () => {
-  vi.resetModules();
-  host = new FakeHost().install();
-  host.preferences = { executable: null, cwd: host.workspace, closeToTray: null };
-  host.answers.engine_discover = () => ({ engines: [], suggestedWorkspace: host.workspace, warnings: [] });
-  storage = new Map();
-  vi.stubGlobal("localStorage", {
-    getItem: (key: string) => storage.get(key) ?? null,
-    setItem: (key: string, value: string) => void storage.set(key, value),
-    removeItem: (key: string) => void storage.delete(key),
-  });
-  core = await import("./index");
+  ({ host, core, storage } = await freshController());
 });
 
 afterEach(() => {
@@ -37,14 +26,7 @@ function state(): AppState {
 }
 
 function until(test: (state: AppState) => boolean): Promise<AppState> {
-  return new Promise((resolve) => {
-    if (test(state())) return resolve(state());
-    const stop = core.appStore.listen((next) => {
-      if (!test(next)) return;
-      stop();
-      resolve(next);
-    });
-  });
+  return stateWhen(core, test);
 }
 
 /** The methods each engine process was asked, by start order, up to its first prompt. */

@@ -5,9 +5,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppState } from "./stores";
-import { EXIT_TEXT, FAKE_ENGINE, FakeHost } from "./testing/fake-host";
-
-type Core = typeof import("./index");
+import { EXIT_TEXT, FAKE_ENGINE, type FakeHost } from "./testing/fake-host";
+import { type Core, freshController, stateWhen } from "./testing/fresh-controller";
 
 const TIMEOUT_TEXT = "The engine did not respond. Refresh the connection and try again.";
 
@@ -19,18 +18,7 @@ let core: Core;
 let storage: Map<string, string>;
 
 beforeEach(async () => {
-  // The controller keeps its state in its modules: every test gets fresh ones.
-  vi.resetModules();
-  host = new FakeHost().install();
-  host.preferences = { executable: null, cwd: host.workspace, closeToTray: null };
-  host.answers.engine_discover = () => ({ engines: [], suggestedWorkspace: host.workspace, warnings: [] });
-  storage = new Map();
-  vi.stubGlobal("localStorage", {
-    getItem: (key: string) => storage.get(key) ?? null,
-    setItem: (key: string, value: string) => void storage.set(key, value),
-    removeItem: (key: string) => void storage.delete(key),
-  });
-  core = await import("./index");
+  ({ host, core, storage } = await freshController());
 });
 
 afterEach(() => {
@@ -43,16 +31,8 @@ function state(): AppState {
   return core.appStore.get();
 }
 
-/** Resolves as soon as the state passes the test. */
 function until(test: (state: AppState) => boolean): Promise<AppState> {
-  return new Promise((resolve) => {
-    if (test(state())) return resolve(state());
-    const stop = core.appStore.listen((next) => {
-      if (!test(next)) return;
-      stop();
-      resolve(next);
-    });
-  });
+  return stateWhen(core, test);
 }
 
 function scenario(env: Record<string, string>): void {
