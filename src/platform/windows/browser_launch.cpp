@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/os_error.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/windows/job_process.hpp"
 #include "platform/windows/url_handler.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -22,7 +23,7 @@ Result<void> launch_browser_with_url_handler(const std::string& url) {
     // folder). Nothing of the host is inherited, and nothing waits for it.
     if (!::CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
                           &startup, &started)) {
-        return fail(os_error_text(static_cast<int>(::GetLastError())));
+        return last_error();
     }
     ::CloseHandle(started.hThread);
     ::CloseHandle(started.hProcess);

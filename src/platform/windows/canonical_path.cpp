@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/os_error.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/windows/job_process.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -16,18 +17,12 @@ Result<std::string> canonical_path(const std::string& path) {
     if (path.empty()) return fail(os_error_text(ERROR_PATH_NOT_FOUND));
     UniqueHandle handle(::CreateFileW(to_wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) return fail(os_error_text(static_cast<int>(::GetLastError())));
-    std::wstring final_path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = ::GetFinalPathNameByHandleW(handle.get(), final_path.data(), static_cast<DWORD>(final_path.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) return fail(os_error_text(static_cast<int>(::GetLastError())));
-        if (length < final_path.size()) {
-            final_path.resize(length);
-            return from_wide(final_path);
-        }
-        final_path.resize(length);  // the length needed, its terminator included
-    }
+    if (!handle) return last_error();
+    auto final_path = text_of_call([&](wchar_t* buffer, DWORD size) {
+        return ::GetFinalPathNameByHandleW(handle.get(), buffer, size, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
+    if (!final_path) return last_error();
+    return from_wide(*final_path);
 }
 
 }  // namespace corvane::platform

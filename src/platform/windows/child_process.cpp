@@ -3,19 +3,12 @@
 #include <asio/experimental/as_tuple.hpp>
 
 #include "platform/os_error.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/windows/handle_wait.hpp"
 
 namespace corvane::platform {
 
 namespace {
-
-Failure last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
-
-HANDLE copy_of(HANDLE handle, DWORD access) {
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, access, FALSE, 0)) return nullptr;
-    return copy;
-}
 
 // How often a wait for the last process of a job looks again: the system tells the end of
 // a job's last process only through a completion port, which one wait does not warrant.
@@ -45,8 +38,8 @@ void ChildProcess::WatchEnd::operator()(ProgramEndWatch* watch) const {
 ChildProcess::ChildProcess(JobProcess process, ChildEnding ending) : process_(std::move(process)), ending_(ending) {
     if (!ending_.ends_with_program || !valid()) return;
     std::unique_ptr<ProgramEndWatch, WatchEnd> watch(new ProgramEndWatch);
-    watch->job = UniqueHandle(copy_of(process_.job(), JOB_OBJECT_TERMINATE));
-    watch->process = UniqueHandle(copy_of(process_.process(), SYNCHRONIZE));
+    watch->job = duplicate_handle(process_.job(), JOB_OBJECT_TERMINATE);
+    watch->process = duplicate_handle(process_.process(), SYNCHRONIZE);
     if (watch->job && watch->process &&
         ::RegisterWaitForSingleObject(&watch->wait, watch->process.get(), &ProgramEndWatch::program_ended, watch.get(),
                                       INFINITE, WT_EXECUTEONLYONCE)) {
@@ -86,9 +79,9 @@ void ChildProcess::release() {
 
 Result<EndNotice> ChildProcess::end_notice() const {
     if (!valid()) return fail(os_error_text(ERROR_INVALID_HANDLE));
-    HANDLE copy = copy_of(process_.process(), SYNCHRONIZE);
+    EndNotice copy = duplicate_handle(process_.process(), SYNCHRONIZE);
     if (!copy) return last_error();
-    return EndNotice(copy);
+    return copy;
 }
 
 bool ChildProcess::tree_ended() const {

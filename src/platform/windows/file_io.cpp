@@ -8,14 +8,13 @@
 #include <atomic>
 
 #include "platform/os_error.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/windows/job_process.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {
 
 namespace {
-
-Failure last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
 
 bool is_folder(const std::wstring& path) {
     DWORD attributes = ::GetFileAttributesW(path.c_str());

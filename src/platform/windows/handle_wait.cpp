@@ -3,6 +3,8 @@
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 
+#include "platform/windows/job_process.hpp"
+
 namespace corvane::platform {
 
 namespace {
@@ -37,12 +39,10 @@ asio::awaitable<asio::error_code> cancellable_wait(asio::windows::object_handle&
 }  // namespace
 
 asio::awaitable<bool> handle_signalled(HANDLE handle, std::optional<std::chrono::milliseconds> limit) {
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0)) {
-        co_return true;
-    }
+    UniqueHandle copy = duplicate_handle(handle, SYNCHRONIZE);
+    if (!copy) co_return true;
     auto executor = co_await asio::this_coro::executor;
-    asio::windows::object_handle watched(executor, copy);
+    asio::windows::object_handle watched(executor, copy.release());
     if (!limit) co_return !co_await cancellable_wait(watched);
     using namespace asio::experimental::awaitable_operators;
     asio::steady_timer deadline(executor, *limit);

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/os_error.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/pipe_size.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -12,8 +13,6 @@ namespace {
 
 // What the pipe holds in each direction before a writer has to wait.
 constexpr DWORD PIPE_BUFFER_BYTES = CHILD_PIPE_BUFFER_BYTES;
-
-Failure last_error() { return fail(os_error_text(static_cast<int>(::GetLastError()))); }
 
 // A pipe whose child end is inheritable and whose host end is not.
 struct Pipe {
@@ -44,6 +43,15 @@ Result<Pipe> make_pipe(bool child_reads) {
 
 }  // namespace
 
+UniqueHandle duplicate_handle(HANDLE handle, DWORD access, bool inheritable) {
+    HANDLE copy = nullptr;
+    const DWORD options = access == 0 ? DUPLICATE_SAME_ACCESS : 0;
+    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, access, inheritable, options)) {
+        return UniqueHandle();
+    }
+    return UniqueHandle(copy);
+}
+
 std::wstring quote_command_line_argument(const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
     std::wstring quoted = L"\"";
@@ -73,11 +81,9 @@ struct StreamEnds {
 };
 
 Result<UniqueHandle> inheritable_copy(HANDLE handle) {
-    HANDLE copy = nullptr;
-    if (!::DuplicateHandle(::GetCurrentProcess(), handle, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
-        return last_error();
-    }
-    return UniqueHandle(copy);
+    UniqueHandle copy = duplicate_handle(handle, 0, true);
+    if (!copy) return last_error();
+    return copy;
 }
 
 Result<StreamEnds> stream_ends(const JobStream& stream, DWORD standard, bool child_reads) {

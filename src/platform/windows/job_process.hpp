@@ -47,6 +47,10 @@ private:
     HANDLE handle_ = nullptr;
 };
 
+// A handle of the host's own to the same object, with `access` (0: the same access as
+// `handle`), inheritable by children or not. Empty on failure; GetLastError tells why.
+UniqueHandle duplicate_handle(HANDLE handle, DWORD access, bool inheritable = false);
+
 // One standard stream of a job's child.
 struct JobStream {
     enum class Kind { pipe, null_device, handle, inherit };

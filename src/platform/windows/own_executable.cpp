@@ -12,17 +12,9 @@ std::string resolved;
 
 // The path the system started this program from, as it reports it.
 void resolve_own_executable() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return;
-        if (length < path.size()) {
-            path.resize(length);
-            resolved = from_wide(path);
-            return;
-        }
-        path.resize(path.size() * 2);
-    }
+    // A path that does not fit is cut short and answers the buffer's whole size.
+    auto path = text_of_call([](wchar_t* buffer, DWORD size) { return ::GetModuleFileNameW(nullptr, buffer, size); });
+    if (path) resolved = from_wide(*path);
 }
 
 const std::string& own_executable() { return resolved; }

@@ -4,6 +4,7 @@
 
 #include "platform/file_kind.hpp"
 #include "platform/os_error.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/paths.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -18,16 +19,11 @@ bool holds_nul(const std::string& text) { return text.find('\0') != std::string:
 // current drive before it ("C:\?\C:\..."), which names nothing.
 Result<std::string> absolute(const std::string& program) {
     const std::wstring relative = to_wide(program);
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = ::GetFullPathNameW(relative.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
-        if (length == 0) return fail(os_error_text(static_cast<int>(::GetLastError())));
-        if (length < path.size()) {
-            path.resize(length);
-            return from_wide(path);
-        }
-        path.resize(length);  // the length needed, its terminator included
-    }
+    auto path = text_of_call([&](wchar_t* buffer, DWORD size) {
+        return ::GetFullPathNameW(relative.c_str(), size, buffer, nullptr);
+    });
+    if (!path) return last_error();
+    return from_wide(*path);
 }
 
 bool names_a_folder_part(const std::string& program) { return program.find_first_of("\\/:") != std::string::npos; }

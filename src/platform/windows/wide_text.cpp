@@ -2,6 +2,8 @@
 
 #include "platform/utf8.hpp"
 
+#include <algorithm>
+
 namespace corvane::platform {
 
 std::wstring to_wide(std::string_view utf8) {
@@ -39,6 +41,19 @@ std::string from_wide(std::wstring_view utf16) {
         append_utf8(out, unit >= 0xD800 && unit <= 0xDFFF ? U'\uFFFD' : unit);
     }
     return out;
+}
+
+std::optional<std::wstring> text_of_call(const std::function<DWORD(wchar_t* buffer, DWORD size)>& call) {
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = call(text.data(), static_cast<DWORD>(text.size()));
+        if (length == 0) return std::nullopt;
+        if (length < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(std::max<std::size_t>(length, text.size() * 2));
+    }
 }
 
 }  // namespace corvane::platform
