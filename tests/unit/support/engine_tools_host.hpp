@@ -18,48 +18,12 @@
 #include "command/host.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/runtime.hpp"
+#include "support/process_probe.hpp"
 #include "support/recording_shell.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/temp_folder.hpp"
 
 namespace corvane::testing {
-
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv() = default;
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv() {
-        for (auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-    }
-    void set(const std::string& name, const std::string& value) {
-        remember(name);
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
-    void unset(const std::string& name) {
-        remember(name);
-        ::unsetenv(name.c_str());
-    }
-
-private:
-    void remember(const std::string& name) {
-        if (saved_.count(name)) return;
-        const char* old = std::getenv(name.c_str());
-        saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    std::map<std::string, std::optional<std::string>> saved_;
-};
-
-// Whether a process runs (exists and is no zombie).
-inline bool process_running(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
-}
 
 // Waits (bounded, never timed) until `done` holds; answers whether it did.
 template <class Done>
@@ -74,7 +38,7 @@ bool eventually(Done done, std::chrono::seconds limit = std::chrono::seconds(30)
 
 struct EngineToolsHost {
     TempFolder folder;
-    ScopedEnv env;
+    ScopedEnvironment env;
     RecordingApp app;
     platform::Runtime runtime;
     command::Host host{app, runtime, nullptr};

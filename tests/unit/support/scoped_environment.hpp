@@ -25,6 +25,7 @@ public:
         if (!saved_.contains(name)) saved_[name] = get(name);
         put(name, value);
     }
+    void unset(const std::string& name) { set(name, std::nullopt); }
 
 private:
 #ifdef _WIN32

@@ -70,7 +70,7 @@ TEST_F(DashboardOpen, TimedOutDashboardKeepsRunning) {
     EXPECT_EQ(open().error, "Dashboard startup timed out. See " + log_path());
     auto pids = tools.engine_pids();
     ASSERT_EQ(pids.size(), 1u);
-    EXPECT_TRUE(ct::process_running(pids[0]));
+    EXPECT_TRUE(ct::process_alive(pids[0]));
 }
 
 TEST_F(DashboardOpen, EarlierReadinessLinesAreIgnored) {

@@ -24,13 +24,13 @@ TEST(ReleaseRestart, EndsTheEngineTreeThenRequestsTheRestart) {
     auto family = ct::Json::parse(std::ifstream(pid_file));
     std::vector<pid_t> tree{family["engine"], family["child"], family["grandchild"]};
     tools.started = tree;  // in case the restart fails to end them
-    for (pid_t pid : tree) ASSERT_TRUE(ct::process_running(pid));
+    for (pid_t pid : tree) ASSERT_TRUE(ct::process_alive(pid));
 
     auto restart = ct::invoke(tools.host, "release_restart", ct::Json::object());
     ASSERT_TRUE(restart.handled);
     ASSERT_TRUE(ct::eventually([&] { return tools.app.restarts == 1; }));
     // The tree was ended before the request: nothing of it is left by now.
-    for (pid_t pid : tree) EXPECT_FALSE(ct::process_running(pid)) << pid;
+    for (pid_t pid : tree) EXPECT_FALSE(ct::process_alive(pid)) << pid;
     EXPECT_EQ(restart.responder->answers(), 0);
 }
 

@@ -105,7 +105,7 @@ TEST_F(ReleaseStatus, TimeLimit) {
     EXPECT_EQ(answer.error, "Release check timed out");
     auto pids = tools.engine_pids();
     ASSERT_EQ(pids.size(), 1u);
-    EXPECT_TRUE(ct::eventually([&] { return !ct::process_running(pids[0]); }));
+    EXPECT_TRUE(ct::eventually([&] { return !ct::process_alive(pids[0]); }));
 
     // A slow answer inside the limit is an answer.
     tools.host.engine_tools.release_status_timeout = std::chrono::seconds(20);
@@ -142,7 +142,7 @@ TEST_F(ReleaseStatus, OverlappingChecksOfOneEngineRunOneAfterTheOther) {
     EXPECT_FALSE(std::filesystem::exists(runs + ".overlaps")) << "a run started while an earlier one was alive";
     auto pids = listed_pids();
     EXPECT_EQ(pids.size(), 6u);
-    for (pid_t pid : pids) EXPECT_FALSE(ct::process_running(pid)) << pid;
+    for (pid_t pid : pids) EXPECT_FALSE(ct::process_alive(pid)) << pid;
 }
 
 TEST_F(ReleaseStatus, PathFailuresAreTheSystemsText) {
