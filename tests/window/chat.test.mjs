@@ -2,13 +2,9 @@
 // preferences, finds the fake engine in the workspace, and the test chats through the page as a
 // person would, with clicks and keys.
 import assert from "node:assert/strict";
-import fs from "node:fs";
-import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { repoRoot, startDesktop } from "./harness.mjs";
-
-const FAKE_ENGINE = path.join(repoRoot, "tests", "fake-engine", "corvane");
+import { fakeEngineWorkspace, quitAndStop, startDesktop } from "./harness.mjs";
 
 let desktop;
 let app;
@@ -51,17 +47,9 @@ const lastReply = () => {
 
 before(async () => {
   desktop = await startDesktop();
-  const profile = desktop.createProfile();
-  // Discovery finds a workspace installation first; the symlink is the fake engine.
-  workspace = path.join(profile.home, "subnet-project");
-  fs.mkdirSync(path.join(workspace, ".venv", "bin"), { recursive: true });
-  fs.symlinkSync(FAKE_ENGINE, path.join(workspace, ".venv", "bin", "corvane"));
-  const folder = path.join(profile.config, "ai.corvane.desktop");
-  fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(
-    path.join(folder, "preferences.json"),
-    JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }, null, 2),
-  );
+  // Discovery finds a workspace installation first: the fake engine.
+  let profile;
+  ({ profile, workspace } = fakeEngineWorkspace(desktop));
   app = await desktop.launch({ program: "corvane-desktop", profile });
   await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
     what: "connected to the engine",
@@ -71,16 +59,7 @@ before(async () => {
   await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false, { what: "chat page shown" });
 });
 
-after(async () => {
-  try {
-    if (app) {
-      await app.quitFromPage();
-      assert.deepEqual(await app.leftovers(), [], "what the client left behind");
-    }
-  } finally {
-    await desktop?.stop();
-  }
-});
+after(() => quitAndStop(desktop, app));
 
 test("the chat opens in the workspace with a new conversation and the engine's choices", async () => {
   const page = await app.value(() => ({

@@ -1,8 +1,7 @@
 // One client per test file, started on a workspace with the fake engine and connected, and
 // quit at the end with a check that it left nothing running.
-import assert from "node:assert/strict";
 import { after, before } from "node:test";
-import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+import { fakeEngineWorkspace, quitAndStop, startDesktop } from "./harness.mjs";
 
 /** Registers the file's start and end; `ready` is given the client once it is connected. */
 export function useConnectedApp(ready) {
@@ -16,15 +15,6 @@ export function useConnectedApp(ready) {
     });
     await ready(session.app);
   });
-  after(async () => {
-    try {
-      if (session.app) {
-        await session.app.quitFromPage();
-        assert.deepEqual(await session.app.leftovers(), [], "what the client left behind");
-      }
-    } finally {
-      await session.desktop?.stop();
-    }
-  });
+  after(() => quitAndStop(session.desktop, session.app));
   return session;
 }

@@ -11,6 +11,7 @@
 // Everything the harness starts carries a per-run marker in its environment, so stop() ends
 // exactly those processes (and whatever they left behind) by pid, also when a test fails or
 // the test process exits early.
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { once } from "node:events";
@@ -929,6 +930,18 @@ export function fakeEngineWorkspace(desktop) {
   fs.mkdirSync(folder, { recursive: true });
   fs.writeFileSync(path.join(folder, "preferences.json"), JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }));
   return { profile, workspace };
+}
+
+/** Quits APP (if it started) from its page and checks that it left nothing running; stops DESKTOP in any case. */
+export async function quitAndStop(desktop, app) {
+  try {
+    if (app) {
+      await app.quitFromPage();
+      assert.deepEqual(await app.leftovers(), [], "what the client left behind");
+    }
+  } finally {
+    await desktop?.stop();
+  }
 }
 
 // Waits until `check` answers something truthy and answers it; `what` names the awaited

@@ -6,58 +6,30 @@
 //   activity_4MiB_line: a reconnect whose engine writes 20 lines of 2 MiB each on its standard
 //     error, then the Activity page opened: the longest main-thread task from the reconnect to
 //     the page's second frame.
-// The longest task is measured as in the transcript benchmarks: a chain of zero-delay timers
-// records the longest gap between two of its callbacks (an upper bound, by the timer clamp).
+// The longest task is measured as in the transcript benchmarks (bench-tools.mjs).
 //
 // The page is sent the event "corvane-bench", which hands the page functions the stores.
+import { launchBench } from "./bench-tools.mjs";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 
 const LIMIT_MS = 600_000;
 
 function installTools() {
-  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-  window.__benchTools = {
-    frame,
+  const tools = window.__benchTools;
+  Object.assign(tools, {
+    /** Until `test` holds at a frame, then two frames more. */
     async frames(test) {
-      for (;;) {
-        await frame();
-        if (test()) break;
-      }
-      await frame();
-      await frame();
-    },
-    probe() {
-      let last = performance.now();
-      let longest = 0;
-      let running = true;
-      const tick = () => {
-        const now = performance.now();
-        longest = Math.max(longest, now - last);
-        last = now;
-        if (running) setTimeout(tick, 0);
-      };
-      setTimeout(tick, 0);
-      return {
-        stop() {
-          running = false;
-          return Math.max(longest, performance.now() - last);
-        },
-      };
+      await tools.untilFrame(test);
+      await tools.frame();
+      await tools.frame();
     },
     button: (label) => [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === label),
-  };
+  });
 }
 
 async function launch(desktop, env) {
   const { profile } = fakeEngineWorkspace(desktop);
-  const app = await desktop.launch({ program: "corvane-desktop", profile, env });
-  await app.value(() => dispatchEvent(new Event("corvane-bench")));
-  await app.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
-    what: "connected",
-  });
-  await app.value(installTools);
-  await app.driver.manage().setTimeouts({ script: LIMIT_MS });
-  return app;
+  return launchBench(desktop, { profile, env, tools: installTools, limitMs: LIMIT_MS });
 }
 
 async function releaseNotes(desktop) {

@@ -6,9 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { repoRoot, startDesktop, until } from "./harness.mjs";
-
-const FAKE_ENGINE = path.join(repoRoot, "tests", "fake-engine", "corvane");
+import { fakeEngineWorkspace, startDesktop, until } from "./harness.mjs";
 
 const ROWS = [
   { scenario: "no-list", localList: true },
@@ -62,13 +60,7 @@ const pageState = () => ({
 });
 
 async function launch(scenario, log) {
-  const profile = desktop.createProfile();
-  const workspace = path.join(profile.home, "plain-project");
-  fs.mkdirSync(path.join(workspace, ".venv", "bin"), { recursive: true });
-  fs.symlinkSync(FAKE_ENGINE, path.join(workspace, ".venv", "bin", "corvane"));
-  const folder = path.join(profile.config, "ai.corvane.desktop");
-  fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, "preferences.json"), JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }));
+  const { profile } = fakeEngineWorkspace(desktop);
   const app = await desktop.launch({ program: "corvane-desktop", profile, env: { FAKE_ENGINE_SCENARIO: scenario, FAKE_ENGINE_LOG: log } });
   await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
     what: "connected",

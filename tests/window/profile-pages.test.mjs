@@ -6,9 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { By, Key, until as driverUntil } from "selenium-webdriver";
-import { processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
-
-const FAKE_ENGINE = path.join(repoRoot, "tests", "fake-engine", "corvane");
+import { fakeEngineWorkspace, processAlive, startDesktop, until } from "./harness.mjs";
 
 let desktop;
 before(async () => {
@@ -20,13 +18,7 @@ after(async () => {
 
 /** Starts the client with a workspace whose installation is the fake engine; waits until connected. */
 async function launchConnected(env = {}) {
-  const profile = desktop.createProfile();
-  const workspace = path.join(profile.home, "subnet-project");
-  fs.mkdirSync(path.join(workspace, ".venv", "bin"), { recursive: true });
-  fs.symlinkSync(FAKE_ENGINE, path.join(workspace, ".venv", "bin", "corvane"));
-  const folder = path.join(profile.config, "ai.corvane.desktop");
-  fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(path.join(folder, "preferences.json"), JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }));
+  const { profile } = fakeEngineWorkspace(desktop);
   const log = path.join(profile.home, "engine.log");
   const app = await desktop.launch({ profile, env: { FAKE_ENGINE_LOG: log, ...env } });
   await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {

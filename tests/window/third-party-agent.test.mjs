@@ -8,7 +8,7 @@ import { createRequire } from "node:module";
 import path from "node:path";
 import { after, before, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { startDesktop } from "./harness.mjs";
+import { quitAndStop, startDesktop } from "./harness.mjs";
 
 const require = createRequire(import.meta.url);
 const AGENT = path.join(path.dirname(require.resolve("@zed-industries/codex-acp-linux-x64/package.json")), "bin", "codex-acp");
@@ -37,16 +37,7 @@ before(async () => {
   });
 });
 
-after(async () => {
-  try {
-    if (app) {
-      await app.quitFromPage();
-      assert.deepEqual(await app.leftovers(), [], "what the client left behind");
-    }
-  } finally {
-    await desktop?.stop();
-  }
-});
+after(() => quitAndStop(desktop, app));
 
 test("the agent's sign-in methods are listed, and a failed one shows its text and keeps the card usable", { skip: process.env.CODEX_API_KEY !== undefined && "CODEX_API_KEY is set here" }, async () => {
   await app.driver.findElement(By.xpath('//button[normalize-space(.)="Chat"]')).click();

@@ -34,43 +34,17 @@
 // The page is sent the event "corvane-bench", which hands the page functions the stores.
 import fs from "node:fs";
 import path from "node:path";
+import { launchBench } from "./bench-tools.mjs";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 import { HOSTILE_MARKDOWN } from "./hostile-markdown.mjs";
 
 const LIMIT_MS = 1_200_000;
 
 // Page functions: they run in the page and can use only their arguments and the page's globals.
-// Installed once: page functions cannot share code otherwise.
+// Installed after the shared frame tools (bench-tools.mjs), which they build on.
 function installTools() {
-  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-  window.__benchTools = {
-    frame,
-    /** Resolves with the time of the first frame at which `test` holds. */
-    async untilFrame(test) {
-      for (;;) {
-        await frame();
-        if (test()) return performance.now();
-      }
-    },
-    /** Starts the longest-task probe; `stop()` answers the longest gap in ms. */
-    probe() {
-      let last = performance.now();
-      let longest = 0;
-      let running = true;
-      const tick = () => {
-        const now = performance.now();
-        longest = Math.max(longest, now - last);
-        last = now;
-        if (running) setTimeout(tick, 0);
-      };
-      setTimeout(tick, 0);
-      return {
-        stop() {
-          running = false;
-          return Math.max(longest, performance.now() - last);
-        },
-      };
-    },
+  const { frame } = window.__benchTools;
+  Object.assign(window.__benchTools, {
     idle: () =>
       document.querySelector("button.send") !== null &&
       document.querySelector(".working") === null &&
@@ -91,7 +65,7 @@ function installTools() {
       const end = await window.__benchTools.untilFrame(() => lastText() && window.__benchTools.converted());
       return end - start;
     },
-  };
+  });
 }
 
 async function openConversation(app, count) {
@@ -322,14 +296,7 @@ async function unbrokenReply(desktop, profile, figures) {
 
 /** Starts the client on the benchmark page and shows its chat, connected and idle. */
 async function launchChat(desktop, profile, env) {
-  const app = await desktop.launch({ program: "corvane-desktop", profile, env });
-  await app.value(() => dispatchEvent(new Event("corvane-bench")));
-  await app.waitFor(() => window.__corvaneBench && document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
-    what: "connected",
-  });
-  await app.value(installTools);
-  // A long conversation on a loaded machine may take longer than a test's script limit.
-  await app.driver.manage().setTimeouts({ script: LIMIT_MS });
+  const app = await launchBench(desktop, { profile, env, tools: installTools, limitMs: LIMIT_MS });
   await app.value(() => [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === "Chat")?.click());
   await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && window.__benchTools.idle(), { what: "chat shown" });
   return app;
