@@ -1,0 +1,101 @@
+// A file change as the rows of a diff view: removed and added lines with their line numbers,
+// a few unchanged lines around each change, and a gap line between the changes. Computing it
+// is bounded, whatever the agent sends: a comparison that would take too long shows the change
+// as the old text removed and the new one added, and only the rows asked for are built.
+
+import { structuredPatch, type StructuredPatchHunk } from "diff";
+
+export interface DiffRow {
+  kind: "add" | "remove" | "same" | "gap";
+  /** Line numbers in the old and the new text; absent on the side the line is not in. */
+  oldLine?: number;
+  newLine?: number;
+  text: string;
+}
+
+export interface DiffShape {
+  /** The old text was null: the file is new. */
+  newFile: boolean;
+  added: number;
+  removed: number;
+  /** Every row of the view, gaps included; `rows` holds the first of them. */
+  total: number;
+  rows: DiffRow[];
+  /** The comparison gave up: every old line shows removed and every new one added. */
+  whole: boolean;
+}
+
+// Unchanged lines shown around a change.
+const CONTEXT_LINES = 3;
+// Past either, the texts are not compared line by line.
+const COMPARE_TIMEOUT_MS = 25;
+const MAX_EDIT_LENGTH = 20_000;
+
+function linesOf(text: string): string[] {
+  if (text === "") return [];
+  const lines = text.split("\n");
+  if (lines.at(-1) === "") lines.pop();
+  return lines;
+}
+
+/** One hunk holding every old line removed and every new line added. */
+function wholeHunk(oldLines: string[], newLines: string[]): StructuredPatchHunk {
+  return {
+    oldStart: 1,
+    oldLines: oldLines.length,
+    newStart: 1,
+    newLines: newLines.length,
+    lines: [...oldLines.map((line) => `-${line}`), ...newLines.map((line) => `+${line}`)],
+  };
+}
+
+function hunksOf(oldText: string, newText: string): { hunks: StructuredPatchHunk[]; whole: boolean } {
+  const patch = structuredPatch("old", "new", oldText, newText, undefined, undefined, {
+    context: CONTEXT_LINES,
+    timeout: COMPARE_TIMEOUT_MS,
+    maxEditLength: MAX_EDIT_LENGTH,
+  });
+  if (patch) return { hunks: patch.hunks, whole: false };
+  return { hunks: [wholeHunk(linesOf(oldText), linesOf(newText))], whole: true };
+}
+
+/** The rows of the change from `oldText` (null: a new file) to `newText`; at most `limit` are built. */
+export function diffShape(oldText: string | null | undefined, newText: string, limit: number): DiffShape {
+  const newFile = oldText == null;
+  const { hunks, whole } = newFile
+    ? { hunks: newText === "" ? [] : [wholeHunk([], linesOf(newText))], whole: false }
+    : hunksOf(oldText, newText);
+  const rows: DiffRow[] = [];
+  let added = 0;
+  let removed = 0;
+  let total = 0;
+  hunks.forEach((hunk, index) => {
+    if (index > 0) {
+      total += 1;
+      if (rows.length < limit) rows.push({ kind: "gap", text: "⋯" });
+    }
+    let oldLine = hunk.oldStart;
+    let newLine = hunk.newStart;
+    for (const line of hunk.lines) {
+      const mark = line[0];
+      // "\ No newline at end of file"
+      if (mark === "\\") continue;
+      total += 1;
+      const text = line.slice(1);
+      if (mark === "+") {
+        added += 1;
+        if (rows.length < limit) rows.push({ kind: "add", newLine, text });
+        newLine += 1;
+      } else if (mark === "-") {
+        removed += 1;
+        if (rows.length < limit) rows.push({ kind: "remove", oldLine, text });
+        oldLine += 1;
+      } else {
+        if (rows.length < limit) rows.push({ kind: "same", oldLine, newLine, text });
+        oldLine += 1;
+        newLine += 1;
+      }
+    }
+  });
+  return { newFile, added, removed, total, rows, whole };
+}
