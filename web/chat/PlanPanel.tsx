@@ -4,7 +4,7 @@
 import { useStore } from "@nanostores/react";
 import type { PlanEntry } from "@agentclientprotocol/sdk";
 import { extrasOfSession, sessionExtrasStore } from "../state";
-import { visibleControls } from "./chat-texts";
+import { InlineTitle } from "./content/InlineTitle";
 import { useAppFields } from "./use-app-fields";
 
 export const PLAN_STATUS_TEXTS: Record<string, string> = { pending: "Pending", in_progress: "In progress", completed: "Completed" };
@@ -18,7 +18,9 @@ function Entry({ entry }: { entry: PlanEntry }) {
   return (
     <li className={`plan-entry plan-${Object.hasOwn(PLAN_STATUS_TEXTS, entry.status) ? entry.status : "pending"}`}>
       <span className="plan-status">{status}</span>
-      <span className="plan-content">{visibleControls(entry.content)}</span>
+      <span className="plan-content">
+        <InlineTitle title={entry.content} />
+      </span>
       <span className="plan-priority">{PLAN_PRIORITY_TEXTS[entry.priority] ?? ""}</span>
     </li>
   );

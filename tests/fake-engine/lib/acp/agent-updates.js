@@ -144,7 +144,7 @@ export async function everyUpdate({ session, client, update, turn }) {
     ],
   });
   for (const kind of ["read", "delete", "move", "search", "think", "fetch", "switch_mode", "other"]) {
-    await send({ sessionUpdate: "tool_call", toolCallId: `kind-${kind}`, title: `A ${kind} call`, kind, status: "completed" });
+    await send({ sessionUpdate: "tool_call", toolCallId: `kind-${kind}`, title: `The ${kind} call`, kind, status: "completed" });
   }
 
   const answer = await turn.race(
