@@ -72,7 +72,7 @@ test("one turn of every update: the permission's details, the cards, the message
 
   // The details read as the change, the diff first, coloured in both appearances.
   await app.driver.findElement(By.xpath('//section[@aria-label="Permission required"]//summary[normalize-space(.)="Review details"]')).click();
-  const details = await app.waitFor(() => document.querySelector(".approval .tool-body .markdown:not(.pending)") && window.__read(document.querySelector(".approval .tool-body")), {
+  const details = await app.waitFor(() => document.querySelector(".approval .tool-body .markdown:not(.pending)") && !document.querySelector(".approval .diff-comparing") && window.__read(document.querySelector(".approval .tool-body")), {
     what: "permission details",
   });
   assert.equal(details, "settings.toml +1 −1 1 - timeout = 10 1 + timeout = 30 Sets the timeout to 30 seconds. settings.toml Raw");
@@ -129,6 +129,7 @@ test("one turn of every update: the permission's details, the cards, the message
     () =>
       document.querySelectorAll(".tool-call .tool-body").length === 2 &&
       document.querySelector(".tool-call .markdown:not(.pending)") &&
+      !document.querySelector(".tool-call .diff-comparing") &&
       [...document.querySelectorAll(".tool-call .tool-body")].map((body) => window.__read(body)),
     { what: "cards opened" },
   );

@@ -185,6 +185,7 @@ test("hostile agent content stays contained: huge diffs and image, a scripted SV
       const shown = [...document.querySelectorAll(".tool-call .diff")];
       return (
         shown.length === 2 &&
+        !document.querySelector(".tool-call .diff-comparing") &&
         shown.map((diff) => ({
           rows: diff.querySelectorAll("tr").length,
           notes: [...diff.querySelectorAll(".content-note, .diff-more")].map((note) => note.innerText),

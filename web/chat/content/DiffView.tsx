@@ -2,9 +2,9 @@
 // themselves with their numbers. A long change shows its first rows with a control for the
 // rest, and a change too long to lay out says how much it leaves out.
 
-import { memo, useMemo, useState } from "react";
+import { memo, useEffect, useMemo, useState } from "react";
 import { visibleControls } from "../chat-texts";
-import { diffShape, type DiffRow } from "./diff-rows";
+import { compareTexts, diffShape, type Comparison, type DiffRow } from "./diff-rows";
 
 /** Rows shown before "Show all". */
 export const DIFF_ROWS_SHOWN = 300;
@@ -46,8 +46,30 @@ export interface DiffViewProps {
 
 export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffViewProps) {
   const [all, setAll] = useState(false);
+  const [comparison, setComparison] = useState<{ of: DiffViewProps; result: Comparison } | null>(null);
+  useEffect(() => {
+    let current = true;
+    const of = { path, oldText, newText };
+    void compareTexts(oldText, newText).then((result) => current && setComparison({ of, result }));
+    return () => {
+      current = false;
+    };
+  }, [path, oldText, newText]);
   const limit = all ? DIFF_ROWS_LIMIT : DIFF_ROWS_SHOWN;
-  const shape = useMemo(() => diffShape(oldText, newText, limit), [oldText, newText, limit]);
+  const result = comparison?.result;
+  const shape = useMemo(() => (result ? diffShape(result, limit) : null), [result, limit]);
+  if (!shape) {
+    return (
+      <figure className="diff" aria-label={`Changes to ${path}`}>
+        <figcaption className="diff-header">
+          <span className="diff-path" title={path}>
+            {visibleControls(path)}
+          </span>
+        </figcaption>
+        <p className="content-note diff-comparing">Comparing…</p>
+      </figure>
+    );
+  }
   const left = shape.total - shape.rows.length;
   return (
     <figure className="diff" aria-label={`Changes to ${path}`}>

@@ -6,7 +6,7 @@ import { invoke } from "../../state";
 import { resetStandIn, settleConversions } from "../testing/conversion-worker";
 import { resetStores } from "../testing/stores";
 import { ContentBlockView } from "./ContentBlockView";
-import { diffShape } from "./diff-rows";
+import { compareTexts, diffShape } from "./diff-rows";
 import { DiffView, DIFF_ROWS_SHOWN } from "./DiffView";
 import { InlineTitle } from "./InlineTitle";
 import { TERMINAL_TEXT, ToolCallBody } from "./ToolCallBody";
@@ -100,7 +100,8 @@ describe("a tool call body", () => {
 });
 
 describe("the diff view", () => {
-  const kinds = (oldText: string | null, newText: string) => diffShape(oldText, newText, 1000).rows.map((row) => [row.kind, row.oldLine, row.newLine, row.text]);
+  const kinds = async (oldText: string | null, newText: string) =>
+    diffShape(await compareTexts(oldText, newText), 1000).rows.map((row) => [row.kind, row.oldLine, row.newLine, row.text]);
 
   it.each<[string, string | null, string, unknown[]]>([
     ["a changed line between kept ones", "a\nb\nc\n", "a\nB\nc\n", [["same", 1, 1, "a"], ["remove", 2, undefined, "b"], ["add", undefined, 2, "B"], ["same", 3, 3, "c"]]],
@@ -112,23 +113,24 @@ describe("the diff view", () => {
       "one\n2\n3\n4\n5\n6\n7\n8\n9\nten\n",
       [["remove", 1, undefined, "1"], ["add", undefined, 1, "one"], ["same", 2, 2, "2"], ["same", 3, 3, "3"], ["same", 4, 4, "4"], ["gap", undefined, undefined, "⋯"], ["same", 7, 7, "7"], ["same", 8, 8, "8"], ["same", 9, 9, "9"], ["remove", 10, undefined, "10"], ["add", undefined, 10, "ten"]],
     ],
-  ])("%s", (_, oldText, newText, expected) => {
-    expect(kinds(oldText, newText)).toEqual(expected);
+  ])("%s", async (_, oldText, newText, expected) => {
+    expect(await kinds(oldText, newText)).toEqual(expected);
   });
 
-  it("a long change shows its first rows and all of them on request", () => {
+  it("a long change shows its first rows and all of them on request", async () => {
     const lines = (count: number) => Array.from({ length: count }, (_, i) => `line ${i}`).join("\n");
-    const { container, getByRole } = render(<DiffView path="long.txt" oldText={null} newText={lines(1000)} />);
+    const { container, getByRole, findByRole } = render(<DiffView path="long.txt" oldText={null} newText={lines(1000)} />);
+    await findByRole("button", { name: "Show all 1,000 lines" });
     expect(container.querySelectorAll("tr")).toHaveLength(DIFF_ROWS_SHOWN);
     expect(container.querySelector(".diff-header")?.textContent).toBe("long.txtNew file+1000 −0");
     fireEvent.click(getByRole("button", { name: "Show all 1,000 lines" }));
     expect(container.querySelectorAll("tr")).toHaveLength(1000);
   });
 
-  it("texts too different to compare in time show as removed and added whole, and say so", () => {
+  it("texts too different to compare show as removed and added whole, and say so", async () => {
     const lines = (count: number, word: string) => Array.from({ length: count }, (_, i) => `${word} ${i}`).join("\n");
-    const shape = diffShape(lines(100_000, "old"), lines(100_000, "new"), 10);
-    expect([shape.whole, shape.removed, shape.added, shape.total, shape.rows.length]).toEqual([true, 100_000, 100_000, 200_000, 10]);
+    const shape = diffShape(await compareTexts(lines(30_000, "old"), lines(30_000, "new")), 10);
+    expect([shape.whole, shape.removed, shape.added, shape.total, shape.rows.length]).toEqual([true, 30_000, 30_000, 60_000, 10]);
   });
 });
 

@@ -1,7 +1,8 @@
 // A file change as the rows of a diff view: removed and added lines with their line numbers,
 // a few unchanged lines around each change, and a gap line between the changes. Computing it
-// is bounded, whatever the agent sends: a comparison that would take too long shows the change
-// as the old text removed and the new one added, and only the rows asked for are built.
+// is bounded, whatever the agent sends: the comparison runs in short steps between the page's
+// other work, one that would take too long shows the change as the old text removed and the
+// new one added, and only the rows asked for are built.
 
 import { structuredPatch, type StructuredPatchHunk } from "diff";
 
@@ -28,7 +29,7 @@ export interface DiffShape {
 // Unchanged lines shown around a change.
 const CONTEXT_LINES = 3;
 // Past either, the texts are not compared line by line.
-const COMPARE_TIMEOUT_MS = 25;
+const COMPARE_TIMEOUT_MS = 3_000;
 const MAX_EDIT_LENGTH = 20_000;
 
 function linesOf(text: string): string[] {
@@ -49,22 +50,32 @@ function wholeHunk(oldLines: string[], newLines: string[]): StructuredPatchHunk 
   };
 }
 
-function hunksOf(oldText: string, newText: string): { hunks: StructuredPatchHunk[]; whole: boolean } {
-  const patch = structuredPatch("old", "new", oldText, newText, undefined, undefined, {
-    context: CONTEXT_LINES,
-    timeout: COMPARE_TIMEOUT_MS,
-    maxEditLength: MAX_EDIT_LENGTH,
-  });
-  if (patch) return { hunks: patch.hunks, whole: false };
-  return { hunks: [wholeHunk(linesOf(oldText), linesOf(newText))], whole: true };
+export interface Comparison {
+  hunks: StructuredPatchHunk[];
+  whole: boolean;
+  newFile: boolean;
 }
 
-/** The rows of the change from `oldText` (null: a new file) to `newText`; at most `limit` are built. */
-export function diffShape(oldText: string | null | undefined, newText: string, limit: number): DiffShape {
-  const newFile = oldText == null;
-  const { hunks, whole } = newFile
-    ? { hunks: newText === "" ? [] : [wholeHunk([], linesOf(newText))], whole: false }
-    : hunksOf(oldText, newText);
+/** The change from `oldText` (null: a new file) to `newText`, compared in steps that each take little time. */
+export function compareTexts(oldText: string | null | undefined, newText: string): Promise<Comparison> {
+  if (oldText == null) return Promise.resolve({ hunks: newText === "" ? [] : [wholeHunk([], linesOf(newText))], whole: false, newFile: true });
+  return new Promise((resolve) => {
+    structuredPatch("old", "new", oldText, newText, undefined, undefined, {
+      context: CONTEXT_LINES,
+      timeout: COMPARE_TIMEOUT_MS,
+      maxEditLength: MAX_EDIT_LENGTH,
+      callback: (patch) =>
+        resolve(
+          patch
+            ? { hunks: patch.hunks, whole: false, newFile: false }
+            : { hunks: [wholeHunk(linesOf(oldText), linesOf(newText))], whole: true, newFile: false },
+        ),
+    });
+  });
+}
+
+/** The rows of a comparison; at most `limit` are built. */
+export function diffShape({ hunks, whole, newFile }: Comparison, limit: number): DiffShape {
   const rows: DiffRow[] = [];
   let added = 0;
   let removed = 0;
