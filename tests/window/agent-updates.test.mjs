@@ -7,6 +7,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import { useConnectedApp } from "./connected-app.mjs";
+import { fillComposer } from "./harness.mjs";
 
 let app;
 
@@ -106,7 +107,7 @@ test("one turn of every update: the permission's details, the cards, the message
   });
   assert.match(
     shown.message,
-    /^Corvane Here is the chart: and the docs: The guide https:\/\/example\.com\/guide and a local file: passwd file:\/\/\/etc\/passwd file:\/\/\S+\/notes\.md timeout = 30 Audio \(audio\/wav\) is not played here\. That is all\. Permission: allow-once\.Echo: Show everything @fake:every-update Copy$/,
+    /^Corvane Here is the chart: and the docs: The guide https:\/\/example\.com\/guide and a local file: passwd file:\/\/\/etc\/passwd file:\/\/\S+\/notes\.md timeout = 30 Audio \(audio\/wav\) is not played here\. That is all\. Copy$/,
   );
   assert.deepEqual(shown.image, [2, true]);
   assert.deepEqual(shown.links, ["https://example.com/guide"]);
@@ -155,7 +156,9 @@ test("one turn of every update: the permission's details, the cards, the message
   await app.waitFor(() => window.__chatIdle() && document.querySelector('.more-options-menu [role="switch"]')?.getAttribute("aria-checked") === "true", {
     what: "switch applied",
   });
-  await (await composer()).click();
+  // Escape closes the menu and gives the focus back to its button.
+  await app.driver.findElement(By.css('.more-options-menu [role="switch"]')).sendKeys(Key.ESCAPE);
+  assert.deepEqual(await app.value(() => [document.querySelector(".more-options-menu"), document.activeElement.textContent.trim()]), [null, "More options"]);
 });
 
 test('the "/" menu by real keys: arrows, Enter, Tab and Escape; the prompt goes out as text', async () => {
@@ -173,15 +176,16 @@ test('the "/" menu by real keys: arrows, Enter, Tab and Escape; the prompt goes 
   assert.equal(await app.value(() => document.querySelector('.slash-option[aria-selected="true"] .slash-name').textContent), "/test");
   await box.sendKeys(Key.ENTER);
   assert.deepEqual(await app.value(() => [document.querySelector(".composer textarea").value, document.querySelector(".slash-menu")]), ["/test ", null]);
-  await box.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE, "/e");
+  await fillComposer(app, "");
+  await box.sendKeys("/e");
   await app.waitFor(() => document.querySelectorAll(".slash-option").length === 1, { what: "one match" });
   await box.sendKeys(Key.ESCAPE);
   assert.deepEqual(await app.value(() => [document.querySelector(".composer textarea").value, document.querySelector(".slash-menu"), document.activeElement.tagName]), ["/e", null, "TEXTAREA"]);
   await box.sendKeys(Key.BACK_SPACE, "ex");
   await app.waitFor(() => document.querySelectorAll(".slash-option").length === 1, { what: "menu again" });
   await box.sendKeys(Key.TAB, "src/app.py", Key.ENTER);
-  const sent = await app.waitFor(() => window.__chatIdle() && [...document.querySelectorAll(".message.user")].at(-1)?.innerText, { what: "sent" });
-  assert.match(sent, /\/explain src\/app\.py$/);
+  const sent = await app.waitFor(() => window.__chatIdle() && window.__read([...document.querySelectorAll(".message.user .markdown")].at(-1)), { what: "sent" });
+  assert.equal(sent, "/explain src/app.py");
   assert.equal(await app.value(() => [...document.querySelectorAll(".message.assistant")].at(-1).innerText.includes("Echo: /explain src/app.py")), true);
 });
 

@@ -1,6 +1,8 @@
 // The agent's config options that no picker of their own shows, in a "More options" menu: each
 // by its name with its description, a select as a list of its values (in their groups), a
 // boolean as a switch. A change goes to the agent, queued behind the other setting changes.
+// While the chat cannot act the controls are only marked disabled and ignore what they are
+// asked: a natively disabled control would drop the focus to the page.
 
 import { useEffect, useId, useRef, useState } from "react";
 import { applyConfigOption, type ChoiceOption, type MoreOption } from "../state";
@@ -26,9 +28,11 @@ function SelectOption({ option, disabled }: { option: Extract<MoreOption, { type
       <select
         id={id}
         className="control"
-        disabled={disabled}
+        aria-disabled={disabled}
         value={option.current}
-        onChange={(event) => void applyConfigOption(option.configId, event.target.value)}
+        onChange={(event) => {
+          if (!disabled) void applyConfigOption(option.configId, event.target.value);
+        }}
       >
         {groupedValues(option.options).map((group, index) => {
           const values = group.options.map((value, valueIndex) => (
@@ -56,8 +60,10 @@ function SwitchOption({ option, disabled }: { option: Extract<MoreOption, { type
         role="switch"
         aria-checked={option.current}
         className="more-switch"
-        disabled={disabled}
-        onClick={() => void applyConfigOption(option.configId, !option.current)}
+        aria-disabled={disabled}
+        onClick={() => {
+          if (!disabled) void applyConfigOption(option.configId, !option.current);
+        }}
       >
         <span className="switch-track" aria-hidden="true">
           <span className="switch-thumb" />
