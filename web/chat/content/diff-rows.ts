@@ -1,10 +1,12 @@
 // A file change as the rows of a diff view: removed and added lines with their line numbers,
 // a few unchanged lines around each change, and a gap line between the changes. Computing it
-// is bounded, whatever the agent sends: the comparison runs in short steps between the page's
-// other work, one that would take too long shows the change as the old text removed and the
-// new one added, and only the rows asked for are built.
+// is bounded, whatever the agent sends: the texts are compared off the page's thread (in the
+// page's own only where it has no workers, as in the tests), a comparison that would take too
+// long shows the change as the old text removed and the new one added, and only the rows
+// asked for are built.
 
-import { structuredPatch, type StructuredPatchHunk } from "diff";
+import type { StructuredPatchHunk } from "diff";
+import { compareNow, type CompareAnswer, type CompareRequest } from "./diff-compare";
 
 export interface DiffRow {
   kind: "add" | "remove" | "same" | "gap";
@@ -25,12 +27,6 @@ export interface DiffShape {
   /** The comparison gave up: every old line shows removed and every new one added. */
   whole: boolean;
 }
-
-// Unchanged lines shown around a change.
-const CONTEXT_LINES = 3;
-// Past either, the texts are not compared line by line.
-const COMPARE_TIMEOUT_MS = 3_000;
-const MAX_EDIT_LENGTH = 20_000;
 
 function linesOf(text: string): string[] {
   if (text === "") return [];
@@ -56,22 +52,41 @@ export interface Comparison {
   newFile: boolean;
 }
 
-/** The change from `oldText` (null: a new file) to `newText`, compared in steps that each take little time. */
-export function compareTexts(oldText: string | null | undefined, newText: string): Promise<Comparison> {
-  if (oldText == null) return Promise.resolve({ hunks: newText === "" ? [] : [wholeHunk([], linesOf(newText))], whole: false, newFile: true });
-  return new Promise((resolve) => {
-    structuredPatch("old", "new", oldText, newText, undefined, undefined, {
-      context: CONTEXT_LINES,
-      timeout: COMPARE_TIMEOUT_MS,
-      maxEditLength: MAX_EDIT_LENGTH,
-      callback: (patch) =>
-        resolve(
-          patch
-            ? { hunks: patch.hunks, whole: false, newFile: false }
-            : { hunks: [wholeHunk(linesOf(oldText), linesOf(newText))], whole: true, newFile: false },
-        ),
-    });
-  });
+let worker: Worker | null = null;
+let lastId = 0;
+const waiting = new Map<number, (hunks: StructuredPatchHunk[] | null) => void>();
+
+function startWorker(): Worker {
+  const started = new Worker(new URL("./diff-worker.ts", import.meta.url), { type: "module" });
+  started.onmessage = ({ data }: MessageEvent<CompareAnswer>) => {
+    waiting.get(data.id)?.(data.hunks);
+    waiting.delete(data.id);
+  };
+  // A worker that fails gives up every comparison it held; the next one starts anew.
+  started.onerror = () => {
+    for (const answer of waiting.values()) answer(null);
+    waiting.clear();
+    started.terminate();
+    if (worker === started) worker = null;
+  };
+  return started;
+}
+
+function hunksOf(oldText: string, newText: string): Promise<StructuredPatchHunk[] | null> {
+  if (typeof Worker === "undefined") return Promise.resolve(compareNow(oldText, newText));
+  worker ??= startWorker();
+  const id = ++lastId;
+  const request: CompareRequest = { id, oldText, newText };
+  worker.postMessage(request);
+  return new Promise((resolve) => waiting.set(id, resolve));
+}
+
+/** The change from `oldText` (null: a new file) to `newText`. */
+export async function compareTexts(oldText: string | null | undefined, newText: string): Promise<Comparison> {
+  if (oldText == null) return { hunks: newText === "" ? [] : [wholeHunk([], linesOf(newText))], whole: false, newFile: true };
+  const hunks = await hunksOf(oldText, newText);
+  if (hunks) return { hunks, whole: false, newFile: false };
+  return { hunks: [wholeHunk(linesOf(oldText), linesOf(newText))], whole: true, newFile: false };
 }
 
 /** The rows of a comparison; at most `limit` are built. */
