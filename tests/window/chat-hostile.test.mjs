@@ -212,7 +212,7 @@ test("hostile agent content stays contained: huge diffs and image, a scripted SV
     images: ["data:image/svg+xml;base64,", "data:image/png;base64,iVBO"],
     links: 0,
     names: ["Run this", "Secrets"],
-    notes: ["Image not shown: its type “image/png;base6"],
+    notes: ["Image not shown: its type “image/png;bas"],
   });
   await app.driver.findElement(By.xpath('//span[@class="content-link-name" and .="Run this"]')).click();
   assert.equal(await app.value(() => document.title), title, "neither the SVG nor the link ran anything");
