@@ -96,7 +96,7 @@ test("one turn of every update: the permission's details, the cards, the message
     const image = message.querySelector(".content-image img");
     return {
       message: window.__read(message),
-      image: image ? [image.naturalWidth, image.getAttribute("src").startsWith("data:image/png;base64,")] : null,
+      image: image ? image.getAttribute("src").startsWith("data:image/png;base64,") : null,
       links: [...message.querySelectorAll("a")].map((link) => link.getAttribute("href")),
       kinds: [...document.querySelectorAll(".tool-call")].map((card) => card.dataset.kind),
       plan: window.__read(document.querySelector(".plan-panel")),
@@ -109,7 +109,15 @@ test("one turn of every update: the permission's details, the cards, the message
     shown.message,
     /^Corvane Here is the chart: and the docs: The guide https:\/\/example\.com\/guide and a local file: passwd file:\/\/\/etc\/passwd file:\/\/\S+\/notes\.md timeout = 30 Audio \(audio\/wav\) is not played here\. That is all\. Copy$/,
   );
-  assert.deepEqual(shown.image, [2, true]);
+  assert.equal(shown.image, true);
+  // Shown once in view (it loads lazily), from its own data.
+  const width = await app.value(async () => {
+    const image = document.querySelector(".message.assistant .content-image img");
+    image.scrollIntoView();
+    await image.decode().catch(() => {});
+    return image.naturalWidth;
+  });
+  assert.equal(width, 2);
   assert.deepEqual(shown.links, ["https://example.com/guide"]);
   assert.deepEqual(shown.kinds, ["execute", "edit", "read", "delete", "move", "search", "think", "fetch", "switch_mode", "other"]);
   assert.equal(
