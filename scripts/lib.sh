@@ -26,13 +26,17 @@ PACKAGE_PACKAGES=(dpkg-dev file)
 # The Windows build of the host core (scripts/test-windows): the cross compiler and Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 
+package_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
 # Installs the packages named, or DEBIAN_PACKAGES when none are.
 install_system_packages() {
   local wanted=("$@")
   [ ${#wanted[@]} -gt 0 ] || wanted=("${DEBIAN_PACKAGES[@]}")
   local missing=()
   for package in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    package_installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
@@ -164,10 +168,22 @@ build_all() {
   # In CI a compiler warning fails the build, so none comes back unnoticed.
   local warnings_as_errors=OFF
   [ "${CI:-}" = true ] && warnings_as_errors=ON
-  # CORVANE_TESTS=OFF (scripts/run) leaves out the targets that need the test framework.
+  # The targets that need the test framework are built when it is installed (scripts/test
+  # installs it; scripts/run and scripts/package do not need it).
+  local tests=OFF
+  package_installed libgtest-dev && tests=ON
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
-    -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS="${CORVANE_TESTS:-ON}" >/dev/null
+    -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS="${CORVANE_TESTS:-$tests}" >/dev/null
   cmake --build "$BUILD" -- "$@"
+}
+
+# The Debian package from the build as it is (stripped; dependencies from dpkg-shlibdeps);
+# prints its path.
+package_deb() {
+  (cd "$BUILD" && cpack -G DEB -C "${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null)
+  local deb
+  deb="$(ls -t "$BUILD"/corvane-desktop_*_amd64.deb | head -n 1)"
+  echo "Built $deb"
 }
 
 # Everything the build, the tests and the package need.
