@@ -18,6 +18,7 @@ expected=(
   share/icons/hicolor/256x256/apps/corvane-desktop.png
   share/doc/corvane-desktop/copyright
   share/doc/corvane-desktop/changelog.gz
+  share/man/man1/corvane-desktop.1.gz
 )
 installed="$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)"
 wanted="$(printf '%s\n' "${expected[@]}" | sort)"

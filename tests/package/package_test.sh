@@ -28,7 +28,7 @@ for file in usr/bin/corvane-desktop usr/libexec/corvane-desktop/corvane-tree-gua
 done
 
 # lintian's errors fail the test; its warnings are shown.
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 
 installed=false
 cleanup() { if $installed; then DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq corvane-desktop >/dev/null || true; fi; }
