@@ -111,6 +111,7 @@ test("without preferences the Overview leads to the Connection page, which finds
     "Cannot open browser: no web browser is set up on this computer (xdg-open exited with code 3). " +
       "Open this address in a browser yourself: https://corvane.ai/docs/installation",
   );
+  await app.screenshot("connection-no-browser");
 
   const field = await app.driver.findElement(By.css("#workspace-path"));
   // The field holds the suggestion: typing replaces it all, as a person would.
