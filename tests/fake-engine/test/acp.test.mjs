@@ -210,13 +210,15 @@ describe("kept conversations", () => {
     await second.stop();
   });
 
-  test("a broken file keeps nothing and is replaced by the next conversation", async () => {
+  test("a broken file keeps nothing and is replaced by the next conversation; an empty one is not kept", async () => {
     const file = join(scratch, "broken-conversations.json");
     writeFileSync(file, "{ not json");
     const engine = startEngine({ FAKE_ENGINE_CONVERSATIONS_FILE: file });
     await engine.rpc.request("initialize", INIT);
     assert.deepEqual(ids(await engine.rpc.request("session/list", { cwd: scratch })), ["past-1", "past-2", "past-3", "past-4", "past-5"]);
     const { sessionId } = await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+    await engine.rpc.request("session/prompt", { sessionId, prompt: [{ type: "text", text: "Kept" }] });
+    await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
     await engine.stop();
     assert.deepEqual(JSON.parse(readFileSync(file, "utf8")).sessions.map((s) => s.id), [sessionId]);
   });

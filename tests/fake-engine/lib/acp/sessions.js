@@ -142,11 +142,14 @@ export class SessionStore {
     return session;
   }
 
-  /** Keeps the conversations made (with FAKE_ENGINE_CONVERSATIONS_FILE), written whole by rename. */
+  /**
+   * Keeps the conversations made that hold a message (with FAKE_ENGINE_CONVERSATIONS_FILE), written
+   * whole by rename: the empty one each client start opens is not listed again next time.
+   */
   save() {
     const file = keptFile();
     if (!file) return;
-    const sessions = this.created.map(({ id, cwd, title, updatedAt, transcript }) => ({ id, cwd, title, updatedAt, transcript }));
+    const sessions = this.created.filter((s) => s.transcript.length > 0).map(({ id, cwd, title, updatedAt, transcript }) => ({ id, cwd, title, updatedAt, transcript }));
     try {
       mkdirSync(dirname(file), { recursive: true });
       const temporary = `${file}.${process.pid}`;
