@@ -12,12 +12,13 @@
 #include "support/engine_tools_host.hpp"
 
 using namespace corvane;
-using corvane::testing::Json;
+namespace ct = corvane::testing;
+using ct::Json;
 
 namespace {
 
 struct CallFlood : ::testing::Test {
-    testing::EngineToolsHost tools;
+    ct::EngineToolsHost tools;
     std::string workspace = tools.folder / "work";
 
     CallFlood() {
@@ -29,15 +30,15 @@ struct CallFlood : ::testing::Test {
     }
 
     // Sends every call at once, then waits for each answer.
-    std::vector<testing::Answer> flood(const std::vector<std::pair<std::string, Json>>& calls) {
-        std::vector<testing::Call> pending;
+    std::vector<ct::Answer> flood(const std::vector<std::pair<std::string, Json>>& calls) {
+        std::vector<ct::Call> pending;
         pending.reserve(calls.size());
-        for (const auto& [command, args] : calls) pending.push_back(testing::invoke(tools.host, command, args));
-        std::vector<testing::Answer> answers;
+        for (const auto& [command, args] : calls) pending.push_back(ct::invoke(tools.host, command, args));
+        std::vector<ct::Answer> answers;
         for (auto& call : pending) {
             EXPECT_TRUE(call.handled);
             auto answer = call.responder->wait(std::chrono::minutes(5));
-            answers.push_back(answer ? *answer : testing::Answer{false, nullptr, "<no answer>"});
+            answers.push_back(answer ? *answer : ct::Answer{false, nullptr, "<no answer>"});
         }
         return answers;
     }
@@ -107,7 +108,9 @@ TEST_F(CallFlood, TenThousandCallsOfEveryKindAreAllAnswered) {
     for (std::size_t i = 0; i < answers.size(); ++i) {
         const auto& kind = kinds[i % std::size(kinds)];
         ASSERT_EQ(answers[i].ok, kind.ok) << kind.command << ": " << answers[i].error;
-        if (!kind.ok) ASSERT_NE(answers[i].error, "<no answer>") << kind.command;
+        if (!kind.ok) {
+            ASSERT_NE(answers[i].error, "<no answer>") << kind.command;
+        }
     }
     auto after = tools.call("engine_discover", Json{{"cwd", workspace}});
     ASSERT_TRUE(after.ok) << after.error;

@@ -218,10 +218,14 @@ TEST_F(PreferencesFile, SaveReplacesLinksAndKeepsUnreadableFilesAside) {
         ASSERT_TRUE(saved.ok()) << saved.error();
         EXPECT_FALSE(fs::is_symlink(file()));
         EXPECT_EQ(read_bytes(file()), host::write_preferences(saved_record));
-        if (fs::exists(elsewhere)) EXPECT_EQ(read_bytes(elsewhere), elsewhere_before) << "a link's target is never written";
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(read_bytes(elsewhere), elsewhere_before) << "a link's target is never written";
+        }
         const fs::path kept = folder() / "preferences.json.unreadable";
         EXPECT_EQ(fs::exists(fs::symlink_status(kept)), c.kept_aside);
-        if (c.kept_aside) EXPECT_EQ(fs::symlink_status(kept).type(), before) << "kept as it was, not copied";
+        if (c.kept_aside) {
+            EXPECT_EQ(fs::symlink_status(kept).type(), before) << "kept as it was, not copied";
+        }
     }
 }
 
