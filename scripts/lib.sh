@@ -177,6 +177,28 @@ build_all() {
   cmake --build "$BUILD" -- "$@"
 }
 
+# The host unit tests once more, built with a sanitizer ("address": AddressSanitizer with
+# UndefinedBehaviorSanitizer; "thread": ThreadSanitizer) in a build dir of their own. Only
+# the unit-test program is built; it embeds the front end that build_all left in web/dist.
+build_sanitized() {
+  local sanitizer=$1 dir=$2 warnings_as_errors=OFF
+  [ "${CI:-}" = true ] && warnings_as_errors=ON
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZER="$sanitizer" \
+    -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS=ON >/dev/null
+  cmake --build "$dir" --target corvane_unit_tests
+}
+
+# Runs the unit tests of a build_sanitized dir; any sanitizer report fails its test. Tests
+# matching `excluded` (a ctest regex) are left out; the caller gives the reason. Leak checks
+# are off: the GTK and WebKit libraries that the shell tests load keep their allocations.
+test_sanitized() {
+  local dir=$1 excluded=$2
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -E "$excluded"
+}
+
 # The Debian package from the build as it is (stripped; dependencies from dpkg-shlibdeps);
 # prints its path.
 package_deb() {

@@ -42,7 +42,7 @@ asio::awaitable<Result<void>> dashboard_open(command::Host& host, const std::str
     if (!writer) co_return writer.failure();
     // Only what this run writes is examined, however much older output the log holds.
     auto reader = platform::open_for_reading_at_end(log_path);
-    if (!reader) co_return reader.failure();
+    if (!reader) co_return fail(platform::path_to_utf8(log_path) + ": " + reader.error());
 
     platform::SpawnOptions options;
     options.program = *engine;

@@ -115,6 +115,9 @@ asio::awaitable<Result<DiscoveryReport>> discover_engines(std::optional<std::str
         auto results = co_await run_probe_group(executor, group, inputs.probe);
         for (auto& failure : results.failures) report.warnings.push_back(std::move(failure));
         for (auto& outcome : results.outcomes) {
+            if (outcome.resource_shortage) {
+                co_return fail(std::string(DISCOVERY_SHORTAGE_PREFIX) + std::get<std::string>(outcome.result));
+            }
             if (auto* engine = std::get_if<DiscoveredEngine>(&outcome.result)) {
                 report.engines.push_back(std::move(*engine));
             } else {

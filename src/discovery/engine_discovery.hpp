@@ -25,6 +25,9 @@ inline constexpr std::size_t MAX_DISCOVERED_ENGINES = 16;
 inline constexpr std::size_t PROBE_GROUP_SIZE = 3;
 
 inline constexpr std::string_view NO_HOME_TEXT = "Cannot find your home folder";
+// A probe that could not start for want of the host's own resources: no report could tell
+// which engines work, so the call fails with this and the probe's text.
+inline constexpr std::string_view DISCOVERY_SHORTAGE_PREFIX = "Cannot look for engines now: ";
 
 struct DiscoveryEntry {
     std::string path;  // as listed

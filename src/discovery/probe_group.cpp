@@ -23,10 +23,20 @@ std::string describe(const std::exception_ptr& error) {
 
 asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, const std::vector<ProbeTask>& tasks,
                                               const EngineProber& probe) {
+    // The probes are made here, in the caller's frame: the initiation below must not look at
+    // `tasks` or `probe` once the last probe has started, since that probe may end on another
+    // worker at once and resume the caller, which then frees them.
+    std::vector<asio::awaitable<ProbeOutcome>> probes;
+    probes.reserve(tasks.size());
+    for (std::size_t position = 0; position < tasks.size(); ++position) {
+        probes.push_back(probe(tasks[position].path, tasks[position].source, position));
+    }
     auto results = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(GroupResults)>(
-        [&](auto handler) {
+        [](auto handler, asio::any_io_executor executor, std::vector<asio::awaitable<ProbeOutcome>> probes) {
             using Handler = decltype(handler);
             // The tasks end on any worker thread; the last one to end resumes the caller.
+            // What this initiation reads after starting a probe is its own: its arguments,
+            // moved here, and `shared`.
             struct Shared {
                 std::mutex mutex;
                 std::size_t remaining = 0;
@@ -34,7 +44,7 @@ asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, co
                 std::optional<Handler> handler;
             };
             auto shared = std::make_shared<Shared>();
-            shared->remaining = tasks.size();
+            shared->remaining = probes.size();
             shared->handler.emplace(std::move(handler));
             auto finish = [shared, executor](std::unique_lock<std::mutex>& lock) {
                 Handler done = std::move(*shared->handler);
@@ -45,22 +55,21 @@ asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, co
                     std::move(done)(std::move(results));
                 });
             };
-            if (tasks.empty()) {
+            if (probes.empty()) {
                 std::unique_lock lock(shared->mutex);
                 finish(lock);
                 return;
             }
-            for (std::size_t position = 0; position < tasks.size(); ++position) {
-                asio::co_spawn(executor, probe(tasks[position].path, tasks[position].source, position),
-                               [shared, finish](std::exception_ptr error, ProbeOutcome outcome) {
-                                   std::unique_lock lock(shared->mutex);
-                                   if (error) shared->results.failures.push_back(describe(error));
-                                   else shared->results.outcomes.push_back(std::move(outcome));
-                                   if (--shared->remaining == 0) finish(lock);
-                               });
+            for (auto& task : probes) {
+                asio::co_spawn(executor, std::move(task), [shared, finish](std::exception_ptr error, ProbeOutcome outcome) {
+                    std::unique_lock lock(shared->mutex);
+                    if (error) shared->results.failures.push_back(describe(error));
+                    else shared->results.outcomes.push_back(std::move(outcome));
+                    if (--shared->remaining == 0) finish(lock);
+                });
             }
         },
-        asio::use_awaitable);
+        asio::use_awaitable, executor, std::move(probes));
     std::stable_sort(results.outcomes.begin(), results.outcomes.end(),
                      [](const ProbeOutcome& a, const ProbeOutcome& b) { return a.position < b.position; });
     co_return results;

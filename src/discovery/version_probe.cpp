@@ -64,7 +64,11 @@ asio::awaitable<ProbeOutcome> probe_engine(std::string path, std::string source,
     // A candidate's whole tree ends at the time-out, when the probe lets go and with the client.
     options.guard_tree = true;
     auto child = platform::spawn_process(options);
-    if (!child) co_return answer(shown + ": " + child.error());
+    if (!child) {
+        auto outcome = answer(shown + ": " + child.error());
+        outcome.resource_shortage = platform::tells_resource_shortage(child.error());
+        co_return outcome;
+    }
     platform::PipeEnd output = child->take_stdout();
     if (!output) co_return answer(std::string("Engine output unavailable"));
 

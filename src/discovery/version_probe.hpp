@@ -29,6 +29,9 @@ using ProbeResult = std::variant<DiscoveredEngine, std::string>;
 struct ProbeOutcome {
     std::size_t position = 0;  // the candidate's place in its probe group, handed back
     ProbeResult result;
+    // The warning tells of the host's own shortage (descriptors, processes, memory), not of
+    // the candidate: discovery then cannot tell which candidates work.
+    bool resource_shortage = false;
 };
 
 // The first line of `output` that begins with ENGINE_VERSION_PREFIX (byte for byte, nothing

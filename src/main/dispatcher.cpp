@@ -23,12 +23,12 @@ const std::array command_table{
     CommandEntry{"engine_start", nullptr, engine::engine_start_command},
     CommandEntry{"engine_write", nullptr, engine::engine_write_command},
     CommandEntry{"engine_stop", nullptr, engine::engine_stop_command},
-    CommandEntry{"engine_discover", nullptr, discovery::engine_discover_command},
-    CommandEntry{"release_status", nullptr, release::release_status_command},
-    CommandEntry{"release_update", nullptr, release::release_update_command},
+    CommandEntry{"engine_discover", nullptr, discovery::engine_discover_command, true},
+    CommandEntry{"release_status", nullptr, release::release_status_command, true},
+    CommandEntry{"release_update", nullptr, release::release_update_command, true},
     CommandEntry{"release_restart", nullptr, release::release_restart_command},
-    CommandEntry{"dashboard_open", nullptr, dashboard::dashboard_open_command},
-    CommandEntry{"open_external", nullptr, open_external_command},
+    CommandEntry{"dashboard_open", nullptr, dashboard::dashboard_open_command, true},
+    CommandEntry{"open_external", nullptr, open_external_command, true},
     CommandEntry{"preferences_load", preferences_load_command, nullptr},
     CommandEntry{"preferences_save", preferences_save_command, nullptr},
     CommandEntry{"companion_info", companion::companion_info_command, nullptr},
@@ -48,10 +48,12 @@ Result<command::Json> escaped(const std::string& command, const std::string& tex
     return fail("Command " + command + " failed: " + text);
 }
 
-asio::awaitable<void> run_task(command::Host& host, TaskBody body, command::Invocation call) {
+asio::awaitable<void> run_task(command::Host& host, const CommandEntry& entry, command::Invocation call) {
     std::optional<Result<command::Json>> result;
     try {
-        result.emplace(co_await body(host, call));
+        platform::AsyncSemaphore::Permit turn;
+        if (entry.starts_processes) turn = co_await host.process_calls->acquire();
+        result.emplace(co_await entry.task(host, call));
     } catch (...) {
         const auto text = platform::current_exception_text();
         platform::log_escaped_exception(call.command, text);
@@ -79,7 +81,7 @@ bool invoke_handler(command::Host& host, command::Invocation call) {
         }
         answer(*call.responder, *result);
     } else {
-        host.runtime.spawn(run_task(host, entry->task, std::move(call)));
+        host.runtime.spawn(run_task(host, *entry, std::move(call)));
     }
     return true;
 }

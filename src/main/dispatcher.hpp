@@ -18,6 +18,7 @@ struct CommandEntry {
     std::string_view name;
     InPlaceBody in_place = nullptr;  // runs on the event-loop thread
     TaskBody task = nullptr;         // runs on the async run time
+    bool starts_processes = false;   // a task that waits for one of Host::process_calls first
 };
 
 // Answers whether the command is one of the host's; when it is, the call is answered

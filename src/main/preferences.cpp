@@ -3,6 +3,8 @@
 #include "main/preferences_fields.hpp"
 #include "platform/app_folders.hpp"
 #include "platform/file_io.hpp"
+#include "platform/file_kind.hpp"
+#include "platform/file_move.hpp"
 
 namespace corvane::host {
 
@@ -86,20 +88,47 @@ command::Json preferences_to_json(const Preferences& preferences) {
     };
 }
 
+namespace {
+
+std::string file_failure(std::string_view prefix, const std::filesystem::path& file, std::string_view reason) {
+    return std::string(prefix) + platform::path_to_utf8(file) + ": " + std::string(reason);
+}
+
+// Whatever stands at `file` and is no folder: a file, a link (also one that loops or
+// dangles), a device.
+bool holds_entry_besides_folder(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(file, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+}  // namespace
+
 Result<Preferences> load_preferences_file(const std::filesystem::path& file) {
     auto bytes = platform::read_whole_file(file, MAX_PREFERENCES_BYTES);
-    if (!bytes) return bytes.failure();
+    if (!bytes) return fail(file_failure(PREFERENCES_READ_PREFIX, file, bytes.error()));
     if (!*bytes) return Preferences{};
-    if ((*bytes)->size() > MAX_PREFERENCES_BYTES) return fail(std::string(PREFERENCES_TOO_LARGE_TEXT));
+    if ((*bytes)->size() > MAX_PREFERENCES_BYTES) {
+        return fail(file_failure(PREFERENCES_READ_PREFIX, file, PREFERENCES_TOO_LARGE_TEXT));
+    }
     auto record = parse_preferences(**bytes);
-    if (!record) return fail("Cannot read desktop preferences: " + record.error());
+    if (!record) return fail(file_failure(PREFERENCES_READ_PREFIX, file, record.error()));
     return record;
 }
 
 Result<void> save_preferences_file(const std::filesystem::path& folder, const Preferences& preferences) {
-    auto created = platform::create_folders(folder);
-    if (!created) return created;
-    return platform::write_file_atomically(folder / PREFERENCES_FILE_NAME, write_preferences(preferences));
+    const auto file = folder / PREFERENCES_FILE_NAME;
+    // The user may want back what the save would otherwise overwrite unseen. A folder of
+    // that name is left alone: the save below then fails and names it.
+    if (!load_preferences_file(file) && holds_entry_besides_folder(file)) {
+        auto kept = folder / (std::string(PREFERENCES_FILE_NAME) + std::string(UNREADABLE_SUFFIX));
+        if (auto moved = platform::move_entry(file, kept); !moved) {
+            return fail(std::string(PREFERENCES_SAVE_PREFIX) + moved.error());
+        }
+    }
+    auto written = platform::write_file_atomically(file, write_preferences(preferences));
+    if (!written) return fail(file_failure(PREFERENCES_SAVE_PREFIX, file, written.error()));
+    return {};
 }
 
 Result<Preferences> load_preferences(const platform::Environment& env) {
@@ -111,6 +140,9 @@ Result<Preferences> load_preferences(const platform::Environment& env) {
 Result<void> save_preferences(const Preferences& preferences, const platform::Environment& env) {
     auto folder = platform::config_folder(env);
     if (!folder) return folder.failure();
+    if (auto created = platform::create_app_folder(*folder, env); !created) {
+        return fail(std::string(PREFERENCES_SAVE_PREFIX) + created.error());
+    }
     return save_preferences_file(*folder, preferences);
 }
 

@@ -25,8 +25,12 @@ inline constexpr std::string_view PREFERENCES_FILE_NAME = "preferences.json";
 // The file holds two paths and a flag: anything past this size is not a preferences file,
 // and is not read further.
 inline constexpr std::size_t MAX_PREFERENCES_BYTES = 1 << 20;
-inline constexpr std::string_view PREFERENCES_TOO_LARGE_TEXT =
-    "Cannot read desktop preferences: the file is larger than 1 MiB.";
+// Every failure of the file names it: "{prefix}{file}: {reason}".
+inline constexpr std::string_view PREFERENCES_READ_PREFIX = "Cannot read desktop preferences: ";
+inline constexpr std::string_view PREFERENCES_SAVE_PREFIX = "Cannot save desktop preferences: ";
+inline constexpr std::string_view PREFERENCES_TOO_LARGE_TEXT = "the file is larger than 1 MiB.";
+// A file that could not be read as preferences is kept under this name beside the new one.
+inline constexpr std::string_view UNREADABLE_SUFFIX = ".unreadable";
 
 // The strict record reader over JSON text (the file): one object with any of the three
 // keys (each at most once) or an array of exactly three elements; JSON white space may
@@ -45,13 +49,19 @@ std::string write_preferences(const Preferences& preferences);
 // The `preferences_load` result: an object with all three keys, an absent value as null.
 command::Json preferences_to_json(const Preferences& preferences);
 
-// Reads one preferences file: all absent when it does not exist; the system's error text
-// when it cannot be read; "Cannot read desktop preferences: {}" when it is no valid record.
+// Reads one preferences file: all absent when it does not exist; otherwise a failure is
+// "Cannot read desktop preferences: {file}: {reason}", the reason the system's error text,
+// the size limit or the reader's message.
 Result<Preferences> load_preferences_file(const std::filesystem::path& file);
-// Creates `folder` (and its parents) and replaces `folder`/preferences.json atomically.
+// Replaces `folder`/preferences.json (the folder must exist) atomically and never through
+// a link: a link there is replaced, its target untouched. What stood there and could not
+// be read as preferences (a file that is no record, too large, unreadable, a link to one
+// or a link loop) is first kept as preferences.json.unreadable. Failures:
+// "Cannot save desktop preferences: {file}: {reason}".
 Result<void> save_preferences_file(const std::filesystem::path& folder, const Preferences& preferences);
 
-// The same on the configuration folder of `env` ("unknown path" when it cannot be resolved).
+// The same on the configuration folder of `env` ("unknown path: …" when it cannot be
+// resolved); a save first creates the folder (platform::create_app_folder).
 Result<Preferences> load_preferences(const platform::Environment& env);
 Result<void> save_preferences(const Preferences& preferences, const platform::Environment& env);
 // On the process environment: what the commands, the close policy and discovery use.

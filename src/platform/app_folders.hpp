@@ -21,9 +21,16 @@ Result<std::filesystem::path> config_folder();
 Result<std::filesystem::path> log_folder(const Environment& env);
 Result<std::filesystem::path> log_folder();
 
+// Creates `folder` (one of the folders above) and every missing folder above it, but never
+// the home folder itself: a home folder that does not exist is not made, with its whole
+// tree, behind the user's back. Failures: "The home folder {home} does not exist." and
+// "{folder}: {the system's text}".
+Result<void> create_app_folder(const std::filesystem::path& folder, const Environment& env);
+
 // POSIX only. An XDG base folder: the variable when it holds an absolute path (an empty or relative
 // value is ignored, as the XDG base-directory rules ask), else $HOME joined with `fallback`
-// when HOME is an absolute path; else "unknown path".
+// when HOME is an absolute path; else "unknown path: neither {variable} nor HOME is set to
+// an absolute folder".
 Result<std::filesystem::path> xdg_base_folder(const Environment& env, std::string_view variable,
                                               std::string_view fallback);
 

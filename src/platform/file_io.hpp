@@ -26,10 +26,10 @@ Result<void> create_folders(const std::filesystem::path& folder, mode_t mode = 0
 // Replaces `file` with `bytes` atomically: a temporary file in the same folder, written,
 // fsynced, then renamed over the old one. A reader sees the old or the new content, never
 // a part; a failure leaves the old file as it was and removes the temporary file. A
-// symbolic link is followed, so the link stays and its target is replaced. The new file
-// keeps the old one's permission bits (0600 when there was none). The folder must exist.
-// On Windows the temporary file is flushed and moved over the old one (MoveFileEx with
-// write-through); a link there is replaced, not followed.
+// symbolic link is replaced, never followed: its target stays as it was. The new file
+// keeps the old one's permission bits (0600 when there was none or it was a link). The
+// folder must exist. On Windows the temporary file is flushed and moved over the old one
+// (MoveFileEx with write-through).
 Result<void> write_file_atomically(const std::filesystem::path& file, std::string_view bytes);
 
 // `file` opened for appending (every write lands at the current end, whoever else writes

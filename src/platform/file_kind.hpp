@@ -10,6 +10,8 @@ namespace corvane::platform {
 
 // The path as the system's path type, read as UTF-8.
 std::filesystem::path path_from_utf8(const std::string& path);
+// The path as UTF-8 text, for messages that name it.
+std::string path_to_utf8(const std::filesystem::path& path);
 
 bool is_regular_file(const std::string& path);
 bool is_folder(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/deferred.hpp>
@@ -40,15 +41,17 @@ std::string mebibytes(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-// Reads a pipe to its end, refusing more than `cap` bytes.
+// Reads a pipe to its end. More than `cap` bytes fail with `overflow_text`; without one,
+// the bytes past the cap are read and dropped: an engine that logs heavily on standard
+// error is read for as long as it writes, never cut off with a closed pipe.
 asio::awaitable<Result<std::string>> read_to_end(platform::PipeStream& stream, std::size_t cap,
-                                                 std::string overflow_text) {
+                                                 std::optional<std::string> overflow_text) {
     std::string bytes;
     std::array<char, READ_CHUNK> buffer;
     for (;;) {
         auto [error, count] = co_await stream.async_read_some(asio::buffer(buffer), as_tuple(asio::use_awaitable));
-        if (count > cap - bytes.size()) co_return fail(std::move(overflow_text));
-        bytes.append(buffer.data(), count);
+        if (count > cap - bytes.size() && overflow_text) co_return fail(std::move(*overflow_text));
+        bytes.append(buffer.data(), std::min(count, cap - bytes.size()));
         if (error == asio::error::eof) co_return bytes;
         if (error) co_return fail(platform::os_error_text(error.value()));
     }
@@ -98,8 +101,8 @@ asio::awaitable<Result<Finished>> collect(platform::ChildProcess& child, std::si
     platform::PipeStream out = platform::open_pipe_stream(executor, child.take_stdout());
     platform::PipeStream err = platform::open_pipe_stream(executor, child.take_stderr());
     // Named, not temporaries of the await expression below (GCC 12 can destroy those twice).
-    std::string out_overflow = output_cap_text(cap);
-    std::string err_overflow = error_output_cap_text(cap);
+    std::optional<std::string> out_overflow = output_cap_text(cap);
+    std::optional<std::string> err_overflow;  // the surplus of standard error is dropped
     auto [order, out_error, out_bytes, err_error, err_bytes, wait_error, status] =
         co_await asio::experimental::make_parallel_group(
             asio::co_spawn(executor, part(read_to_end(out, cap, std::move(out_overflow))),
@@ -205,10 +208,6 @@ std::vector<std::string> release_status_args(std::string_view own_executable, pi
 
 std::string output_cap_text(std::size_t cap) {
     return std::string(RELEASE_STATUS_JSON_PREFIX) + "the engine printed more than " + mebibytes(cap);
-}
-
-std::string error_output_cap_text(std::size_t cap) {
-    return "The engine's release check wrote more than " + mebibytes(cap) + " of error output";
 }
 
 asio::awaitable<Result<command::Json>> release_status(const std::string& executable, const std::string& cwd, bool force,

@@ -24,9 +24,9 @@ inline constexpr std::string_view RELEASE_STATUS_JSON_PREFIX = "Engine release s
 // release status --json --client desktop --client-version V --pid P --location L [--force]
 std::vector<std::string> release_status_args(std::string_view own_executable, pid_t pid, bool force);
 
-// The failure texts when the engine prints more than the cap on either stream.
+// The failure text when the engine prints more than the cap on standard output. Of its
+// standard error the first `cap` bytes are kept and the rest is read and dropped.
 std::string output_cap_text(std::size_t cap);
-std::string error_output_cap_text(std::size_t cap);
 
 // Runs the check with the engine `executable` in the workspace `cwd` (both canonicalised
 // first). The engine's standard input is the null device; both output pipes are read while

@@ -18,7 +18,8 @@ Result<std::filesystem::path> xdg_base_folder(const Environment& env, std::strin
                                               std::string_view fallback) {
     if (auto base = absolute_value(env, variable)) return *base;
     if (auto home = absolute_value(env, "HOME")) return *home / fallback;
-    return fail(std::string(UNKNOWN_PATH_TEXT));
+    return fail(std::string(UNKNOWN_PATH_TEXT) + ": neither " + std::string(variable) +
+                " nor HOME is set to an absolute folder");
 }
 
 Result<std::filesystem::path> config_folder(const Environment& env) {

@@ -15,18 +15,6 @@ namespace {
 
 Failure errno_failure(int code) { return fail(os_error_text(code)); }
 
-// Follows symbolic links from `file` to the path that a write would create or replace.
-std::filesystem::path final_target(std::filesystem::path file) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) return file;
-        auto target = std::filesystem::read_symlink(file, ec);
-        if (ec) return file;
-        file = target.is_absolute() ? target : file.parent_path() / target;
-    }
-    return file;
-}
-
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -86,9 +74,10 @@ Result<void> create_folders(const std::filesystem::path& folder, mode_t mode) {
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& file, std::string_view bytes) {
-    const std::filesystem::path target = final_target(file);
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Never through a link: the rename below replaces the link itself, so a link to a file
+    // elsewhere (a system file, for a client run as root) leaves that file as it was.
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    std::string temp = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return errno_failure(errno);
 
@@ -98,7 +87,7 @@ Result<void> write_file_atomically(const std::filesystem::path& file, std::strin
         return errno_failure(code);
     };
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::lstat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) && ::fchmod(fd, old.st_mode & 07777) != 0) {
         return abandon(errno);
     }
     if (!write_all(fd, bytes)) return abandon(errno);
@@ -106,7 +95,7 @@ Result<void> write_file_atomically(const std::filesystem::path& file, std::strin
     int closed = ::close(fd);
     fd = -1;
     if (closed != 0) return abandon(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) return abandon(errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0) return abandon(errno);
 
     // Make the rename itself durable; a failure here changes nothing for readers.
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -83,14 +84,17 @@ TEST(AppFolders, ConfigAndLogFolders) {
 }
 
 TEST(AppFolders, UnknownPathWithoutHome) {
-    for (const auto& env : {Environment{}, Environment{{"HOME", ""}}, Environment{{"HOME", ""}, {"XDG_CONFIG_HOME", ""}}}) {
+    const std::string config_text = "unknown path: neither XDG_CONFIG_HOME nor HOME is set to an absolute folder";
+    for (const auto& env : {Environment{}, Environment{{"HOME", ""}}, Environment{{"HOME", ""}, {"XDG_CONFIG_HOME", ""}},
+                            Environment{{"HOME", "relative/home"}}}) {
         auto folder = platform::config_folder(env);
         ASSERT_FALSE(folder.ok());
-        EXPECT_EQ(folder.error(), "unknown path");
-        EXPECT_EQ(platform::log_folder(env).error(), "unknown path");
+        EXPECT_EQ(folder.error(), config_text);
+        EXPECT_EQ(platform::log_folder(env).error(),
+                  "unknown path: neither XDG_STATE_HOME nor HOME is set to an absolute folder");
     }
-    EXPECT_EQ(host::load_preferences(Environment{}).error(), "unknown path");
-    EXPECT_EQ(host::save_preferences(Preferences{}, Environment{}).error(), "unknown path");
+    EXPECT_EQ(host::load_preferences(Environment{}).error(), config_text);
+    EXPECT_EQ(host::save_preferences(Preferences{}, Environment{}).error(), config_text);
 }
 
 TEST(OsError, EnglishTextWithCode) {
@@ -152,7 +156,8 @@ TEST_F(PreferencesFile, SizeIsBoundedWhateverTheFileIs) {
             EXPECT_EQ(*loaded, Preferences{});
         } else {
             ASSERT_FALSE(loaded.ok());
-            EXPECT_EQ(loaded.error(), "Cannot read desktop preferences: the file is larger than 1 MiB.");
+            EXPECT_EQ(loaded.error(),
+                      "Cannot read desktop preferences: " + file().string() + ": the file is larger than 1 MiB.");
         }
     }
 }
@@ -181,21 +186,54 @@ TEST_F(PreferencesFile, SaveReplacesAndKeepsPermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(PreferencesFile, SaveFollowsSymbolicLink) {
-    fs::create_directories(folder());
-    fs::path target = temp.path() / "dotfiles-prefs.json";
-    write_bytes(target, "{}");
-    fs::create_symlink(target, file());
-    ASSERT_TRUE(host::save_preferences(make({}, "/w", {}), env).ok());
-    EXPECT_TRUE(fs::is_symlink(file()));
-    EXPECT_EQ(read_bytes(target), host::write_preferences(make({}, "/w", {})));
+// A save writes the file itself, never through a link, and keeps aside whatever stood
+// there that could not be read as preferences.
+TEST_F(PreferencesFile, SaveReplacesLinksAndKeepsUnreadableFilesAside) {
+    const fs::path elsewhere = temp.path() / "elsewhere";
+    const std::string password_file = "root:x:0:0:root:/root:/bin/bash\n";
+    const std::string valid_record = host::write_preferences(make("/old/corvane", {}, {}));
+    const struct {
+        const char* what;
+        std::function<void(const fs::path& file)> place;
+        bool kept_aside;
+    } cases[] = {
+        {"a link to a file that is no record", [&](const fs::path& f) { write_bytes(elsewhere, password_file); fs::create_symlink(elsewhere, f); }, true},
+        {"a link to a valid record", [&](const fs::path& f) { write_bytes(elsewhere, valid_record); fs::create_symlink(elsewhere, f); }, false},
+        {"a link loop", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }, true},
+        {"a dangling link", [](const fs::path& f) { fs::create_symlink("nowhere", f); }, false},
+        {"a binary file", [](const fs::path& f) { write_bytes(f, std::string("\x7F" "ELF\0\x01\xFF", 7)); }, true},
+        {"a file over the size limit", [](const fs::path& f) { write_bytes(f, std::string(host::MAX_PREFERENCES_BYTES + 1, ' ')); }, true},
+    };
+    const auto saved_record = make({}, "/w", {});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::remove(elsewhere);
+        fs::create_directories(folder());
+        c.place(file());
+        const auto before = fs::symlink_status(file()).type();
+        const std::string elsewhere_before = fs::exists(elsewhere) ? read_bytes(elsewhere) : "";
+
+        auto saved = host::save_preferences(saved_record, env);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        EXPECT_FALSE(fs::is_symlink(file()));
+        EXPECT_EQ(read_bytes(file()), host::write_preferences(saved_record));
+        if (fs::exists(elsewhere)) {
+            EXPECT_EQ(read_bytes(elsewhere), elsewhere_before) << "a link's target is never written";
+        }
+        const fs::path kept = folder() / "preferences.json.unreadable";
+        EXPECT_EQ(fs::exists(fs::symlink_status(kept)), c.kept_aside);
+        if (c.kept_aside) {
+            EXPECT_EQ(fs::symlink_status(kept).type(), before) << "kept as it was, not copied";
+        }
+    }
 }
 
 TEST_F(PreferencesFile, UnreadableFileGivesSystemText) {
     fs::create_directories(file());  // a folder where the file should be
     auto loaded = host::load_preferences(env);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), "Is a directory (os error 21)");
+    EXPECT_EQ(loaded.error(), "Cannot read desktop preferences: " + file().string() + ": Is a directory (os error 21)");
 }
 
 TEST_F(PreferencesFile, PermissionDeniedGivesSystemText) {
@@ -204,7 +242,7 @@ TEST_F(PreferencesFile, PermissionDeniedGivesSystemText) {
     ::chmod(file().c_str(), 0);
     auto loaded = host::load_preferences(env);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), "Permission denied (os error 13)");
+    EXPECT_EQ(loaded.error(), "Cannot read desktop preferences: " + file().string() + ": Permission denied (os error 13)");
 }
 
 TEST_F(PreferencesFile, CorruptFileReportedAndUnchanged) {
@@ -221,7 +259,8 @@ TEST_F(PreferencesFile, CorruptFileReportedAndUnchanged) {
         write_bytes(file(), bytes);
         auto loaded = host::load_preferences(env);
         ASSERT_FALSE(loaded.ok());
-        EXPECT_EQ(loaded.error().rfind("Cannot read desktop preferences: ", 0), 0u) << loaded.error();
+        EXPECT_EQ(loaded.error().rfind("Cannot read desktop preferences: " + file().string() + ": ", 0), 0u)
+            << loaded.error();
         EXPECT_NE(loaded.error().find(part), std::string::npos) << loaded.error();
         EXPECT_EQ(read_bytes(file()), bytes) << "a load never rewrites the file";
     }
@@ -231,8 +270,8 @@ TEST_F(PreferencesFile, FailedSaveKeepsOldFileAndLeavesNoTemporary) {
     fs::create_directories(file() / "occupied");  // preferences.json is a non-empty folder
     auto saved = host::save_preferences(make("x", {}, {}), env);
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
-    EXPECT_TRUE(fs::is_directory(file() / "occupied"));
+    EXPECT_EQ(saved.error(), "Cannot save desktop preferences: " + file().string() + ": Is a directory (os error 21)");
+    EXPECT_TRUE(fs::is_directory(file() / "occupied")) << "a folder is not kept aside";
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder())) ++entries;
     EXPECT_EQ(entries, 1u);
@@ -242,7 +281,35 @@ TEST_F(PreferencesFile, FolderCannotBeCreated) {
     write_bytes(temp.path() / "config", "a file");
     auto saved = host::save_preferences(Preferences{}, env);
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error(), "Not a directory (os error 20)");
+    EXPECT_EQ(saved.error(), "Cannot save desktop preferences: " + folder().string() + ": Not a directory (os error 20)");
+}
+
+// Without an XDG folder the configuration lives in the home folder, which a save never
+// makes up: only the folders below an existing home are created.
+TEST(PreferencesHome, SaveCreatesNothingOutsideAnExistingHome) {
+    TempFolder temp;
+    const fs::path missing_home = temp.path() / "gone" / "home";
+    const struct {
+        const char* what;
+        Environment env;
+        std::string load_error;  // empty: loads all absent
+        std::string save_error;  // empty: saved
+    } cases[] = {
+        {"HOME unset", Environment{}, "unknown path: neither XDG_CONFIG_HOME nor HOME is set to an absolute folder",
+         "unknown path: neither XDG_CONFIG_HOME nor HOME is set to an absolute folder"},
+        {"HOME missing", Environment{{"HOME", missing_home.string()}}, "",
+         "Cannot save desktop preferences: The home folder " + missing_home.string() + " does not exist."},
+        {"HOME without .config", Environment{{"HOME", temp.path().string()}}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto loaded = host::load_preferences(c.env);
+        EXPECT_EQ(loaded.ok() ? "" : loaded.error(), c.load_error);
+        auto saved = host::save_preferences(Preferences{}, c.env);
+        EXPECT_EQ(saved.ok() ? "" : saved.error(), c.save_error);
+        EXPECT_FALSE(fs::exists(temp.path() / "gone")) << "nothing of a missing home is created";
+    }
+    EXPECT_TRUE(fs::exists(temp.path() / ".config" / "ai.corvane.desktop" / "preferences.json"));
 }
 
 // ---------------------------------------------------------------------------------
@@ -314,8 +381,8 @@ TEST_F(PreferencesCommands, LoadOfCorruptFileFails) {
     write_bytes(file(), "[null, null]");
     auto loaded = corvane::testing::call(host, "preferences_load", Json::object());
     EXPECT_FALSE(loaded.ok);
-    EXPECT_EQ(loaded.error, "Cannot read desktop preferences: invalid length 2, expected struct Preferences "
-                            "with 3 elements at line 1 column 12");
+    EXPECT_EQ(loaded.error, "Cannot read desktop preferences: " + file().string() +
+                                ": invalid length 2, expected struct Preferences with 3 elements at line 1 column 12");
     EXPECT_EQ(read_bytes(file()), "[null, null]");
 }
 

@@ -98,6 +98,27 @@ TEST_F(ReleaseStatus, OutputCap) {
     EXPECT_EQ(answer.error, "Engine release status: the engine printed more than 1 MiB");
 }
 
+// An engine that logs far more than the cap on standard error is read to its end: the
+// surplus is dropped, the pipe never closed under it (which would end it by SIGPIPE).
+TEST_F(ReleaseStatus, StandardErrorFloodIsReadToTheEnd) {
+    tools.host.engine_tools.release_output_cap = 1024 * 1024;
+    const std::string flood = "head -c 8388608 /dev/zero | tr '\\0' e >&2; echo >&2";
+    const struct {
+        int exit_code;
+        bool ok;
+    } cases[] = {{0, true}, {3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exit_code);
+        const std::string engine = tools.folder.script(
+            "flood-" + std::to_string(c.exit_code),
+            flood + " || exit 99\necho '{\"status\":\"current\"}'\nexit " + std::to_string(c.exit_code));
+        auto answer = check(false, engine);
+        ASSERT_EQ(answer.ok, c.ok) << answer.error.substr(0, 200);
+        if (c.ok) EXPECT_EQ(answer.value, (Json{{"status", "current"}}));
+        else EXPECT_EQ(answer.error, std::string(1024 * 1024, 'e')) << "the first MiB of standard error";
+    }
+}
+
 TEST_F(ReleaseStatus, TimeLimit) {
     tools.host.engine_tools.release_status_timeout = std::chrono::milliseconds(300);
     tools.env.set("FAKE_ENGINE_RELEASE_MODE", "hang");

@@ -89,7 +89,7 @@ TEST_F(ReleaseUpdate, Failures) {
     EXPECT_EQ(update(tools.folder / "missing").error, "No such file or directory (os error 2)");
     tools.env.unset("XDG_STATE_HOME");
     tools.env.unset("HOME");
-    EXPECT_EQ(update().error, "unknown path");
+    EXPECT_EQ(update().error, "unknown path: neither XDG_STATE_HOME nor HOME is set to an absolute folder");
 }
 
 }  // namespace

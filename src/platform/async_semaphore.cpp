@@ -1,14 +1,18 @@
-#include "platform/async_lock.hpp"
+#include "platform/async_semaphore.hpp"
+
+#include <memory>
 
 namespace corvane::platform {
 
-asio::awaitable<AsyncLock::Guard> AsyncLock::lock() {
+asio::awaitable<AsyncSemaphore::Permit> AsyncSemaphore::acquire() {
     auto executor = co_await asio::this_coro::executor;
     co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
-        [this, executor](auto handler) {
+        // Reads only `this` (which outlives the waiter) and its own arguments: once the
+        // handler is handed on, the waiter may resume on another thread at once.
+        [this](auto handler, asio::any_io_executor executor) {
             std::unique_lock guard(mutex_);
-            if (!held_) {
-                held_ = true;
+            if (free_ > 0) {
+                --free_;
                 guard.unlock();
                 asio::post(executor, std::move(handler));
                 return;
@@ -17,26 +21,24 @@ asio::awaitable<AsyncLock::Guard> AsyncLock::lock() {
             auto shared = std::make_shared<decltype(handler)>(std::move(handler));
             waiters_.push_back([shared, executor] { asio::post(executor, std::move(*shared)); });
         },
-        asio::use_awaitable);
-    co_return Guard(this);
+        asio::use_awaitable, executor);
+    co_return Permit(this);
 }
 
-bool AsyncLock::try_lock() {
+std::size_t AsyncSemaphore::waiting() {
     std::lock_guard guard(mutex_);
-    if (held_) return false;
-    held_ = true;
-    return true;
+    return waiters_.size();
 }
 
-void AsyncLock::unlock() {
+void AsyncSemaphore::give_back() {
     std::function<void()> next;
     {
         std::lock_guard guard(mutex_);
         if (waiters_.empty()) {
-            held_ = false;
+            ++free_;
             return;
         }
-        // Ownership passes straight to the first waiter, so nobody can overtake it.
+        // The permit passes straight to the first waiter, so nobody can overtake it.
         next = std::move(waiters_.front());
         waiters_.pop_front();
     }
