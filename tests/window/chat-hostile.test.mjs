@@ -168,3 +168,53 @@ test("hostile permission names and titles: answers look as their kind, names and
   assert.deepEqual(frame, { heading: "invoice[U+202E]fdp.exe", tooltip: true, oneLine: true, refreshInside: true, listed: true });
   await expectAppIntact();
 });
+
+test("hostile agent content stays contained: huge diffs and image, a scripted SVG, links that must not open", async () => {
+  const title = await app.value(() => document.title);
+  await sendAndWait("\nContain this @fake:hostile-updates");
+  const cards = await app.value(() =>
+    ["Rewrite big.txt", "Rewrite long.txt"].map((name) => {
+      const card = [...document.querySelectorAll(".tool-call")].find((details) => details.querySelector(".activity-title").textContent === name);
+      card.querySelector("summary").click();
+      return name;
+    }),
+  );
+  assert.equal(cards.length, 2);
+  const diffs = await app.waitFor(
+    () => {
+      const shown = [...document.querySelectorAll(".tool-call .diff")];
+      return (
+        shown.length === 2 &&
+        !document.querySelector(".tool-call .diff-comparing") &&
+        shown.map((diff) => ({
+          rows: diff.querySelectorAll("tr").length,
+          notes: [...diff.querySelectorAll(".content-note, .diff-more")].map((note) => note.innerText),
+        }))
+      );
+    },
+    { what: "both diffs shown" },
+  );
+  const whole = "Too long to compare line by line: the old text is shown removed and the new text added.";
+  assert.deepEqual(diffs, [
+    { rows: 300, notes: [whole, "Show all 100,000 lines"] },
+    { rows: 300, notes: [whole, "Show all 200,000 lines"] },
+  ]);
+  const message = await app.value(() => {
+    const reply = [...document.querySelectorAll(".message.assistant")].at(-1);
+    return {
+      images: [...reply.querySelectorAll("img")].map((image) => image.getAttribute("src").slice(0, 26)),
+      links: reply.querySelectorAll("a").length,
+      names: [...reply.querySelectorAll(".content-link-name")].map((name) => name.textContent),
+      notes: [...reply.querySelectorAll(".content-note")].map((note) => note.textContent.slice(0, 40)),
+    };
+  });
+  assert.deepEqual(message, {
+    images: ["data:image/svg+xml;base64,", "data:image/png;base64,iVBO"],
+    links: 0,
+    names: ["Run this", "Secrets"],
+    notes: ["Image not shown: its type “image/png;bas"],
+  });
+  await app.driver.findElement(By.xpath('//span[@class="content-link-name" and .="Run this"]')).click();
+  assert.equal(await app.value(() => document.title), title, "neither the SVG nor the link ran anything");
+  await expectAppIntact();
+});

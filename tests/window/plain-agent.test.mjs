@@ -167,7 +167,8 @@ for (const row of ROWS) {
       }
       if (row.localList) assert.equal(page.entries.length, row.cannotReopen ? 2 : 1, "the conversations started here");
       if (row.configModel) {
-        assert.match(page.model, /fake-large/);
+        // A model given as a config option shows by its name.
+        assert.equal(page.model, "Fake Large");
         assert.equal(page.modelDisabled, false);
       }
 

@@ -5,9 +5,14 @@
 // text in the tooltip) with their bidirectional controls shown, so no request can fake
 // another answer or a longer card.
 
-import { memo } from "react";
+import { memo, useState } from "react";
 import { answerPermission, type PendingApproval } from "../state";
 import { visibleControls } from "./chat-texts";
+import { InlineTitle, titleText } from "./content/InlineTitle";
+import { kindIcon } from "./content/tool-kinds";
+import { ToolCallBody } from "./content/ToolCallBody";
+import { Icon } from "./icons";
+import { useAppFields } from "./use-app-fields";
 
 export const NO_TOOL_TITLE = "Corvane wants to use a tool.";
 
@@ -43,18 +48,33 @@ export function optionLabel(name: string, kind: string): OptionLabel {
   return { name: shown, kind: saysKind(shown, kind) ? null : own };
 }
 
+/** What the request would do, rendered as its tool call card is, file changes first. */
+function Details({ toolCall }: { toolCall: PendingApproval["request"]["toolCall"] }) {
+  const { preferences } = useAppFields("preferences");
+  return (
+    <ToolCallBody
+      parts={{ kind: toolCall.kind ?? undefined, content: toolCall.content ?? undefined, locations: toolCall.locations ?? undefined, rawInput: toolCall.rawInput }}
+      raw={JSON.stringify(toolCall, null, 2)}
+      root={preferences.cwd}
+      diffsFirst
+    />
+  );
+}
+
 export const ApprovalCard = memo(function ApprovalCard({ approval }: { approval: PendingApproval }) {
   const { toolCall, options } = approval.request;
-  const title = toolCall.title == null ? NO_TOOL_TITLE : visibleControls(toolCall.title);
+  const [open, setOpen] = useState(false);
+  const title = toolCall.title == null ? NO_TOOL_TITLE : toolCall.title;
   return (
     <section className="approval" role="region" aria-label="Permission required">
       <h3>Permission required</h3>
-      <p className="approval-title" title={title}>
-        {title}
+      <p className="approval-title" title={titleText(title)}>
+        {toolCall.kind != null && <Icon name={kindIcon(toolCall.kind)} className="tool-kind" />}
+        <InlineTitle title={title} />
       </p>
-      <details>
+      <details onToggle={(event) => setOpen(event.currentTarget.open)}>
         <summary>Review details</summary>
-        <pre>{visibleControls(JSON.stringify(toolCall, null, 2))}</pre>
+        {open && <Details toolCall={toolCall} />}
       </details>
       <div className="approval-actions">
         {options.map((option) => {

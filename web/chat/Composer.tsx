@@ -2,9 +2,13 @@
 
 import { useStore } from "@nanostores/react";
 import type { KeyboardEvent, RefObject } from "react";
-import { applySetting, cancelPrompt, composerDraft } from "../state";
+import { applySetting, cancelPrompt, composerDraft, extrasOfSession, sessionExtrasStore } from "../state";
+import { ContextMeter } from "./ContextMeter";
 import { Icon } from "./icons";
 import { ModelPicker } from "./ModelPicker";
+import { MoreOptions } from "./MoreOptions";
+import { PlanPanel } from "./PlanPanel";
+import { useSlashMenu } from "./SlashMenu";
 import { useAppFields } from "./use-app-fields";
 
 export interface ComposerProps {
@@ -14,10 +18,13 @@ export interface ComposerProps {
 }
 
 export function Composer({ canAct, send, textArea }: ComposerProps) {
-  const { status, settings, busy, changing } = useAppFields("status", "settings", "busy", "changing");
+  const { status, settings, busy, changing, sessionId } = useAppFields("status", "settings", "busy", "changing", "sessionId");
   const draft = useStore(composerDraft);
+  const { commands } = extrasOfSession(useStore(sessionExtrasStore), sessionId);
+  const slash = useSlashMenu(draft, commands, (text) => composerDraft.set(text));
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (slash.onKey(event)) return;
     if (event.key !== "Enter" || event.shiftKey || event.nativeEvent.isComposing) return;
     // Never a line break, even when nothing can be sent right now.
     event.preventDefault();
@@ -26,7 +33,9 @@ export function Composer({ canAct, send, textArea }: ComposerProps) {
 
   return (
     <section className="composer-area">
+      <PlanPanel />
       <div className="composer">
+        {slash.menu}
         <textarea
           ref={textArea}
           rows={3}
@@ -35,6 +44,10 @@ export function Composer({ canAct, send, textArea }: ComposerProps) {
           value={draft}
           onChange={(event) => composerDraft.set(event.target.value)}
           onKeyDown={onKeyDown}
+          aria-autocomplete={commands.length > 0 ? "list" : undefined}
+          aria-expanded={commands.length > 0 ? slash.open : undefined}
+          aria-controls={slash.open ? slash.listId : undefined}
+          aria-activedescendant={slash.activeId}
         />
         <div className="composer-toolbar">
           <div className="composer-controls">
@@ -62,7 +75,10 @@ export function Composer({ canAct, send, textArea }: ComposerProps) {
                 ))}
               </select>
             )}
+            {settings.more && <MoreOptions options={settings.more} disabled={!canAct} />}
           </div>
+          <div className="composer-actions">
+          <ContextMeter />
           {busy ? (
             <button type="button" className="stop" onClick={() => void cancelPrompt()}>
               <Icon name="stop" />
@@ -79,6 +95,7 @@ export function Composer({ canAct, send, textArea }: ComposerProps) {
               <Icon name="send" />
             </button>
           )}
+          </div>
         </div>
       </div>
       <p className="composer-hint">

@@ -2,10 +2,12 @@
 // user or the agent. Each sits inside an error boundary of its own: should one fail to render,
 // it shows as plain text and the rest of the conversation stays.
 
-import { memo } from "react";
-import type { ChatMessage } from "../state";
+import { memo, type ReactNode } from "react";
+import { insertsOf, turnEndOf, type ChatMessage, type MessageInsert, type NotedStopReason } from "../state";
 import { ErrorBoundary } from "../shell/ErrorBoundary";
 import { visibleControls } from "./chat-texts";
+import { ContentBlockView } from "./content/ContentBlockView";
+import { ToolCallCard } from "./content/ToolCallCard";
 import { BrandSymbol } from "./icons";
 import { MarkdownView } from "./MarkdownView";
 import { MessageActions } from "./MessageActions";
@@ -38,7 +40,15 @@ function activityState(status: string | undefined): string | null {
 
 function Activity({ message }: { message: ChatMessage }) {
   const state = activityState(message.status);
-  const title = message.role === "thought" ? "Thinking" : visibleControls(message.title ?? "");
+  if (message.role === "tool") {
+    return (
+      <>
+        <ToolCallCard message={message} state={state} />
+        <MessageActions message={message} />
+      </>
+    );
+  }
+  const title = "Thinking";
   return (
     <>
       <details className="activity">
@@ -55,8 +65,42 @@ function Activity({ message }: { message: ChatMessage }) {
   );
 }
 
+export function FormattedText({ text }: { text: string }) {
+  return showsAsPlainText(text) ? <PlainTextView text={text} /> : <MarkdownView text={text} />;
+}
+
+/** The text in its pieces with each block in its place between them. */
+function withInserts(text: string, inserts: readonly MessageInsert[]): ReactNode[] {
+  const parts: ReactNode[] = [];
+  let from = 0;
+  inserts.forEach((insert, index) => {
+    const at = Math.min(Math.max(insert.at, from), text.length);
+    if (at > from) parts.push(<FormattedText key={`text-${index}`} text={text.slice(from, at)} />);
+    parts.push(
+      <div key={`block-${index}`} className="message-block">
+        <ContentBlockView block={insert.block} />
+      </div>,
+    );
+    from = at;
+  });
+  if (from < text.length) parts.push(<FormattedText key="text-end" text={text.slice(from)} />);
+  return parts;
+}
+
+export const TURN_END_TEXTS: Record<NotedStopReason, string> = {
+  refusal: "The agent declined to continue this turn.",
+  max_tokens: "The reply stopped: the agent reached its limit of tokens for one reply.",
+  max_turn_requests: "The turn stopped: the agent reached its limit of requests for one turn.",
+};
+
+function TurnEnd({ message }: { message: ChatMessage }) {
+  const reason = turnEndOf(message);
+  return reason ? <p className="turn-end">{TURN_END_TEXTS[reason]}</p> : null;
+}
+
 function Message({ message }: { message: ChatMessage }) {
   const mine = message.role === "user";
+  const inserts = insertsOf(message);
   return (
     <article className={`message ${message.role}`}>
       <div className="message-author">
@@ -64,7 +108,7 @@ function Message({ message }: { message: ChatMessage }) {
         {mine ? "You" : "Corvane"}
       </div>
       <ErrorBoundary fallback={() => <PlainTextView text={message.text} reason="failed" />}>
-        {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <MarkdownView text={message.text} />}
+        {inserts.length === 0 ? <FormattedText text={message.text} /> : withInserts(message.text, inserts)}
       </ErrorBoundary>
       <MessageActions message={message} />
     </article>
@@ -75,6 +119,7 @@ export const MessageEntry = memo(function MessageEntry({ message }: { message: C
   return (
     <ErrorBoundary fallback={() => <PlainTextView text={message.text} reason="failed" />}>
       {message.role === "thought" || message.role === "tool" ? <Activity message={message} /> : <Message message={message} />}
+      <TurnEnd message={message} />
     </ErrorBoundary>
   );
 });

@@ -23,7 +23,7 @@ function revealOption(list: HTMLElement, option: HTMLElement): void {
 }
 
 export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: ModelPickerProps) {
-  const texts = pickerTexts(label);
+  const texts = pickerTexts(label, setting?.configId !== undefined);
   const listId = useId();
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState("");
@@ -205,7 +205,7 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
                   ]
                     .filter(Boolean)
                     .join(" ")}
-                  title={option.id}
+                  title={setting?.configId !== undefined ? option.label : option.id}
                   onMouseDown={(event) => event.preventDefault()}
                   onClick={() => pick(option.id)}
                 >

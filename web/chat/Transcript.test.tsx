@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerPermission, applySessionUpdate, patchState, type ChatMessage, type PendingApproval } from "../state";
 import { resetStandIn, settleConversions } from "./testing/conversion-worker";
+import { openDetails } from "./testing/details";
 import { nextFrame, READY, resetStores } from "./testing/stores";
 import { Transcript } from "./Transcript";
 
@@ -86,10 +87,13 @@ describe("messages", () => {
       "Read README.md Working…",
       "Write file Failed",
     ]);
-    expect([...document.querySelectorAll(".activity pre")].map((pre) => pre.textContent)).toEqual([
+    expect([...document.querySelectorAll(".activity pre")].map((pre) => pre.textContent)).toEqual(["No additional details."]);
+    // A tool call's body is built when it opens; an empty content list still has its JSON under "Raw".
+    document.querySelectorAll<HTMLDetailsElement>(".tool-call").forEach(openDetails);
+    document.querySelectorAll<HTMLDetailsElement>(".tool-raw").forEach(openDetails);
+    expect([...document.querySelectorAll(".tool-body")].map((body) => body.textContent)).toEqual([
       "No additional details.",
-      "No additional details.",
-      "[]",
+      "No additional details.Raw[]",
     ]);
     expect(screen.getByRole("status").textContent).toBe("Corvane is working…");
   });
@@ -123,7 +127,9 @@ describe("permission cards", () => {
     show();
     const card = screen.getByRole("region", { name: "Permission required" });
     expect(card.querySelector("p")?.textContent).toBe("Run echo hello");
-    expect(JSON.parse(card.querySelector("pre")!.textContent!)).toEqual(approval.request.toolCall);
+    openDetails(card.querySelector("details")!);
+    openDetails(card.querySelector(".tool-raw")!);
+    expect(JSON.parse(card.querySelector(".tool-raw pre")!.textContent!)).toEqual(approval.request.toolCall);
     const buttons = [...card.querySelectorAll("button")];
     expect(buttons.map((button) => [button.textContent, button.className])).toEqual([
       ["Allow once", "primary"],

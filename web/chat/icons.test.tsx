@@ -6,8 +6,8 @@ import { resetStores } from "./testing/stores";
 afterEach(() => resetStores());
 
 describe("icons", () => {
-  it("the set has its 24 names", () => {
-    expect(Object.keys(iconPaths)).toHaveLength(24);
+  it("the set has its 34 names: 24, and one per tool kind", () => {
+    expect(Object.keys(iconPaths)).toHaveLength(34);
   });
 
   it("an icon carries its extra class after `icon`, one path, and passes other attributes on", () => {

@@ -29,6 +29,17 @@ export const iconPaths = {
   monitor: "M3 4h18v13H3z M8 21h8 M12 17v4",
   sun: "M12 8a4 4 0 1 0 0 8 4 4 0 0 0 0-8 M12 2v2 M12 20v2 M2 12h2 M20 12h2 M5 5l1.5 1.5 M17.5 17.5L19 19 M5 19l1.5-1.5 M17.5 6.5L19 5",
   moon: "M20.5 13A9 9 0 0 1 11 3.5 9 9 0 1 0 20.5 13z",
+  // One per tool kind of the protocol.
+  toolRead: "M2 12s3.6-7 10-7 10 7 10 7-3.6 7-10 7S2 12 2 12z M12 9a3 3 0 1 0 0 6 3 3 0 0 0 0-6",
+  toolEdit: "M4 20h4L19 9l-4-4L4 16z M13 7l4 4",
+  toolDelete: "M4 7h16 M9 7V4h6v3 M6 7l1 13h10l1-13 M10 11v6 M14 11v6",
+  toolMove: "M4 8h13 M14 4l4 4-4 4 M20 16H7 M10 12l-4 4 4 4",
+  toolSearch: "M11 4a7 7 0 1 0 0 14 7 7 0 0 0 0-14 M16 16l5 5",
+  toolExecute: "M3 4h18v16H3z M7 9l3 3-3 3 M12 15h5",
+  toolThink: "M9 18h6 M10 21h4 M12 3a6 6 0 0 0-3.5 10.9c.6.5 1 1.2 1 2.1h5c0-.9.4-1.6 1-2.1A6 6 0 0 0 12 3z",
+  toolFetch: "M12 4v11 M7 10l5 5 5-5 M4 19h16",
+  toolSwitchMode: "M7 7h10a5 5 0 0 1 0 10H7A5 5 0 0 1 7 7z M16 9.5a2.5 2.5 0 1 0 0 5 2.5 2.5 0 0 0 0-5",
+  toolOther: "M14.7 6.3a4 4 0 0 0-5.4 5.2L3 17.8 6.2 21l6.3-6.3a4 4 0 0 0 5.2-5.4l-2.5 2.5-2.5-.5-.5-2.5z",
 } as const;
 
 export type IconName = keyof typeof iconPaths;

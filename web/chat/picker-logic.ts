@@ -16,7 +16,7 @@ export function filterOptions(options: readonly ChoiceOption[], search: string):
   const terms = search.toLowerCase().split(/\s+/).filter(Boolean);
   if (terms.length === 0) return [...options];
   return options.filter((option) => {
-    const haystack = `${option.id} ${option.label} ${option.detail ?? ""}`.toLowerCase();
+    const haystack = `${option.id} ${option.label} ${option.detail ?? ""} ${option.group ?? ""}`.toLowerCase();
     return terms.every((term) => haystack.includes(term));
   });
 }
@@ -47,15 +47,21 @@ export interface PickerTexts {
   secondLine: (option: ChoiceOption) => string;
 }
 
-export function pickerTexts(label: string): PickerTexts {
+/** An option's group and description, as its second line. */
+function described(option: ChoiceOption): string {
+  return [option.group, option.detail].filter(Boolean).join(" · ");
+}
+
+/** The texts of a picker; a `named` choice (an agent's config option) shows its options by name alone. */
+export function pickerTexts(label: string, named = false): PickerTexts {
   if (label === MODEL_LABEL) {
     return {
       buttonLabel: undefined,
       placeholder: "Search models or providers…",
       searchLabel: "Search models",
       listLabel: "Models",
-      buttonText: (current) => (current ? withoutProvider(current.id) : MODEL_LABEL),
-      secondLine: (option) => option.id,
+      buttonText: (current) => (current ? (named ? current.label : withoutProvider(current.id)) : MODEL_LABEL),
+      secondLine: (option) => (named ? described(option) : option.id),
     };
   }
   const lower = label.toLowerCase();
@@ -65,6 +71,6 @@ export function pickerTexts(label: string): PickerTexts {
     searchLabel: `Search ${lower}`,
     listLabel: label,
     buttonText: (current) => (current ? current.label : label),
-    secondLine: (option) => option.detail ?? "",
+    secondLine: described,
   };
 }

@@ -9,6 +9,7 @@ export {
   parseSessionSettings,
   withCurrentChoice,
   type ChoiceOption,
+  type MoreOption,
   type ModelIdentity,
   type SessionSettings,
   type SettingChoice,
@@ -20,7 +21,9 @@ export { createSession, newChat, listSessions, openSession } from "./conversatio
 export { sendPrompt, cancelPrompt } from "./prompts";
 export { applySessionUpdate } from "./transcript";
 export { answerPermission, cancelAllApprovals } from "./permissions";
-export { applySetting } from "./setting-changes";
+export { applySetting, applyConfigOption } from "./setting-changes";
+export { sessionExtrasStore, extrasOfSession, type ContextUsage, type SessionExtras } from "./session-extras";
+export { toolDetailOf, insertsOf, turnEndOf, type ToolCallDetail, type MessageInsert, type NotedStopReason } from "./message-extras";
 export { callExtension } from "./extensions";
 export { authenticate } from "./agent-sign-in";
 export { CANNOT_REOPEN_ENTRY_TEXT } from "./local-conversations";

@@ -4,7 +4,9 @@ import { methods } from "@agentclientprotocol/sdk";
 import { controller, nextLocalId } from "./controller-state";
 import { listSessions } from "./conversations";
 import { CANCEL_TIMEOUT_MS, EngineTimeoutError } from "./engine-connection";
+import { noteTurnEnd, type NotedStopReason } from "./message-extras";
 import { cancelAllApprovals } from "./permissions";
+import { patchUsage } from "./session-extras";
 import { appendLog, appStore, errorText, patchState, type ChatMessage } from "./stores";
 import { completeStreaming } from "./transcript";
 
@@ -22,18 +24,25 @@ export async function sendPrompt(text: string): Promise<void> {
     messages: [...completeStreaming(state.messages), { id: String(nextLocalId()), role: "user", text }],
   });
   let stopped = false;
+  let noted: NotedStopReason | undefined;
   try {
     const answer: unknown = await connection.call(
       connection.agent.request(methods.agent.session.prompt, { sessionId, prompt: [{ type: "text", text }] }),
     );
-    stopped = (answer as { stopReason?: unknown } | null)?.stopReason === "cancelled";
+    const reason = (answer as { stopReason?: unknown } | null)?.stopReason;
+    stopped = reason === "cancelled";
+    if (typeof reason === "string" && NOTED_STOP_REASONS.has(reason)) noted = reason as NotedStopReason;
+    const tokens = turnTokens(answer);
+    if (tokens !== undefined) patchUsage(sessionId, { turnTokens: tokens });
   } catch (failure) {
     if (controller.current === connection) patchState({ error: errorText(failure) });
   } finally {
     cancelAllApprovals();
     if (controller.current === connection) {
-      const messages = completeStreaming(appStore.get().messages);
-      patchState({ busy: false, messages: stopped ? markStopped(messages) : messages });
+      let messages = completeStreaming(appStore.get().messages);
+      if (stopped) messages = markStopped(messages);
+      else if (noted) messages = noteEnd(sessionId, messages, noted);
+      patchState({ busy: false, messages });
       listSessions().catch((failure: unknown) => appendLog(errorText(failure)));
     }
   }
@@ -43,6 +52,23 @@ export async function sendPrompt(text: string): Promise<void> {
 function markStopped(messages: ChatMessage[]): ChatMessage[] {
   if (messages.length === 0) return messages;
   return [...messages.slice(0, -1), { ...messages[messages.length - 1], stopped: true }];
+}
+
+const NOTED_STOP_REASONS = new Set<string>(["refusal", "max_tokens", "max_turn_requests"]);
+
+/** A turn that ended for a reason of the agent's own ends with a line saying so, after its last message. */
+function noteEnd(sessionId: string, messages: ChatMessage[], reason: NotedStopReason): ChatMessage[] {
+  if (messages.length === 0) return messages;
+  const last = { ...messages[messages.length - 1] };
+  noteTurnEnd(sessionId, last.id, reason);
+  return [...messages.slice(0, -1), last];
+}
+
+/** The tokens of the turn, when the prompt's answer tells them. */
+function turnTokens(answer: unknown): number | undefined {
+  const usage = (answer as { usage?: { totalTokens?: unknown } } | null)?.usage;
+  const total = usage?.totalTokens;
+  return typeof total === "number" && Number.isFinite(total) && total >= 0 ? total : undefined;
 }
 
 /** Asks the engine to stop the turn; the turn itself ends with the prompt's answer. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseSessionSettings, withCurrentChoice, type SessionSettings } from "./session-settings";
+import { parseSessionSettings, withConfigOptions, withCurrentChoice, type SessionSettings } from "./session-settings";
 
 const models = (availableModels: unknown, currentModelId?: unknown) => ({ models: { availableModels, currentModelId } });
 const effort = (reasoningEffort: unknown) => ({ _meta: { corvane: { reasoningEffort } } });
@@ -130,7 +130,7 @@ describe("parseSessionSettings with config options", () => {
     options: values.map((value) => ({ value, name: value.toUpperCase() })),
   });
 
-  it("reads model, mode and effort from selects when the result has no other block for them", () => {
+  it("reads model, mode and effort from selects, with group names, and keeps the other options in order", () => {
     const settings = parseSessionSettings({
       configOptions: [
         select("model", "model", ["a", "b"], "b"),
@@ -143,18 +143,40 @@ describe("parseSessionSettings with config options", () => {
     expect(settings).toEqual({
       model: { current: "b", configId: "model", options: [{ id: "a", label: "A" }, { id: "b", label: "B" }] },
       mode: { current: "ask", configId: "approval", options: [{ id: "ask", label: "ASK" }, { id: "auto", label: "AUTO" }] },
-      effort: { current: "hi", configId: "thinking", options: [{ id: "lo", label: "Lo" }, { id: "hi", label: "Hi" }] },
+      effort: {
+        current: "hi",
+        configId: "thinking",
+        options: [
+          { id: "lo", label: "Lo", group: "G" },
+          { id: "hi", label: "Hi", group: "G" },
+        ],
+      },
+      more: [
+        { configId: "flag", name: "flag", type: "boolean", current: true },
+        { configId: "other", name: "other", type: "select", current: "x", options: [{ id: "x", label: "X" }] },
+      ],
     });
   });
 
-  it("leaves what the standard and product blocks give as it was", () => {
-    const corvane = {
+  it("config options win over the older models and modes; the product's effort block stays the engine's", () => {
+    const both = {
       models: { currentModelId: "m", availableModels: [{ modelId: "m", name: "M" }] },
+      modes: { currentModeId: "ask", availableModes: [{ id: "ask", name: "Ask" }] },
       configOptions: [select("reasoning_effort", undefined, ["low", "high"], "high"), select("model", "model", ["x"], "x")],
       _meta: { corvane: { reasoningEffort: { configId: "reasoning_effort", current: "low", options: [{ value: "low", name: "Low" }] } } },
     };
-    const { configOptions, ...withoutOptions } = corvane;
-    expect(configOptions).toHaveLength(2);
-    expect(parseSessionSettings(corvane)).toEqual(parseSessionSettings(withoutOptions));
+    const settings = parseSessionSettings(both);
+    expect(settings.model).toEqual({ current: "x", configId: "model", options: [{ id: "x", label: "X" }] });
+    expect(settings.mode).toEqual({ current: "ask", options: [{ id: "ask", label: "Ask" }] });
+    expect(settings.effort).toEqual({ current: "low", configId: "reasoning_effort", options: [{ id: "low", label: "Low" }] });
+    expect(settings.more).toBeUndefined();
+  });
+
+  it("an agent's own option update replaces what its list drives and keeps the rest", () => {
+    const settings = parseSessionSettings({ modes: { currentModeId: "ask", availableModes: [{ id: "ask" }] }, configOptions: [select("x", "custom", ["a"], "a")] });
+    const updated = withConfigOptions(settings, [select("model", "model", ["b", "c"], "c")]);
+    expect(updated.mode?.current).toBe("ask");
+    expect(updated.model?.current).toBe("c");
+    expect(updated.more).toBeUndefined();
   });
 });

@@ -6,6 +6,8 @@ export interface ChoiceOption {
   label: string;
   detail?: string;
   available?: boolean;
+  /** The name of the group the agent put the option in. */
+  group?: string;
 }
 
 export interface SettingChoice {
@@ -21,11 +23,19 @@ export interface ModelIdentity {
   baseUrl: string;
 }
 
+/** A config option that no picker of its own shows, offered under "More options". */
+export type MoreOption = { configId: string; name: string; description?: string } & (
+  | { type: "select"; current: string; options: ChoiceOption[] }
+  | { type: "boolean"; current: boolean }
+);
+
 export interface SessionSettings {
   model?: SettingChoice;
   mode?: SettingChoice;
   modelIdentity?: ModelIdentity;
   effort?: SettingChoice & { configId: string };
+  /** The agent's other config options, in its order. */
+  more?: MoreOption[];
 }
 
 export type SettingKind = "model" | "effort" | "mode";
@@ -81,13 +91,14 @@ export function parseModelIdentity(value: unknown): ModelIdentity | undefined {
   return { provider, model, baseUrl };
 }
 
-/** Keys in the order model, mode, modelIdentity, effort, whatever set them first. */
-function orderedSettings({ model, mode, modelIdentity, effort }: SessionSettings): SessionSettings {
+/** Keys in the order model, mode, modelIdentity, effort, more, whatever set them first. */
+function orderedSettings({ model, mode, modelIdentity, effort, more }: SessionSettings): SessionSettings {
   const settings: SessionSettings = {};
   if (model) settings.model = model;
   if (mode) settings.mode = mode;
   if (modelIdentity) settings.modelIdentity = modelIdentity;
   if (effort) settings.effort = effort;
+  if (more) settings.more = more;
   return settings;
 }
 
@@ -117,13 +128,20 @@ export function parseSessionSettings(result: unknown): SessionSettings {
     if (choice) settings.effort = { ...choice, configId: nonBlankString(effort.configId) ?? DEFAULT_EFFORT_CONFIG_ID };
   }
 
-  // What the standard and product blocks leave out may come as config options; an agent that
-  // sends `models`, `modes` and the product block never has these read.
+  // Config options replace the older `models` and `modes` blocks, as the protocol asks of an
+  // agent that sends both; the product's own effort block stays the engine's way.
   const fromConfig = configChoices(result.configOptions);
-  if (!isPlainObject(models) && fromConfig.model) settings.model = fromConfig.model;
-  if (!isPlainObject(modes) && fromConfig.mode) settings.mode = fromConfig.mode;
+  if (fromConfig.model) settings.model = fromConfig.model;
+  if (fromConfig.mode) settings.mode = fromConfig.mode;
   if (!isPlainObject(effort) && fromConfig.effort) settings.effort = fromConfig.effort;
+  if (fromConfig.more) settings.more = fromConfig.more;
   return orderedSettings(settings);
+}
+
+/** The settings after an agent's own `config_option_update`: its list replaces every part it drives. */
+export function withConfigOptions(settings: SessionSettings, configOptions: unknown): SessionSettings {
+  const { more: _old, ...kept } = settings;
+  return orderedSettings({ ...kept, ...parseSessionSettings({ configOptions }) });
 }
 
 type ConfigKind = SettingKind;
@@ -142,27 +160,46 @@ function configKind(option: PlainObject): ConfigKind | undefined {
   return undefined;
 }
 
-/** A select's values, flattened out of their groups. */
-function selectValues(options: unknown): unknown[] {
+/** A select's values in their order, flattened out of their groups, each with its group's name. */
+function selectValues(options: unknown): ChoiceOption[] {
   if (!Array.isArray(options)) return [];
-  return options.flatMap((item) => (isPlainObject(item) && Array.isArray(item.options) ? item.options : [item]));
+  return options.flatMap((item) => {
+    if (!isPlainObject(item) || !Array.isArray(item.options)) return parseChoiceOptions([item], "value", "name", "description");
+    const group = nonBlankString(item.name) ?? nonBlankString(item.group);
+    const values = parseChoiceOptions(item.options, "value", "name", "description");
+    return group === undefined ? values : values.map((value) => ({ ...value, group }));
+  });
 }
 
+type ConfigChoices = Partial<Record<ConfigKind, SettingChoice & { configId: string }>> & { more?: MoreOption[] };
+
 /**
- * The choices an agent gives only as select config options (`configOptions`), for the kinds
- * the result does not give otherwise; the first option of a kind wins.
+ * The choices an agent gives as config options (`configOptions`): the first select of each
+ * kind drives its picker; every other option, booleans included, goes to `more`, in order.
  */
-function configChoices(list: unknown): Partial<Record<ConfigKind, SettingChoice & { configId: string }>> {
-  const choices: Partial<Record<ConfigKind, SettingChoice & { configId: string }>> = {};
+function configChoices(list: unknown): ConfigChoices {
+  const choices: ConfigChoices = {};
   if (!Array.isArray(list)) return choices;
+  const more: MoreOption[] = [];
   for (const item of list) {
-    if (!isPlainObject(item) || item.type !== "select") continue;
+    if (!isPlainObject(item)) continue;
     const configId = nonBlankString(item.id);
+    if (configId === undefined) continue;
+    const named = { configId, name: nonBlankString(item.name) ?? configId } as { configId: string; name: string; description?: string };
+    const description = nonBlankString(item.description);
+    if (description !== undefined) named.description = description;
+    if (item.type === "boolean") {
+      if (typeof item.currentValue === "boolean") more.push({ ...named, type: "boolean", current: item.currentValue });
+      continue;
+    }
+    if (item.type !== "select") continue;
+    const choice = makeSettingChoice(selectValues(item.options), item.currentValue);
+    if (!choice) continue;
     const kind = configKind(item);
-    if (configId === undefined || kind === undefined || choices[kind]) continue;
-    const choice = makeSettingChoice(parseChoiceOptions(selectValues(item.options), "value", "name", "description"), item.currentValue);
-    if (choice) choices[kind] = { ...choice, configId };
+    if (kind !== undefined && !choices[kind]) choices[kind] = { ...choice, configId };
+    else more.push({ ...named, type: "select", ...choice });
   }
+  if (more.length > 0) choices.more = more;
   return choices;
 }
 
@@ -170,4 +207,15 @@ function configChoices(list: unknown): Partial<Record<ConfigKind, SettingChoice 
 export function withCurrentChoice(settings: SessionSettings, kind: SettingKind, id: string): SessionSettings {
   const choice = settings[kind];
   return choice ? { ...settings, [kind]: { ...choice, current: id } } : settings;
+}
+
+/** Marks a value of one of the other config options as chosen. */
+export function withMoreChoice(settings: SessionSettings, configId: string, value: string | boolean): SessionSettings {
+  if (!settings.more) return settings;
+  const more = settings.more.map((option) => {
+    if (option.configId !== configId) return option;
+    if (option.type === "boolean") return typeof value === "boolean" ? { ...option, current: value } : option;
+    return typeof value === "string" ? { ...option, current: value } : option;
+  });
+  return { ...settings, more };
 }

@@ -7,6 +7,7 @@ import {
   DEFAULT_EFFORT_CONFIG_ID,
   parseSessionSettings,
   withCurrentChoice,
+  withMoreChoice,
   type SessionSettings,
   type SettingKind,
 } from "./session-settings";
@@ -34,7 +35,14 @@ function requestChange(connection: EngineConnection, sessionId: string, settings
   }
 }
 
-async function changeSetting(kind: SettingKind, value: string): Promise<void> {
+/** What a change asks of the agent, the word its failure names, and the settings it shows once done. */
+interface Change {
+  word: string;
+  request: (connection: EngineConnection, sessionId: string, settings: SessionSettings) => Promise<unknown>;
+  chosen: (settings: SessionSettings) => SessionSettings;
+}
+
+async function changeSetting({ word, request, chosen }: Change): Promise<void> {
   // A change asked for while a conversation is created or opened is for the one that opens.
   while (controller.conversationChange) await controller.conversationChange;
   // Tested when its turn comes, not at the call.
@@ -43,15 +51,15 @@ async function changeSetting(kind: SettingKind, value: string): Promise<void> {
   if (!connection || !state.sessionId || state.busy || state.status !== "ready") return;
   patchState({ changing: true, error: null });
   try {
-    const result: unknown = await connection.control(requestChange(connection, state.sessionId, state.settings, kind, value));
+    const result: unknown = await connection.control(request(connection, state.sessionId, state.settings));
     if (result == null) throw new Error(NOT_APPLIED_TEXT);
     if (controller.current === connection) {
       // What the answer carries replaces the old part whole; the rest only moves to the choice.
-      patchState({ settings: { ...withCurrentChoice(state.settings, kind, value), ...parseSessionSettings(result) } });
+      patchState({ settings: { ...chosen(state.settings), ...parseSessionSettings(result) } });
     }
   } catch (failure) {
     patchState({
-      error: `Could not change ${kind}: ${errorText(failure)}`,
+      error: `Could not change ${word}: ${errorText(failure)}`,
       ...(failure instanceof EngineTimeoutError ? { status: "error" as const } : {}),
     });
   } finally {
@@ -61,6 +69,31 @@ async function changeSetting(kind: SettingKind, value: string): Promise<void> {
 
 /** Queues a change (for the effort, `value` is the option's value); settles when it is done. */
 export function applySetting(kind: SettingKind, value: string): Promise<void> {
-  controller.settingsQueue = controller.settingsQueue.then(() => changeSetting(kind, value));
+  return queueChange({
+    word: kind,
+    request: (connection, sessionId, settings) => requestChange(connection, sessionId, settings, kind, value),
+    chosen: (settings) => withCurrentChoice(settings, kind, value),
+  });
+}
+
+function queueChange(change: Change): Promise<void> {
+  controller.settingsQueue = controller.settingsQueue.then(() => changeSetting(change));
   return controller.settingsQueue;
+}
+
+/** Queues a change of one of the agent's other config options (a select's value or a switch). */
+export function applyConfigOption(configId: string, value: string | boolean): Promise<void> {
+  return queueChange({
+    word: configNameOf(appStore.get().settings, configId),
+    request: ({ agent }, sessionId) =>
+      agent.request(
+        methods.agent.session.setConfigOption,
+        typeof value === "boolean" ? { sessionId, configId, type: "boolean", value } : { sessionId, configId, value },
+      ),
+    chosen: (settings) => withMoreChoice(settings, configId, value),
+  });
+}
+
+function configNameOf(settings: SessionSettings, configId: string): string {
+  return settings.more?.find((option) => option.configId === configId)?.name ?? configId;
 }

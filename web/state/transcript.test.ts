@@ -58,9 +58,12 @@ describe("applySessionUpdate", () => {
       [{ role: "user", text: "again", status: "streaming" }],
     ],
     [
-      "ignores chunks that are not text",
-      [{ sessionUpdate: "agent_message_chunk", content: { type: "image", data: "", mimeType: "image/png" } } as SessionUpdate],
-      [],
+      "holds a block that is not text in an empty message of its role, and drops it in a thought",
+      [
+        { sessionUpdate: "agent_thought_chunk", content: { type: "image", data: "", mimeType: "image/png" } } as SessionUpdate,
+        { sessionUpdate: "agent_message_chunk", content: { type: "image", data: "", mimeType: "image/png" } } as SessionUpdate,
+      ],
+      [{ role: "assistant", text: "", status: "streaming" }],
     ],
     ["titles an unknown tool call without a title “Tool”", [tool({ status: "pending" })], [{ role: "tool", title: "Tool", text: "", status: "pending" }]],
     [

@@ -3,6 +3,9 @@
 import type { SessionUpdate } from "@agentclientprotocol/sdk";
 import { controller, nextLocalId } from "./controller-state";
 import { renameConversation } from "./local-conversations";
+import { addInsert, storeToolDetail, toolDetailOf, type MessageInsert, type ToolCallDetail } from "./message-extras";
+import { patchUsage, patchSessionExtras } from "./session-extras";
+import { withConfigOptions, withCurrentChoice } from "./session-settings";
 import { appStore, patchState, type ChatMessage } from "./stores";
 
 const CHUNK_ROLES = {
@@ -21,6 +24,15 @@ function appendChunk(messages: ChatMessage[], role: ChatMessage["role"], text: s
   } else {
     messages.push({ id: String(nextLocalId()), role, text, status: "streaming" });
   }
+}
+
+/** An image, link, resource or audio block goes in its message at the end of the text so far. */
+function appendBlock(sessionId: string, messages: ChatMessage[], role: ChatMessage["role"], block: MessageInsert["block"]): void {
+  appendChunk(messages, role, "");
+  // A new object, so the entry shows the block.
+  const target = { ...messages[messages.length - 1] };
+  messages[messages.length - 1] = target;
+  addInsert(sessionId, target.id, { at: target.text.length, block });
 }
 
 /** The tool call of a card whose id had to differ from "tool:" and the call's id. */
@@ -53,7 +65,7 @@ function newToolCardId(messages: ChatMessage[], toolCallId: string): string {
   return id;
 }
 
-function upsertToolCall(messages: ChatMessage[], update: ToolCallUpdate): void {
+function upsertToolCall(sessionId: string, messages: ChatMessage[], update: ToolCallUpdate): void {
   // An update is mostly for a recent call.
   const index = findToolCard(messages, update.toolCallId);
   const id = index >= 0 ? messages[index].id : newToolCardId(messages, update.toolCallId);
@@ -68,20 +80,35 @@ function upsertToolCall(messages: ChatMessage[], update: ToolCallUpdate): void {
   if (status != null) message.status = status;
   if (index >= 0) messages[index] = message;
   else messages.push(message);
+  storeToolDetail(sessionId, id, mergedDetail(old && toolDetailOf(old), update, message.text));
+}
+
+/** What the update sends replaces the old details field by field. */
+function mergedDetail(old: ToolCallDetail | undefined, update: ToolCallUpdate, text: string): ToolCallDetail {
+  const detail: ToolCallDetail = { ...old, text };
+  if (update.kind != null) detail.kind = update.kind;
+  if (update.content != null) detail.content = update.content;
+  if (update.locations != null) detail.locations = update.locations;
+  if (update.rawInput !== undefined) detail.rawInput = update.rawInput;
+  return detail;
 }
 
 /** Applies an update to `messages` in place; false when it does not concern the transcript. */
-function applyToMessages(messages: ChatMessage[], update: SessionUpdate): boolean {
+function applyToMessages(sessionId: string, messages: ChatMessage[], update: SessionUpdate): boolean {
   switch (update.sessionUpdate) {
     case "agent_message_chunk":
     case "agent_thought_chunk":
-    case "user_message_chunk":
-      if (update.content.type !== "text") return false;
-      appendChunk(messages, CHUNK_ROLES[update.sessionUpdate], update.content.text);
+    case "user_message_chunk": {
+      const role = CHUNK_ROLES[update.sessionUpdate];
+      if (update.content.type === "text") appendChunk(messages, role, update.content.text);
+      // A thought shows as text alone.
+      else if (role === "thought") return false;
+      else appendBlock(sessionId, messages, role, update.content);
       return true;
+    }
     case "tool_call":
     case "tool_call_update":
-      upsertToolCall(messages, update);
+      upsertToolCall(sessionId, messages, update);
       return true;
     default:
       return false;
@@ -119,13 +146,13 @@ function sealAtNextFrame(): void {
   });
 }
 
-function applyLive(messages: ChatMessage[], update: SessionUpdate): void {
+function applyLive(sessionId: string, messages: ChatMessage[], update: SessionUpdate): void {
   if (growing === messages) {
-    applyToMessages(growing, update);
+    applyToMessages(sessionId, growing, update);
     return;
   }
   const copy = messages.slice();
-  if (!applyToMessages(copy, update)) return;
+  if (!applyToMessages(sessionId, copy, update)) return;
   // Requested before the store change wakes the views, so it runs before their render.
   sealAtNextFrame();
   growing = copy;
@@ -143,12 +170,44 @@ export function applySessionUpdate(sessionId: string, update: SessionUpdate): vo
     }
     return;
   }
-  // Plans, commands, modes, options, usage and compaction are not shown.
+  if (applyBeside(sessionId, update)) return;
   if (replay?.sessionId === sessionId) {
-    applyToMessages(replay.messages, update);
+    applyToMessages(sessionId, replay.messages, update);
     return;
   }
-  applyLive(state.messages, update);
+  applyLive(sessionId, state.messages, update);
+}
+
+/** The updates about the conversation as a whole; false for the others. Compaction is not shown. */
+function applyBeside(sessionId: string, update: SessionUpdate): boolean {
+  const { settings } = appStore.get();
+  switch (update.sessionUpdate) {
+    case "plan":
+      patchSessionExtras(sessionId, { plan: update.entries });
+      return true;
+    case "available_commands_update":
+      patchSessionExtras(sessionId, { commands: update.availableCommands });
+      return true;
+    case "usage_update": {
+      const cost = update.cost ? { amount: update.cost.amount, currency: update.cost.currency } : undefined;
+      patchUsage(sessionId, { used: update.used, size: update.size, cost });
+      return true;
+    }
+    case "current_mode_update":
+      patchState({ settings: withCurrentChoice(settings, "mode", update.currentModeId) });
+      return true;
+    case "config_option_update":
+      patchState({ settings: withConfigOptions(settings, update.configOptions) });
+      return true;
+    case "agent_message_chunk":
+    case "agent_thought_chunk":
+    case "user_message_chunk":
+    case "tool_call":
+    case "tool_call_update":
+      return false;
+    default:
+      return true;
+  }
 }
 
 /**

@@ -2,6 +2,8 @@
 
 import { act, cleanup } from "@testing-library/react";
 import { activePage, appStore, companionStore, composerDraft, patchState, type AppState } from "../../state";
+import { resetMessageExtras } from "../../state/message-extras";
+import { resetSessionExtras } from "../../state/session-extras";
 
 const initial = {
   app: appStore.get(),
@@ -16,6 +18,8 @@ export function resetStores(state: Partial<AppState> = {}): void {
   companionStore.set(initial.companion);
   activePage.set(initial.page);
   composerDraft.set(initial.draft);
+  resetMessageExtras();
+  resetSessionExtras();
   patchState(state);
 }
 

@@ -6,6 +6,7 @@ import { options } from "../options.js";
 import { EXTENSION_PREFIX, createExtensions } from "./extensions.js";
 import { answersNull, guarded } from "./guard.js";
 import { runPrompt } from "./prompt.js";
+import { setUpdateOption } from "./agent-updates.js";
 import { recordEvent } from "../record.js";
 import { SessionStore } from "./sessions.js";
 import {
@@ -54,7 +55,7 @@ async function replay(update, session) {
       continue;
     }
     const kind = { user: "user_message_chunk", assistant: "agent_message_chunk", thought: "agent_thought_chunk" }[entry.role];
-    await update({ sessionUpdate: kind, content: { type: "text", text: entry.text } });
+    await update({ sessionUpdate: kind, content: entry.block ?? { type: "text", text: entry.text } });
   }
 }
 
@@ -152,6 +153,8 @@ export function buildAgent({ transport, exit, afterInitialize }) {
     guard("session/set_config_option", ctx, () => {
       const { sessionId, configId, value } = ctx.params;
       if (plain("config-options")) return setPlainConfigOption(store.get(sessionId).choices, configId, value);
+      const extra = setUpdateOption(store.get(sessionId).choices, configId, value);
+      if (extra) return extra;
       if (configId !== EFFORT_CONFIG_ID) throw RequestError.invalidParams({ configId }, `unknown option ${configId}`);
       if (!EFFORTS.some((option) => option.value === value)) throw RequestError.invalidParams({ value }, `unknown effort ${value}`);
       const session = store.get(sessionId);

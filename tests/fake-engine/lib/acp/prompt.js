@@ -8,6 +8,7 @@ import { RequestError } from "@agentclientprotocol/sdk";
 import { options, sleep } from "../options.js";
 import { RAW_KINDS, writeRaw } from "./raw-output.js";
 import { plain } from "./plain-agent.js";
+import { STOP_SWITCHES, everyUpdate, hostileUpdates } from "./agent-updates.js";
 
 const DIRECTIVE = /@fake:([a-z0-9-]+)/g;
 
@@ -146,6 +147,9 @@ export async function runPrompt({ session, params, client, signal, transport, ex
       await permissions({ session, client, update, chunk, turn, turnNumber, count: Math.max(1, options.permissionCount), hostile });
     }
 
+    if (switches.has("every-update")) await everyUpdate({ session, client, update, turn });
+    if (switches.has("hostile-updates")) await hostileUpdates({ session, update, turn });
+
     const pieces = replyChunks(text);
     await chunk("agent_message_chunk", pieces[0]);
 
@@ -184,7 +188,10 @@ export async function runPrompt({ session, params, client, signal, transport, ex
       await update({ sessionUpdate: "session_info_update", title: session.title, updatedAt: session.updatedAt });
     }
     turn.check();
-    return { stopReason: "end_turn" };
+    const stop = Object.entries(STOP_SWITCHES).find(([name]) => switches.has(name));
+    const answer = { stopReason: stop ? stop[1] : "end_turn" };
+    if (switches.has("every-update")) answer.usage = { totalTokens: 1234, inputTokens: 1000, outputTokens: 234 };
+    return answer;
   } catch (error) {
     if (error instanceof Cancelled) return { stopReason: "cancelled" };
     throw error;
