@@ -77,7 +77,7 @@ function installHelpers() {
   window.__item = (title) => [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h3").textContent === title);
   window.__card = (name) => [...document.querySelectorAll(".messaging-card")].find((a) => a.querySelector("h2").textContent === name);
 }
-const headings = () => [...document.querySelectorAll("article.resource h3")].map((h) => h.textContent);
+const headings = () => [...document.querySelectorAll("article.resource h2")].map((h) => h.textContent);
 
 /** Light and dark pictures of the current page; the buttons fade, so wait for them to settle. */
 async function screenshots(app, name) {
@@ -306,7 +306,7 @@ describe("with hostile answers", () => {
 
       await openPage(app, "Scheduled jobs");
       await app.waitFor(() => document.querySelectorAll("article.resource").length === 3, { what: "jobs drawn" });
-      assert.equal(await app.value(() => document.querySelectorAll("article.resource h3")[2].textContent), MARKUP);
+      assert.equal(await app.value(() => document.querySelectorAll("article.resource h2")[2].textContent), MARKUP);
       assert.equal(await app.value(() => document.querySelectorAll("article.resource small")[2].textContent), '["0","9"] · Scheduled');
 
       await openPage(app, "Messaging");

@@ -21,28 +21,29 @@ export async function sendPrompt(text: string): Promise<void> {
     error: null,
     messages: [...completeStreaming(state.messages), { id: String(nextLocalId()), role: "user", text }],
   });
-  let stopped = false;
+  let ending: "stopped" | "failed" | null = null;
   try {
     const answer: unknown = await connection.call(
       connection.agent.request(methods.agent.session.prompt, { sessionId, prompt: [{ type: "text", text }] }),
     );
-    stopped = (answer as { stopReason?: unknown } | null)?.stopReason === "cancelled";
+    if ((answer as { stopReason?: unknown } | null)?.stopReason === "cancelled") ending = "stopped";
   } catch (failure) {
+    ending = "failed";
     if (controller.current === connection) patchState({ error: errorText(failure) });
   } finally {
     cancelAllApprovals();
     if (controller.current === connection) {
       const messages = completeStreaming(appStore.get().messages);
-      patchState({ busy: false, messages: stopped ? markStopped(messages) : messages });
+      patchState({ busy: false, messages: ending ? markEnding(messages, ending) : messages });
       listSessions().catch((failure: unknown) => appendLog(errorText(failure)));
     }
   }
 }
 
-/** The turn the user stopped ends with a mark on its last message. */
-function markStopped(messages: ChatMessage[]): ChatMessage[] {
+/** A turn the user stopped, or one that failed, ends with a mark on its last message. */
+function markEnding(messages: ChatMessage[], ending: "stopped" | "failed"): ChatMessage[] {
   if (messages.length === 0) return messages;
-  return [...messages.slice(0, -1), { ...messages[messages.length - 1], stopped: true }];
+  return [...messages.slice(0, -1), { ...messages[messages.length - 1], [ending]: true }];
 }
 
 /** Asks the engine to stop the turn; the turn itself ends with the prompt's answer. */
