@@ -8,6 +8,7 @@ DEBIAN_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libayatana-appindicator3-dev
   nlohmann-json3-dev libsimdjson-dev libasio-dev libbrotli-dev libgtest-dev libgmock-dev
   xvfb xauth dbus dbus-x11 xdg-utils xdotool x11-utils python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 imagemagick
+  at-spi2-core python3-pyatspi
   nodejs npm
 )
 

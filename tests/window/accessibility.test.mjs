@@ -24,9 +24,13 @@ const STRUCTURE_RULES = new Set([
 ]);
 
 let app;
-useConnectedApp(async (started) => {
-  app = started;
-});
+// An update on offer: the release notice has its Update button and release notes.
+useConnectedApp(
+  async (started) => {
+    app = started;
+  },
+  { env: { FAKE_ENGINE_RELEASE_MODE: "update" } },
+);
 
 async function violations() {
   await app.driver.executeScript(axeSource);
@@ -55,9 +59,22 @@ const TURN = {
   },
 };
 
+// The release notice with its versions panel and notes open.
+const RELEASE = {
+  page: "Release notes open",
+  async enter() {
+    await show(app, PAGES.find((entry) => entry.page === "Overview"));
+    await app.value(() => [...document.querySelectorAll(".release-notice button")].find((b) => b.textContent === "Versions & updates").click());
+    await app.waitFor(() => document.querySelector(".release-notes"), { what: "the release notes" });
+  },
+  async leave() {
+    await app.value(() => [...document.querySelectorAll(".release-notice button")].find((b) => b.textContent === "Hide versions").click());
+  },
+};
+
 test("no serious, critical or structural violation on any page or dialog, light and dark, at both sizes", async () => {
   const failures = [];
-  const states = [...PAGES.map((entry) => ({ ...entry, enter: () => show(app, entry), leave: () => leave(app, entry) })), TURN];
+  const states = [...PAGES.map((entry) => ({ ...entry, enter: () => show(app, entry), leave: () => leave(app, entry) })), TURN, RELEASE];
   for (const state of states) {
     await state.enter();
     for (const size of SIZES) {

@@ -116,7 +116,7 @@ test("a server toggled with Space keeps the focus through the change", async () 
   });
   await app.value(() => {
     window.__toggle = () =>
-      [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h3").textContent === "files").querySelector("button");
+      [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h2").textContent === "files").querySelector("button");
     window.__toggle().focus();
   });
   const before = await app.value(() => window.__toggle().textContent);

@@ -74,7 +74,7 @@ async function typeInto(app, label, text, scope = "form") {
 
 // Installed in the page once: page functions cannot share code otherwise.
 function installHelpers() {
-  window.__item = (title) => [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h3").textContent === title);
+  window.__item = (title) => [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h2").textContent === title);
   window.__card = (name) => [...document.querySelectorAll(".messaging-card")].find((a) => a.querySelector("h2").textContent === name);
 }
 const headings = () => [...document.querySelectorAll("article.resource h2")].map((h) => h.textContent);

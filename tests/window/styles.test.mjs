@@ -43,14 +43,16 @@ function installMeasures() {
       .map((node) => node.tagName.toLowerCase() + [...node.classList].map((name) => `.${name}`).join(""))
       .reverse()
       .join(" > ");
-  // A disabled control's text is exempt from the contrast rule; a hidden text is not drawn.
-  const EXEMPT = 'button:disabled, select:disabled, input:disabled, textarea:disabled, [aria-disabled="true"], [hidden], [aria-hidden="true"], option, #__window-test-frame';
+  // A disabled control's text is exempt from the contrast rule; a hidden text (a closed
+  // disclosure's content among them) is not drawn.
+  const EXEMPT =
+    'button:disabled, select:disabled, input:disabled, textarea:disabled, [aria-disabled="true"], [hidden], [aria-hidden="true"], option, details:not([open]) > :not(summary), #__window-test-frame';
   window.__measures = {
     /**
-     * Every drawn text inside ROOT that is under 11 px, or below 4.5:1 against its background
-     * (3:1 from 24 px, or from 18.66 px in bold).
+     * Every drawn text inside ROOT (the open dialog, else the page) that is under 11 px, or
+     * below 4.5:1 against its background (3:1 from 24 px, or from 18.66 px in bold).
      */
-    weakTexts(root = document.body) {
+    weakTexts(root = document.querySelector('[aria-modal="true"]') ?? document.body) {
       const weak = [];
       const seen = new Set();
       const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);

@@ -56,16 +56,25 @@ function releaseFocus(watch: Watch) {
   delete standIn.element.dataset.focusStandIn;
 }
 
-/** Hands the focus on from a watch that has ended: the stand-in goes back to being a plain block. */
+/**
+ * Hands the focus on and ends the watch, the stand-in going back to being a plain block; when
+ * the target does not take the focus after all, the focus waits on the stand-in instead.
+ */
 function moveFocus(watch: Watch, target: HTMLElement) {
-  current = null;
-  releaseFocus(watch);
   target.focus({ preventScroll: true });
+  if (document.activeElement !== target) return holdFocus(watch);
+  releaseFocus(watch);
+  if (current === watch) current = null;
 }
 
 function usable(element: Element): element is HTMLElement {
   return (
-    element instanceof HTMLElement && element.isConnected && element.matches(FOCUSABLE) && element.getClientRects().length > 0
+    element instanceof HTMLElement &&
+    element.isConnected &&
+    element.matches(FOCUSABLE) &&
+    element.getClientRects().length > 0 &&
+    // Inside a closed disclosure a control still has boxes but takes no focus.
+    !element.closest("details:not([open]) > :not(summary)")
   );
 }
 
