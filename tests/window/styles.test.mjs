@@ -194,6 +194,8 @@ test("every text is at least 11 px and 4.5:1 on its background, also hovered and
     for (const theme of THEMES) {
       await setTheme(app, theme);
       await app.driver.actions().move({ x: 1, y: 1 }).perform();
+      // Measured once the colours have finished changing over to the theme.
+      await app.value(() => Promise.all(document.getAnimations().filter((a) => a instanceof CSSTransition).map((a) => a.finished)));
       for (const weak of await app.value(() => window.__measures.weakTexts())) failures.push(`${entry.page} ${theme}: ${weak}`);
       for (const [index, selector] of HOVERED.entries()) {
         const element = await app.driver.executeScript((selectors, i) => {
