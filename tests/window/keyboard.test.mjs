@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
 import { useConnectedApp } from "./connected-app.mjs";
-import { show } from "./pages.mjs";
+import { framesOnBody, show } from "./pages.mjs";
 
 let app;
 // An update on offer, so the release notice has its Update button.
@@ -158,24 +158,8 @@ test("after each action its control disabled or removed, the focus is on the bod
       { what: `${page}: ${control} usable`, args: [control] },
     );
     await focusButton(control);
-    // Sampled in the page, every frame, from before the key to a second after it.
-    await app.value(() => {
-      window.__bodyFrames = 0;
-      window.__sampled = false;
-      window.__pressedAt = undefined;
-      const sample = (now) => {
-        const active = document.activeElement;
-        if (!active || active === document.body) window.__bodyFrames++;
-        if (window.__pressedAt !== undefined && now > window.__pressedAt + 1000) window.__sampled = true;
-        else requestAnimationFrame(sample);
-      };
-      requestAnimationFrame(sample);
-    });
-    await press(Key.ENTER);
-    await app.value(() => (window.__pressedAt = performance.now()));
-    await app.waitFor(() => window.__sampled, { what: "a second of frames" });
+    const frames = await framesOnBody(app, () => press(Key.ENTER));
     await app.waitFor(done, { what: `${page}: ${control} done` });
-    const frames = await app.value(() => window.__bodyFrames);
     const after = await app.value(focused);
     if (frames > 0 || after === "body") failures.push(`${page} › ${control}: ${frames} frames on the body, then on ${after}`);
   }

@@ -1,6 +1,6 @@
 // The connected client's pages and dialog as the window tests walk them: each page by its
-// navigation button (or the dialog by its opener), filled before it is measured, and the two
-// appearances and window sizes the tests look at.
+// navigation button (or the dialog by its opener), filled before it is measured, the two
+// appearances and window sizes the tests look at, and the focus sampled frame by frame.
 import { By } from "selenium-webdriver";
 
 export const PAGES = [
@@ -52,4 +52,27 @@ export async function setTheme(app, theme) {
 export async function setSize(app, { width, height }) {
   await app.driver.manage().window().setRect({ width, height });
   await app.waitFor((_, width) => Math.abs(window.innerWidth - width) <= 2, { args: [width], what: `${width} px wide` });
+}
+
+/**
+ * Runs ACTION (a key press, say) while the page samples the focus every frame, from before it
+ * to a second after it; answers the number of frames in which the focus was on the page body.
+ */
+export async function framesOnBody(app, action) {
+  await app.value(() => {
+    window.__bodyFrames = 0;
+    window.__sampled = false;
+    window.__actedAt = undefined;
+    const sample = (now) => {
+      const active = document.activeElement;
+      if (!active || active === document.body) window.__bodyFrames++;
+      if (window.__actedAt !== undefined && now > window.__actedAt + 1000) window.__sampled = true;
+      else requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+  });
+  await action();
+  await app.value(() => (window.__actedAt = performance.now()));
+  await app.waitFor(() => window.__sampled, { what: "a second of frames" });
+  return app.value(() => window.__bodyFrames);
 }

@@ -185,6 +185,12 @@ const HOVERED = [
 
 test("every text is at least 11 px and 4.5:1 on its background, also hovered and selected, light and dark", async () => {
   const failures = [];
+  // Colours measured as they end up: no transitions between the states.
+  await app.value(() => {
+    const still = new CSSStyleSheet();
+    still.replaceSync("*, *::before, *::after { transition: none !important; }");
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, still];
+  });
   // A conversation open, so the list has a selected entry.
   await show(app, PAGES.find((entry) => entry.page === "Chat"));
   await app.value(() => document.querySelector(".history-item")?.click());
@@ -194,8 +200,6 @@ test("every text is at least 11 px and 4.5:1 on its background, also hovered and
     for (const theme of THEMES) {
       await setTheme(app, theme);
       await app.driver.actions().move({ x: 1, y: 1 }).perform();
-      // Measured once the colours have finished changing over to the theme.
-      await app.value(() => Promise.all(document.getAnimations().filter((a) => a instanceof CSSTransition).map((a) => a.finished)));
       for (const weak of await app.value(() => window.__measures.weakTexts())) failures.push(`${entry.page} ${theme}: ${weak}`);
       for (const [index, selector] of HOVERED.entries()) {
         const element = await app.driver.executeScript((selectors, i) => {
@@ -205,9 +209,8 @@ test("every text is at least 11 px and 4.5:1 on its background, also hovered and
         }, HOVERED, index);
         if (!element) continue;
         await app.driver.actions().move({ origin: element }).perform();
-        const weak = await app.value(async (_, selectors, i) => {
+        const weak = await app.value((_, selectors, i) => {
           const found = window.__measures.hoverable(selectors)[i];
-          await Promise.all(found.getAnimations().map((animation) => animation.finished));
           return found.matches(":hover") ? window.__measures.weakTexts(found) : [];
         }, HOVERED, index);
         for (const text of weak) failures.push(`${entry.page} ${theme}: hovered ${selector}: ${text}`);
@@ -215,5 +218,6 @@ test("every text is at least 11 px and 4.5:1 on its background, also hovered and
     }
     await leave(app, entry);
   }
+  await app.value(() => (document.adoptedStyleSheets = document.adoptedStyleSheets.slice(0, -1)));
   assert.deepEqual(failures, []);
 });

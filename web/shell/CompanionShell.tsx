@@ -3,7 +3,7 @@
 // and the current page. In the Quick Chat view only the chat remains.
 
 import { useStore } from "@nanostores/react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { showFailure } from "../chat/banner";
 import { NO_TOOL_TITLE } from "../chat/ApprovalCard";
 import { ChatShell } from "../chat/ChatShell";
@@ -94,11 +94,22 @@ export function CompanionShell() {
   const chatShown = quick || page === "chat";
   const gate = account === "required" && page !== "connection";
 
+  // Once signed in, the sign-in view goes and the page it stood for comes: a focus left in the
+  // view goes to the start of the main column (where the skip link leads), before any frame
+  // shows it on the page body.
+  const main = useRef<HTMLElement>(null);
+  const gated = useRef(gate);
+  useLayoutEffect(() => {
+    const active = document.activeElement;
+    if (gated.current && !gate && (active === null || active === document.body)) main.current?.focus({ preventScroll: true });
+    gated.current = gate;
+  }, [gate]);
+
   return (
     <div className={quick ? "companion-shell compact" : "companion-shell"}>
       {!quick && <SkipLink target="main-content" />}
       {!quick && <NavigationColumn openSettings={openSettings} />}
-      <main className="companion-main" id="main-content" tabIndex={-1}>
+      <main className="companion-main" id="main-content" tabIndex={-1} ref={main}>
         {!quick && <ReleaseNotice />}
         {error !== null && <Banner kind="error" text={error} dismiss={() => patchState({ error: null })} />}
         {notice !== null && <Banner kind="notice" text={notice} dismiss={() => patchState({ notice: null })} />}

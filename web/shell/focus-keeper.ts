@@ -30,7 +30,7 @@ function focusLost(watch: Watch): boolean {
     active === document.documentElement ||
     active === watch.standIn?.element ||
     // Disabled but not yet blurred: the web view drops it at its next layout.
-    (active === watch.element && !usable(watch.element))
+    (active === watch.element && watch.element.matches(":disabled"))
   );
 }
 
