@@ -107,7 +107,7 @@ describe("with the engine's profile", () => {
     await app.waitFor(() => document.querySelectorAll("article.resource").length === 2, { what: "the server list" });
 
     await clickButton(app, "Connect Bittensor MCP");
-    await app.waitFor(() => document.querySelector(".bittensor-card h3")?.textContent === "Bittensor MCP · connected", {
+    await app.waitFor(() => document.querySelector(".bittensor-card h2")?.textContent === "Bittensor MCP · connected", {
       what: "Bittensor connected",
     });
 
@@ -179,10 +179,10 @@ describe("with the engine's profile", () => {
     assert.equal(await app.value(line, "nightly"), "0 9 * * * · Scheduled");
     assert.equal(await app.value(line, "weekly-clean"), '{"every":"week"} · Paused');
 
-    await clickButton(app, "Pause", `//article[.//h3[.="nightly"]]`);
+    await clickButton(app, "Pause", `//article[.//h2[.="nightly"]]`);
     await app.waitFor((_, title) => window.__item(title)?.querySelector("button").textContent === "Resume", { what: "paused", args: ["nightly"] });
     assert.equal(await app.value(line, "nightly"), "0 9 * * * · Paused");
-    await clickButton(app, "Resume", `//article[.//h3[.="nightly"]]`);
+    await clickButton(app, "Resume", `//article[.//h2[.="nightly"]]`);
     await app.waitFor((_, title) => window.__item(title)?.querySelector("button").textContent === "Pause" && !window.__item(title).querySelector("button").disabled, {
       what: "resumed",
       args: ["nightly"],
