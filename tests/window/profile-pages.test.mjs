@@ -130,8 +130,8 @@ describe("with the engine's profile", () => {
     await clickButton(app, "Save");
     await app.waitFor(() => document.querySelectorAll("article.resource").length === 4, { what: "the local server listed" });
 
-    await clickButton(app, "Disable team docs/v2");
-    await app.waitFor((_, title) => window.__item(title)?.querySelector("button").getAttribute("aria-label") === "Enable team docs/v2", {
+    await clickButton(app, "Enabled — Disable team docs/v2");
+    await app.waitFor((_, title) => window.__item(title)?.querySelector("button").getAttribute("aria-label") === "Disabled — Enable team docs/v2", {
       what: "the server disabled",
       args: ["team docs/v2"],
     });
