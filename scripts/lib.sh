@@ -17,6 +17,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev webkit2gtk-driver
   xvfb xauth dbus-x11 xdotool x11-utils python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 imagemagick
   desktop-file-utils lintian
+  at-spi2-core python3-pyatspi
 )
 
 # What scripts/package needs to build the Debian package (dpkg-shlibdeps).

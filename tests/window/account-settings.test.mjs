@@ -7,6 +7,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { processAlive, repoRoot, startDesktop, until } from "./harness.mjs";
+import { framesOnBody } from "./pages.mjs";
 
 const FAKE_ENGINE = path.join(repoRoot, "tests", "fake-engine", "corvane");
 
@@ -118,8 +119,14 @@ test("the code shows, the sign-in page opens, and once approved the chat opens",
   assert.deepEqual(opened(), ["https://example.invalid/device"]);
   await picture("account-sign-in");
 
-  fs.writeFileSync(files.approve, "");
-  await app.waitFor(() => document.querySelector(".chat-host") !== null, { what: "chat after sign-in" });
+  // Approved while a keyboard user is on the view: the focus goes to the main column's start, in no frame to the body.
+  await app.value(() => [...document.querySelectorAll(".account-sign-in button")].at(-1).focus());
+  const frames = await framesOnBody(app, async () => {
+    fs.writeFileSync(files.approve, "");
+    await app.waitFor(() => document.querySelector(".chat-host") !== null, { what: "chat after sign-in" });
+  });
+  const after = await app.value(() => document.activeElement.id || `${document.activeElement.tagName}.${document.activeElement.className}:${document.activeElement.textContent.slice(0, 30)}`);
+  assert.deepEqual([frames, after], [0, "main-content"], "the focus after sign-in");
   await clickButton("Chat");
   await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && document.querySelector(".composer textarea") !== null, {
     what: "chat shown",

@@ -163,6 +163,18 @@ test("the Activity page shows the engine's output and copies it to the system cl
   });
   await screenshots("activity");
   await clickButton("Copy logs");
+  // The button says so for a moment, and the word is announced.
+  assert.deepEqual(
+    await app.waitFor(
+      () => {
+        const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Copy logs");
+        const said = document.querySelector('.announcer[role="status"]')?.textContent;
+        return button.hasAttribute("data-copied") && said === "Copied" && { shown: getComputedStyle(button, "::after").content, said };
+      },
+      { what: "Copied shown and announced" },
+    ),
+    { shown: '"Copied"', said: "Copied" },
+  );
   const read = [
     "-c",
     'import gi; gi.require_version("Gdk", "3.0"); gi.require_version("Gtk", "3.0"); from gi.repository import Gdk, Gtk; print(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or "", end="")',

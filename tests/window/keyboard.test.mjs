@@ -1,16 +1,22 @@
 // The client by keyboard in the real window, with real key events from the web view's driver:
 // the skip link first, the composer on opening the chat, Tab and Shift+Tab wrapping in the
-// Settings dialog, the focus given back on Escape and on a click on the shade, and the focus
-// kept on a control that an action disabled for a moment.
+// Settings dialog, the focus given back on Escape and on a click on the shade, the focus kept
+// on a control that an action disabled for a moment, and, for every action that disables or
+// removes its own control, the focus never on the page body in any frame of the second after.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
 import { useConnectedApp } from "./connected-app.mjs";
+import { framesOnBody, show } from "./pages.mjs";
 
 let app;
-useConnectedApp(async (started) => {
-  app = started;
-});
+// An update on offer, so the release notice has its Update button.
+useConnectedApp(
+  async (started) => {
+    app = started;
+  },
+  { env: { FAKE_ENGINE_RELEASE_MODE: "update" } },
+);
 
 /** What has the focus, as a short description: tag, class, label or text. */
 const focused = () => {
@@ -25,7 +31,9 @@ const shiftTab = () => app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB)
 
 async function focusButton(label) {
   await app.value((_, label) => {
-    const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === label || b.getAttribute("aria-label") === label);
+    const button = [...document.querySelectorAll("button")].find(
+      (b) => b.getClientRects().length > 0 && (b.textContent.trim() === label || b.getAttribute("aria-label") === label),
+    );
     button.focus();
   }, label);
 }
@@ -103,12 +111,12 @@ test("Tab and Shift+Tab wrap inside the Settings dialog; Escape and the shade gi
 
 test("a server toggled with Space keeps the focus through the change", async () => {
   await app.driver.findElement(By.xpath('//nav//button[normalize-space(.)="MCP servers"]')).click();
-  await app.waitFor(() => [...document.querySelectorAll("article.resource h3")].some((h) => h.textContent === "files"), {
+  await app.waitFor(() => [...document.querySelectorAll("article.resource h2")].some((h) => h.textContent === "files"), {
     what: "the servers listed",
   });
   await app.value(() => {
     window.__toggle = () =>
-      [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h3").textContent === "files").querySelector("button");
+      [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h2").textContent === "files").querySelector("button");
     window.__toggle().focus();
   });
   const before = await app.value(() => window.__toggle().textContent);
@@ -119,4 +127,41 @@ test("a server toggled with Space keeps the focus through the change", async () 
   });
   await app.waitFor(() => document.activeElement === window.__toggle(), { what: "the focus back on the toggle" });
   assert.notEqual(await app.value(focused), "body");
+});
+
+const connected = () => document.querySelector(".companion-nav .connection")?.textContent === "Connected";
+
+// Each action by keyboard: the page, its control (by text or accessible name), and when it is done.
+const ACTIONS = [
+  { page: "Connection", control: "Search again", done: () => !document.querySelector(".engine-discovery [role=status]")?.textContent.startsWith("Searching") },
+  { page: "Connection", control: "Reconnect", done: connected },
+  { page: "Connection", control: "Save & connect", done: connected },
+  { page: "Connection", control: "Disconnect", done: () => document.querySelector(".companion-nav .connection")?.textContent === "Disconnected" },
+  { page: "Connection", control: "Reconnect", done: connected },
+  { page: "Chat", control: "Refresh", done: connected },
+  { page: "Overview", control: "Update Corvane", done: () => !document.querySelector(".release-notice button:disabled") && !document.querySelector(".release-notice").textContent.includes("Updating") },
+  { page: "Connection", control: "Reconnect", done: connected },
+  { page: "Messaging", control: "Start / restart gateway", done: () => document.querySelector(".messaging-workspace [role=status]") },
+  { page: "MCP servers", control: "Refresh", done: () => document.querySelector("article.resource") },
+  { page: "Scheduled jobs", control: "Refresh", done: () => document.querySelector("article.resource") },
+];
+
+test("after each action its control disabled or removed, the focus is on the body in no frame of the second after", async () => {
+  const failures = [];
+  for (const { page, control, done } of ACTIONS) {
+    await show(app, { page });
+    await app.waitFor(
+      (_, label) =>
+        [...document.querySelectorAll("button")].some(
+          (b) => !b.disabled && b.getClientRects().length > 0 && (b.textContent.trim() === label || b.getAttribute("aria-label") === label),
+        ),
+      { what: `${page}: ${control} usable`, args: [control] },
+    );
+    await focusButton(control);
+    const frames = await framesOnBody(app, () => press(Key.ENTER));
+    await app.waitFor(done, { what: `${page}: ${control} done` });
+    const after = await app.value(focused);
+    if (frames > 0 || after === "body") failures.push(`${page} › ${control}: ${frames} frames on the body, then on ${after}`);
+  }
+  assert.deepEqual(failures, []);
 });

@@ -74,10 +74,10 @@ async function typeInto(app, label, text, scope = "form") {
 
 // Installed in the page once: page functions cannot share code otherwise.
 function installHelpers() {
-  window.__item = (title) => [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h3").textContent === title);
+  window.__item = (title) => [...document.querySelectorAll("article.resource")].find((a) => a.querySelector("h2").textContent === title);
   window.__card = (name) => [...document.querySelectorAll(".messaging-card")].find((a) => a.querySelector("h2").textContent === name);
 }
-const headings = () => [...document.querySelectorAll("article.resource h3")].map((h) => h.textContent);
+const headings = () => [...document.querySelectorAll("article.resource h2")].map((h) => h.textContent);
 
 /** Light and dark pictures of the current page; the buttons fade, so wait for them to settle. */
 async function screenshots(app, name) {
@@ -107,7 +107,7 @@ describe("with the engine's profile", () => {
     await app.waitFor(() => document.querySelectorAll("article.resource").length === 2, { what: "the server list" });
 
     await clickButton(app, "Connect Bittensor MCP");
-    await app.waitFor(() => document.querySelector(".bittensor-card h3")?.textContent === "Bittensor MCP · connected", {
+    await app.waitFor(() => document.querySelector(".bittensor-card h2")?.textContent === "Bittensor MCP · connected", {
       what: "Bittensor connected",
     });
 
@@ -130,8 +130,8 @@ describe("with the engine's profile", () => {
     await clickButton(app, "Save");
     await app.waitFor(() => document.querySelectorAll("article.resource").length === 4, { what: "the local server listed" });
 
-    await clickButton(app, "Disable team docs/v2");
-    await app.waitFor((_, title) => window.__item(title)?.querySelector("button").getAttribute("aria-label") === "Enable team docs/v2", {
+    await clickButton(app, "Enabled — Disable team docs/v2");
+    await app.waitFor((_, title) => window.__item(title)?.querySelector("button").getAttribute("aria-label") === "Disabled — Enable team docs/v2", {
       what: "the server disabled",
       args: ["team docs/v2"],
     });
@@ -179,10 +179,10 @@ describe("with the engine's profile", () => {
     assert.equal(await app.value(line, "nightly"), "0 9 * * * · Scheduled");
     assert.equal(await app.value(line, "weekly-clean"), '{"every":"week"} · Paused');
 
-    await clickButton(app, "Pause", `//article[.//h3[.="nightly"]]`);
+    await clickButton(app, "Pause", `//article[.//h2[.="nightly"]]`);
     await app.waitFor((_, title) => window.__item(title)?.querySelector("button").textContent === "Resume", { what: "paused", args: ["nightly"] });
     assert.equal(await app.value(line, "nightly"), "0 9 * * * · Paused");
-    await clickButton(app, "Resume", `//article[.//h3[.="nightly"]]`);
+    await clickButton(app, "Resume", `//article[.//h2[.="nightly"]]`);
     await app.waitFor((_, title) => window.__item(title)?.querySelector("button").textContent === "Pause" && !window.__item(title).querySelector("button").disabled, {
       what: "resumed",
       args: ["nightly"],
@@ -306,7 +306,7 @@ describe("with hostile answers", () => {
 
       await openPage(app, "Scheduled jobs");
       await app.waitFor(() => document.querySelectorAll("article.resource").length === 3, { what: "jobs drawn" });
-      assert.equal(await app.value(() => document.querySelectorAll("article.resource h3")[2].textContent), MARKUP);
+      assert.equal(await app.value(() => document.querySelectorAll("article.resource h2")[2].textContent), MARKUP);
       assert.equal(await app.value(() => document.querySelectorAll("article.resource small")[2].textContent), '["0","9"] · Scheduled');
 
       await openPage(app, "Messaging");

@@ -1,10 +1,11 @@
 // State styles in the real window, for every page in both appearances: an error line is drawn in
-// the error colour wherever a page puts one, and a hovered primary button (hovered by the
-// driver's pointer) keeps a contrast of at least 4.5:1 between its text and its background.
+// the error colour wherever a page puts one, a hovered primary button (hovered by the driver's
+// pointer) keeps a contrast of at least 4.5:1 between its text and its background, and every
+// text, at rest, hovered or selected, is readable: 11 px or more, 4.5:1 (3:1 when large).
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { By } from "selenium-webdriver";
 import { useConnectedApp } from "./connected-app.mjs";
+import { leave, PAGES, setTheme, show, THEMES } from "./pages.mjs";
 
 let app;
 useConnectedApp(async (started) => {
@@ -31,14 +32,60 @@ function installMeasures() {
     const channel = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
     return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b);
   };
+  const shownOpacity = (element) => {
+    let opacity = 1;
+    for (let node = element; node; node = node.parentElement) opacity *= Number(getComputedStyle(node).opacity);
+    return opacity;
+  };
+  const describe = (element) =>
+    [element, element.parentElement, element.parentElement?.parentElement]
+      .filter(Boolean)
+      .map((node) => node.tagName.toLowerCase() + [...node.classList].map((name) => `.${name}`).join(""))
+      .reverse()
+      .join(" > ");
+  // A disabled control's text is exempt from the contrast rule; a hidden text (a closed
+  // disclosure's content among them) is not drawn.
+  const EXEMPT =
+    'button:disabled, select:disabled, input:disabled, textarea:disabled, [aria-disabled="true"], [hidden], [aria-hidden="true"], option, details:not([open]) > :not(summary), #__window-test-frame';
   window.__measures = {
-    /** Contrast of the element's text on its background as drawn, its opacity included. */
+    /**
+     * Every drawn text inside ROOT (the open dialog, else the page) that is under 11 px, or
+     * below 4.5:1 against its background (3:1 from 24 px, or from 18.66 px in bold).
+     */
+    weakTexts(root = document.querySelector('[aria-modal="true"]') ?? document.body) {
+      const weak = [];
+      const seen = new Set();
+      const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        const element = node.parentElement;
+        if (!/\S/.test(node.textContent) || !element || seen.has(element)) continue;
+        seen.add(element);
+        if (element.closest(EXEMPT) || element.getClientRects().length === 0) continue;
+        const style = getComputedStyle(element);
+        if (style.visibility !== "visible" || shownOpacity(element) === 0) continue;
+        const size = parseFloat(style.fontSize);
+        const large = size >= 24 || (size >= 18.66 && Number(style.fontWeight) >= 700);
+        const ratio = this.contrast(element);
+        if (size < 11 || ratio < (large ? 3 : 4.5)) {
+          weak.push(`${describe(element)} "${node.textContent.trim().slice(0, 24)}": ${size}px, ${ratio.toFixed(2)}:1`);
+        }
+      }
+      return weak;
+    },
+    /** The first shown, enabled element for each selector, by index, for hovering. */
+    hoverable: (selectors) =>
+      selectors.map((selector) =>
+        [...document.querySelectorAll(selector)].find(
+          (element) => !element.closest(EXEMPT) && !element.disabled && element.getClientRects().length > 0,
+        ) ?? null,
+      ),
+    /** Contrast of the element's text on its background as drawn, its own and its ancestors' opacity included. */
     contrast(element) {
       const style = getComputedStyle(element);
       const base = behind(element);
       const background = over(rgba(style.backgroundColor), base);
       const text = over(rgba(style.color), background);
-      const opacity = Number(style.opacity);
+      const opacity = shownOpacity(element);
       const [shownText, shownBackground] = [over([...text.slice(0, 3), opacity], base), over([...background.slice(0, 3), opacity], base)];
       const [light, dark] = [luminance(shownText), luminance(shownBackground)].sort((a, b) => b - a);
       return (light + 0.05) / (dark + 0.05);
@@ -85,42 +132,12 @@ const CONTAINERS = [
   ".page-content",
 ];
 
-const PAGES = [
-  { page: "Overview" },
-  { page: "Chat" },
-  { page: "Connection" },
-  { page: "Messaging", ready: () => document.querySelector(".messaging-card") },
-  { page: "Scheduled jobs", ready: () => document.querySelector("article.resource") },
-  { page: "MCP servers", ready: () => document.querySelector("article.resource") },
-  { page: "Activity & logs" },
-  { page: "Settings dialog", open: "Settings & providers", ready: () => document.querySelector('[role="dialog"] select option') },
-];
-
-async function show({ page, open, ready }) {
-  if (open) {
-    await app.driver.findElement(By.xpath(`//button[normalize-space(.)="${open}"]`)).click();
-    await app.waitFor(() => document.querySelector('[role="dialog"]'), { what: "the dialog" });
-  } else {
-    await app.driver.findElement(By.xpath(`//nav//button[normalize-space(.)="${page}"]`)).click();
-    await app.waitFor((_, page) => document.querySelector('nav button[aria-current="page"]')?.textContent.trim() === page, {
-      what: page,
-      args: [page],
-    });
-  }
-  if (ready) await app.waitFor(ready, { what: `${page} filled` });
-}
-
-async function setTheme(theme) {
-  await app.value((_, theme) => document.querySelector(`button[aria-label="${theme} appearance"]`).click(), theme);
-  await app.waitFor((_, theme) => document.documentElement.dataset.theme === theme.toLowerCase(), { args: [theme], what: theme });
-}
-
 test("error lines and hovered primary buttons on every page, light and dark", async () => {
   const failures = [];
   for (const entry of PAGES) {
-    await show(entry);
-    for (const theme of ["Light", "Dark"]) {
-      await setTheme(theme);
+    await show(app, entry);
+    for (const theme of THEMES) {
+      await setTheme(app, theme);
       const { expected, found } = await app.value((_, containers) => window.__measures.errorLines(containers), CONTAINERS);
       assert.ok(found.length > 0, `${entry.page}: no container for an error line`);
       for (const { where, colour } of found) {
@@ -147,10 +164,60 @@ test("error lines and hovered primary buttons on every page, light and dark", as
       // The pointer leaves, so the next theme starts unhovered.
       await app.driver.actions().move({ x: 1, y: 1 }).perform();
     }
-    if (entry.open) {
-      await app.value(() => document.querySelector('button[aria-label="Close settings"]').click());
-      await app.waitFor(() => !document.querySelector('[role="dialog"]'), { what: "the dialog closed" });
-    }
+    await leave(app, entry);
   }
+  assert.deepEqual(failures, []);
+});
+
+// Every text class that changes its colours on hover, and the places that mark a selection.
+const HOVERED = [
+  'nav[aria-label="Main navigation"] button:not([aria-current])',
+  ".quick-launch",
+  ".control",
+  ".quiet",
+  ".history-item:not(.selected)",
+  ".history-item.selected",
+  ".recent-list button",
+  ".engine-option",
+  ".release-notice > button",
+  ".workspace-management button:not(.primary)",
+];
+
+test("every text is at least 11 px and 4.5:1 on its background, also hovered and selected, light and dark", async () => {
+  const failures = [];
+  // Colours measured as they end up: no transitions between the states.
+  await app.value(() => {
+    const still = new CSSStyleSheet();
+    still.replaceSync("*, *::before, *::after { transition: none !important; }");
+    document.adoptedStyleSheets = [...document.adoptedStyleSheets, still];
+  });
+  // A conversation open, so the list has a selected entry.
+  await show(app, PAGES.find((entry) => entry.page === "Chat"));
+  await app.value(() => document.querySelector(".history-item")?.click());
+  await app.waitFor(() => document.querySelector(".history-item.selected"), { what: "a conversation selected" });
+  for (const entry of PAGES) {
+    await show(app, entry);
+    for (const theme of THEMES) {
+      await setTheme(app, theme);
+      await app.driver.actions().move({ x: 1, y: 1 }).perform();
+      for (const weak of await app.value(() => window.__measures.weakTexts())) failures.push(`${entry.page} ${theme}: ${weak}`);
+      for (const [index, selector] of HOVERED.entries()) {
+        const element = await app.driver.executeScript((selectors, i) => {
+          const found = window.__measures.hoverable(selectors)[i];
+          found?.scrollIntoView({ block: "nearest" });
+          return found;
+        }, HOVERED, index);
+        if (!element) continue;
+        await app.driver.actions().move({ origin: element }).perform();
+        const weak = await app.value((_, selectors, i) => {
+          const found = window.__measures.hoverable(selectors)[i];
+          return found.matches(":hover") ? window.__measures.weakTexts(found) : [];
+        }, HOVERED, index);
+        for (const text of weak) failures.push(`${entry.page} ${theme}: hovered ${selector}: ${text}`);
+      }
+    }
+    await leave(app, entry);
+  }
+  await app.value(() => (document.adoptedStyleSheets = document.adoptedStyleSheets.slice(0, -1)));
   assert.deepEqual(failures, []);
 });

@@ -12,6 +12,11 @@ export interface ChatHeaderProps {
   toggleDrawer: () => void;
 }
 
+/** The title's `code` spans drawn as code, their backticks dropped; a lone backtick stays as it is. */
+function withInlineCode(text: string) {
+  return text.split(/`([^`]+)`/).map((part, index) => (index % 2 === 1 ? <code key={index}>{part}</code> : part));
+}
+
 export function ChatHeader({ quick, locked, drawerOpen, toggleDrawer }: ChatHeaderProps) {
   const { status, title, preferences } = useAppFields("status", "title", "preferences");
   // One line however long the engine's title is; the whole of it in the tooltip.
@@ -19,7 +24,7 @@ export function ChatHeader({ quick, locked, drawerOpen, toggleDrawer }: ChatHead
   return (
     <header className="chat-header">
       <div className="chat-heading">
-        <h1 title={heading}>{heading}</h1>
+        <h1 title={heading}>{withInlineCode(heading)}</h1>
         <span className={`connection ${status}`} role="status">
           <i />
           {connectionTexts[status]}

@@ -145,7 +145,7 @@ describe("composer", () => {
     });
     show();
     fireEvent.change(screen.getByRole("combobox", { name: "Edit permissions" }), { target: { value: "auto" } });
-    fireEvent.click(screen.getByRole("button", { name: "Reasoning effort" }));
+    fireEvent.click(screen.getByRole("button", { name: /^Reasoning effort/ }));
     fireEvent.click(screen.getByRole("option", { name: /High/ }));
     expect(vi.mocked(state.applySetting).mock.calls).toEqual([
       ["mode", "auto"],

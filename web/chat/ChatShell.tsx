@@ -73,11 +73,11 @@ export function ChatShell({ active }: { active: boolean }) {
         <button type="button" className="history-backdrop" aria-label="Close conversations" onClick={closeDrawer} />
       )}
       <ConversationSidebar search={search} setSearch={setSearch} closeDrawer={closeDrawer} locked={locked} canAct={canAct} />
-      <main className="workspace">
+      <div className="workspace">
         <ChatHeader quick={quick} locked={locked} drawerOpen={drawerOpen} toggleDrawer={() => setDrawerOpen((open) => !open)} />
         {signIn ? <AgentSignIn signIn={signIn} /> : <Transcript chooseProject={chooseProject} suggest={suggest} />}
         <Composer canAct={canAct} send={send} textArea={textArea} />
-      </main>
+      </div>
     </div>
   );
 }

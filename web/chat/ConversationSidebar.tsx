@@ -40,7 +40,7 @@ export function ConversationSidebar({ search, setSearch, closeDrawer, locked, ca
   const pieces = useWindowedList({ scroller, list, keys, estimate: estimateItem });
 
   return (
-    <aside className="sidebar conversation-sidebar">
+    <div className="sidebar conversation-sidebar">
       <button type="button" className="quiet mobile-history-toggle" onClick={closeDrawer}>
         Close conversations
         <Icon name="close" />
@@ -84,7 +84,8 @@ export function ConversationSidebar({ search, setSearch, closeDrawer, locked, ca
         value={search}
         onChange={(event) => setSearch(event.target.value)}
       />
-      <nav className="history" aria-label="Conversations" ref={scroller}>
+      {/* While its entries are disabled (a turn runs) the list itself takes the focus, so it still scrolls by keyboard. */}
+      <nav className="history" aria-label="Conversations" ref={scroller} tabIndex={listLocked ? 0 : undefined}>
         <div className="history-entries" ref={list}>
           {pieces.map((piece, position) => {
             if (piece.index === undefined) return <div key={`gap-${position}`} {...gapProps(piece.gap ?? 0)} />;
@@ -117,6 +118,6 @@ export function ConversationSidebar({ search, setSearch, closeDrawer, locked, ca
           </button>
         )}
       </nav>
-    </aside>
+    </div>
   );
 }

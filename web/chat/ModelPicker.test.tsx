@@ -32,12 +32,12 @@ function open(setting: SettingChoice = models, props: Partial<Parameters<typeof 
 }
 
 describe("model picker", () => {
-  it("shows the model without its provider, with the label as tooltip", () => {
+  it("shows the model without its provider, with the label as tooltip, named as the model choice", () => {
     render(<ModelPicker setting={{ ...models, current: "custom:lab:qwen3" }} disabled={false} onPick={() => {}} />);
     const button = screen.getByRole("button");
     expect(button.textContent).toBe("qwen3");
     expect(button.title).toBe("Qwen 3");
-    expect(button.getAttribute("aria-label")).toBeNull();
+    expect(button.getAttribute("aria-label")).toBe("Model: qwen3");
   });
 
   it("opens on the current option with the search focused", async () => {

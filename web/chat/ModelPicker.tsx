@@ -155,7 +155,7 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
         aria-disabled={locked && keepFocus ? true : undefined}
         aria-haspopup="listbox"
         aria-expanded={open}
-        aria-label={texts.buttonLabel}
+        aria-label={texts.buttonLabel(current)}
         title={current?.label}
         onClick={() => {
           if (locked) return;

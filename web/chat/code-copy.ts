@@ -27,6 +27,6 @@ export function copyCodeOnClick(target: EventTarget | null): boolean {
   if (!button || !block) return false;
   const code = block.querySelector("code");
   const text = code ? (code.textContent ?? "") : [...block.childNodes].filter((node) => node !== button).map((node) => node.textContent).join("");
-  copyText(text).catch((failure: unknown) => patchState({ error: errorText(failure) }));
+  copyText(text, button as HTMLElement).catch((failure: unknown) => patchState({ error: errorText(failure) }));
   return true;
 }

@@ -16,13 +16,21 @@ describe("button text of a model id", () => {
     const texts = pickerTexts("Reasoning effort");
     expect(texts.buttonText({ id: "high", label: "High" })).toBe("High");
     expect(texts.buttonText(undefined)).toBe("Reasoning effort");
-    expect([texts.placeholder, texts.searchLabel, texts.listLabel, texts.buttonLabel]).toEqual([
+    expect([texts.placeholder, texts.searchLabel, texts.listLabel]).toEqual([
       "Search reasoning effort…",
       "Search reasoning effort",
       "Reasoning effort",
-      "Reasoning effort",
     ]);
     expect(pickerTexts("Model").buttonText(undefined)).toBe("Model");
+  });
+
+  it.each([
+    ["Reasoning effort", { id: "high", label: "High" }, "Reasoning effort: High"],
+    ["Reasoning effort", undefined, "Reasoning effort"],
+    ["Model", { id: "openai:gpt-5", label: "GPT-5" }, "Model: gpt-5"],
+    ["Model", undefined, "Model"],
+  ])("the %s button's name holds its visible text", (label, current, name) => {
+    expect(pickerTexts(label).buttonLabel(current)).toBe(name);
   });
 });
 

@@ -39,7 +39,8 @@ export function menuOffset(pickerLeft: number, menuWidth: number, windowWidth: n
 }
 
 export interface PickerTexts {
-  buttonLabel: string | undefined;
+  /** The button's accessible name: what it chooses, then the shown choice, so the name holds the visible text. */
+  buttonLabel: (current: ChoiceOption | undefined) => string;
   placeholder: string;
   searchLabel: string;
   listLabel: string;
@@ -54,23 +55,27 @@ function described(option: ChoiceOption): string {
 
 /** The texts of a picker; a `named` choice (an agent's config option) shows its options by name alone. */
 export function pickerTexts(label: string, named = false): PickerTexts {
+  const buttonLabel = (shown: string) => (shown === label ? label : `${label}: ${shown}`);
   if (label === MODEL_LABEL) {
+    const buttonText = (current: ChoiceOption | undefined) =>
+      current ? (named ? current.label : withoutProvider(current.id)) : MODEL_LABEL;
     return {
-      buttonLabel: undefined,
+      buttonLabel: (current) => buttonLabel(buttonText(current)),
       placeholder: "Search models or providers…",
       searchLabel: "Search models",
       listLabel: "Models",
-      buttonText: (current) => (current ? (named ? current.label : withoutProvider(current.id)) : MODEL_LABEL),
+      buttonText,
       secondLine: (option) => (named ? described(option) : option.id),
     };
   }
   const lower = label.toLowerCase();
+  const buttonText = (current: ChoiceOption | undefined) => (current ? current.label : label);
   return {
-    buttonLabel: label,
+    buttonLabel: (current) => buttonLabel(buttonText(current)),
     placeholder: `Search ${lower}…`,
     searchLabel: `Search ${lower}`,
     listLabel: label,
-    buttonText: (current) => (current ? current.label : label),
+    buttonText,
     secondLine: described,
   };
 }

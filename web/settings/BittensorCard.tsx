@@ -58,7 +58,7 @@ export function BittensorCard({ request, onConnected, openLink }: BittensorCardP
 
   return (
     <section className="settings-panel bittensor-card" aria-label="Bittensor MCP">
-      <h3>{title}</h3>
+      <h2>{title}</h2>
       <p>{detail}</p>
       {action && (
         <button

@@ -73,7 +73,7 @@ export function EngineSettings({ actions, off, close }: EngineSettingsProps) {
             spellCheck={false}
             onChange={(event) => choose(event.target.value)}
           />
-          <button type="button" className="control" disabled={off} onClick={() => void browse()}>
+          <button type="button" className="control" aria-label="Browse" disabled={off} onClick={() => void browse()}>
             Browse
           </button>
         </span>

@@ -1,7 +1,7 @@
 // One messaging platform: its credentials as fields, saved with "Save & enable" or "Disable".
 // Only the fields the user touched are sent, so untouched saved values stay.
 
-import { useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { EngineLink } from "./EngineLink";
 import { saveBody, type Platform, type PlatformVariable } from "./messaging-platforms";
 import { runOperation } from "./run-operation";
@@ -21,6 +21,16 @@ export function MessagingCard({ platform, request, openLink, refresh }: Messagin
   const [working, setWorking] = useState(false);
   const [error, setError] = useState("");
   const [notice, setNotice] = useState("");
+  // Required fields are checked (and the web view says what is missing) only once the user has
+  // typed in the form or tried to save it; until then they are only marked as required.
+  const [touched, setTouched] = useState(false);
+  const form = useRef<HTMLFormElement>(null);
+  const submitWhenChecked = useRef(false);
+  useEffect(() => {
+    if (!touched || !submitWhenChecked.current) return;
+    submitWhenChecked.current = false;
+    form.current?.requestSubmit();
+  }, [touched]);
   const type = (key: string, text: string) => setTyped((before) => new Map(before).set(key, text));
 
   const mark = (key: string, on: boolean) => {
@@ -44,6 +54,12 @@ export function MessagingCard({ platform, request, openLink, refresh }: Messagin
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
+    if (!touched) {
+      // Submitted again once the required fields carry their check.
+      submitWhenChecked.current = true;
+      setTouched(true);
+      return;
+    }
     void save(true);
   };
 
@@ -58,7 +74,7 @@ export function MessagingCard({ platform, request, openLink, refresh }: Messagin
         Open setup instructions
       </EngineLink>
       {platform.errorMessage && <p className="error">{platform.errorMessage}</p>}
-      <form onSubmit={submit}>
+      <form ref={form} onSubmit={submit} onInput={() => setTouched(true)}>
         {platform.variables.map((variable) => (
           <VariableField
             key={variable.key}
@@ -67,6 +83,7 @@ export function MessagingCard({ platform, request, openLink, refresh }: Messagin
             value={typed.get(variable.key) ?? ""}
             removing={marked.includes(variable.key)}
             working={working}
+            checked={touched}
             type={type}
             mark={mark}
           />
@@ -98,11 +115,13 @@ interface VariableFieldProps {
   value: string;
   removing: boolean;
   working: boolean;
+  /** Whether the required fields are checked yet. */
+  checked: boolean;
   type: (key: string, text: string) => void;
   mark: (key: string, on: boolean) => void;
 }
 
-function VariableField({ platformName, variable, value, removing, working, type, mark }: VariableFieldProps) {
+function VariableField({ platformName, variable, value, removing, working, checked, type, mark }: VariableFieldProps) {
   const { key, label, help, required, isSet, masked } = variable;
   return (
     <label>
@@ -116,7 +135,8 @@ function VariableField({ platformName, variable, value, removing, working, type,
         placeholder={isSet ? "Saved — leave blank to keep" : key}
         className={removing ? "removing" : undefined}
         disabled={working || removing}
-        required={required && (!isSet || removing)}
+        required={checked && required && (!isSet || removing)}
+        aria-required={required && (!isSet || removing)}
         onChange={(event) => type(key, event.target.value)}
       />
       {help && <small>{help}</small>}

@@ -127,11 +127,16 @@ describe("a platform card", () => {
     page();
     const card = (await screen.findByRole("heading", { name: "Chat" })).closest("article")!;
     expect(within(card).getByText("needs setup").className).toBe("eyebrow");
-    expect([input("Chat Bot token"), input("Chat Allowed users"), input("Chat CHANNEL")].map((i) => [i.type, i.required, i.placeholder])).toEqual([
-      ["password", false, "Saved — leave blank to keep"],
-      ["text", true, "ALLOWED_USERS"],
-      ["text", false, "CHANNEL"],
+    const fields = () => [input("Chat Bot token"), input("Chat Allowed users"), input("Chat CHANNEL")];
+    expect(fields().map((i) => [i.type, i.getAttribute("aria-required"), i.placeholder])).toEqual([
+      ["password", "false", "Saved — leave blank to keep"],
+      ["text", "true", "ALLOWED_USERS"],
+      ["text", "false", "CHANNEL"],
     ]);
+    // Checked, and so reported missing, only once the user has typed in the form.
+    expect(fields().map((i) => i.required)).toEqual([false, false, false]);
+    fireEvent.input(input("Chat CHANNEL"), { target: { value: "general" } });
+    expect(fields().map((i) => i.required)).toEqual([false, true, false]);
     expect(card.querySelectorAll(".clear-field")).toHaveLength(1);
     expect(within(card).getByText("Comma-separated IDs").tagName).toBe("SMALL");
   });

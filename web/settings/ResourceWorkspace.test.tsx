@@ -20,7 +20,7 @@ function cronPage(jobs: unknown, extra: Record<string, unknown> = {}) {
   return engine;
 }
 
-const headings = () => [...document.querySelectorAll("article.resource h3")].map((h) => h.textContent);
+const headings = () => [...document.querySelectorAll("article.resource h2")].map((h) => h.textContent);
 // A label's text also holds its small print.
 const field = (label: string) => screen.getByLabelText(new RegExp(`^${label.replace(/[()]/g, "\\$&")}`)) as HTMLInputElement;
 const type = (label: string, text: string) => fireEvent.change(field(label), { target: { value: text } });
@@ -42,7 +42,7 @@ describe("the resource list", () => {
     );
     expect(screen.queryByRole("status")).toBeNull();
     const articles = document.querySelectorAll("article.resource");
-    expect([...articles].map((a) => [a.querySelector("h3")!.textContent, a.querySelector("p")!.textContent, a.querySelector("small")!.textContent])).toEqual([
+    expect([...articles].map((a) => [a.querySelector("h2")!.textContent, a.querySelector("p")!.textContent, a.querySelector("small")!.textContent])).toEqual([
       ["Daily", "<img src=x onerror=alert(1)>", "0 9 * * * · Scheduled"],
       ["j2", "Configured in your Corvane profile", '{"every":"week"} · Scheduled'],
     ]);
@@ -92,7 +92,7 @@ describe("the resource list", () => {
 describe("changes", () => {
   it("toggles a server through its encoded name and reloads", async () => {
     const engine = mcpPage([{ name: "team docs/v2", enabled: true }], { "PUT /api/mcp/servers/team%20docs%2Fv2/enabled": { ok: true } });
-    const toggle = await screen.findByRole("button", { name: "Disable team docs/v2" });
+    const toggle = await screen.findByRole("button", { name: "Enabled — Disable team docs/v2" });
     expect(toggle.textContent).toBe("Enabled");
     fireEvent.click(toggle);
     await waitFor(() => expect(engine.calls.filter((c) => c.path === "/api/mcp/servers")).toHaveLength(2));

@@ -189,14 +189,16 @@ function ResourceItem({ kind, item, working, change }: ResourceItemProps) {
     );
   } else {
     const toggle = serverToggle(item);
+    const shown = item.enabled ? "Enabled" : "Disabled";
     button = (
       <button
         type="button"
         disabled={working}
-        aria-label={`${item.enabled ? "Disable" : "Enable"} ${fieldText(item, "name")}`}
+        // The name starts with the state it shows, then says what a press does.
+        aria-label={`${shown} — ${item.enabled ? "Disable" : "Enable"} ${fieldText(item, "name")}`}
         onClick={() => void change(toggle.path, { method: "PUT", body: toggle.body })}
       >
-        {item.enabled ? "Enabled" : "Disabled"}
+        {shown}
       </button>
     );
   }
@@ -206,7 +208,7 @@ function ResourceItem({ kind, item, working, change }: ResourceItemProps) {
         {resourceKinds[kind].icon}
       </span>
       <div>
-        <h3>{heading}</h3>
+        <h2>{heading}</h2>
         <p>{itemSummary(item)}</p>
         {kind === "cron" && <small>{jobLine(item)}</small>}
       </div>

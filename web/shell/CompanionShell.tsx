@@ -3,8 +3,9 @@
 // and the current page. In the Quick Chat view only the chat remains.
 
 import { useStore } from "@nanostores/react";
-import { useEffect, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { showFailure } from "../chat/banner";
+import { NO_TOOL_TITLE } from "../chat/ApprovalCard";
 import { ChatShell } from "../chat/ChatShell";
 import { visibleControls } from "../chat/chat-texts";
 import { Icon } from "../chat/icons";
@@ -15,6 +16,7 @@ import { SettingsDialog } from "../settings/SettingsDialog";
 import { WorkspaceManagement } from "../settings/WorkspaceManagement";
 import { activePage, afterSignIn, companionStore, invoke, patchState, startUp, subscribeCompanion } from "../state";
 import { ActivityPage } from "./ActivityPage";
+import { announce } from "./announce";
 import { ConnectionPage } from "./ConnectionPage";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { NavigationColumn } from "./NavigationColumn";
@@ -77,15 +79,37 @@ export function CompanionShell() {
     };
   }, []);
 
+  // A permission request is announced wherever the user is, typing included.
+  const approvalsSeen = useRef(0);
+  useEffect(() => {
+    const newest = approvals.at(-1);
+    if (approvals.length > approvalsSeen.current && newest) {
+      const title = newest.request.toolCall.title;
+      announce(`Permission required: ${title == null ? NO_TOOL_TITLE : visibleControls(title).slice(0, 200)}`);
+    }
+    approvalsSeen.current = approvals.length;
+  }, [approvals]);
+
   const openSettings = () => setSettingsOpen(true);
   const chatShown = quick || page === "chat";
   const gate = account === "required" && page !== "connection";
+
+  // Once signed in, the sign-in view goes and the page it stood for comes: a focus left in the
+  // view goes to the start of the main column (where the skip link leads), before any frame
+  // shows it on the page body.
+  const main = useRef<HTMLElement>(null);
+  const gated = useRef(gate);
+  useLayoutEffect(() => {
+    const active = document.activeElement;
+    if (gated.current && !gate && (active === null || active === document.body)) main.current?.focus({ preventScroll: true });
+    gated.current = gate;
+  }, [gate]);
 
   return (
     <div className={quick ? "companion-shell compact" : "companion-shell"}>
       {!quick && <SkipLink target="main-content" />}
       {!quick && <NavigationColumn openSettings={openSettings} />}
-      <div className="companion-main" id="main-content" tabIndex={-1}>
+      <main className="companion-main" id="main-content" tabIndex={-1} ref={main}>
         {!quick && <ReleaseNotice />}
         {error !== null && <Banner kind="error" text={error} dismiss={() => patchState({ error: null })} />}
         {notice !== null && <Banner kind="notice" text={notice} dismiss={() => patchState({ notice: null })} />}
@@ -116,7 +140,7 @@ export function CompanionShell() {
             )}
           </>
         )}
-      </div>
+      </main>
       {settingsOpen && <SettingsDialog close={() => setSettingsOpen(false)} />}
     </div>
   );

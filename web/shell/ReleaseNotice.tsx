@@ -147,7 +147,8 @@ export function ReleaseNotice() {
           {view && view.latestNotes !== "" && (
             <details open>
               <summary>What's new in {view.latestVersion}</summary>
-              <pre className="release-notes">
+              {/* A focusable region, so long notes scroll by keyboard too. */}
+              <pre className="release-notes" tabIndex={0} role="region" aria-label="Release notes">
                 <ClippedText text={view.latestNotes} limit={RELEASE_NOTES_CLIP} />
               </pre>
             </details>

@@ -23,24 +23,25 @@ export async function sendPrompt(text: string): Promise<void> {
     error: null,
     messages: [...completeStreaming(state.messages), { id: String(nextLocalId()), role: "user", text }],
   });
-  let stopped = false;
+  let ending: "stopped" | "failed" | null = null;
   let noted: NotedStopReason | undefined;
   try {
     const answer: unknown = await connection.call(
       connection.agent.request(methods.agent.session.prompt, { sessionId, prompt: [{ type: "text", text }] }),
     );
     const reason = (answer as { stopReason?: unknown } | null)?.stopReason;
-    stopped = reason === "cancelled";
+    if (reason === "cancelled") ending = "stopped";
     if (typeof reason === "string" && NOTED_STOP_REASONS.has(reason)) noted = reason as NotedStopReason;
     const tokens = turnTokens(answer);
     if (tokens !== undefined) patchUsage(sessionId, { turnTokens: tokens });
   } catch (failure) {
+    ending = "failed";
     if (controller.current === connection) patchState({ error: errorText(failure) });
   } finally {
     cancelAllApprovals();
     if (controller.current === connection) {
       let messages = completeStreaming(appStore.get().messages);
-      if (stopped) messages = markStopped(messages);
+      if (ending) messages = markEnding(messages, ending);
       else if (noted) messages = noteEnd(sessionId, messages, noted);
       patchState({ busy: false, messages });
       listSessions().catch((failure: unknown) => appendLog(errorText(failure)));
@@ -48,10 +49,10 @@ export async function sendPrompt(text: string): Promise<void> {
   }
 }
 
-/** The turn the user stopped ends with a mark on its last message. */
-function markStopped(messages: ChatMessage[]): ChatMessage[] {
+/** A turn the user stopped, or one that failed, ends with a mark on its last message. */
+function markEnding(messages: ChatMessage[], ending: "stopped" | "failed"): ChatMessage[] {
   if (messages.length === 0) return messages;
-  return [...messages.slice(0, -1), { ...messages[messages.length - 1], stopped: true }];
+  return [...messages.slice(0, -1), { ...messages[messages.length - 1], [ending]: true }];
 }
 
 const NOTED_STOP_REASONS = new Set<string>(["refusal", "max_tokens", "max_turn_requests"]);

@@ -203,6 +203,14 @@ describe("prompts and updates", () => {
     expect(state().messages.at(-1)?.stopped).toBe(true);
   });
 
+  it("marks a failed turn on its last message and keeps what came of it", async () => {
+    await core.sendPrompt("Go @fake:prompt-error");
+    expect(state().error).toContain("The model could not answer this prompt.");
+    expect(state().messages.at(-1)).toMatchObject({ role: "assistant", failed: true });
+    expect(state().messages.at(-1)?.text).toContain("Echo:");
+    expect(state().messages.at(-1)?.stopped).toBeUndefined();
+  });
+
   it("fails every waiting call with the exit text when the engine ends", async () => {
     const turn = core.sendPrompt("Go @fake:permission");
     await until((next) => next.approvals.length === 1);

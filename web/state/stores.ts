@@ -22,6 +22,8 @@ export interface ChatMessage {
   title?: string;
   /** The last message of a turn that the user stopped. */
   stopped?: boolean;
+  /** The last message of a turn that failed: what came of it may be cut short. */
+  failed?: boolean;
 }
 
 /** One conversation as `session/list` sent it; the views read `sessionId`, `title` and `updatedAt`. */
