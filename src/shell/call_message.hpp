@@ -49,8 +49,8 @@ inline constexpr std::size_t PADDED_STRING_BYTES = 4096;
 // MAX_CALL_VALUES members and elements. Linear in the message's size.
 Result<CallMessage> read_call_message(std::string_view text);
 
-// A call with one large text argument beside its JSON text, so that neither side escapes
-// or converts it: the argument's key, one line feed, the call's JSON text (which never holds a
+// A call with one large text argument beside its JSON text, so that the text is neither
+// escaped nor parsed: the argument's key, one line feed, the call's JSON text (which never holds a
 // raw line feed), one line feed, and the UTF-8 text of the argument, which the JSON text
 // leaves out. "Invalid command message." unless the key is a word (letters, digits, _) and the
 // call's arguments are an object without it; TEXT_NOT_UTF8_TEXT when the text is not UTF-8;
