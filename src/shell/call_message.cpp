@@ -1,7 +1,6 @@
 #include "shell/call_message.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -145,6 +144,7 @@ Result<CallMessage> read_slowly(std::string_view text) {
 }  // namespace
 
 Result<CallMessage> read_call_message(std::string_view text) {
+    if (text.size() > MAX_CALL_BYTES) return fail(std::string(CALL_TOO_LARGE_TEXT));
     return platform::with_fast_json(
         text, 0, MAX_CALL_NESTING - 1,
         [&](simdjson::simdjson_result<simdjson::dom::element> parsed) -> Result<CallMessage> {
@@ -172,12 +172,20 @@ Result<CallMessage> read_call_message(std::string_view text) {
         });
 }
 
-Result<CallMessage> read_call_with_text(std::string_view body, std::string_view key) {
-    const auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    const auto header_end = body.find('\n');
-    if (key.empty() || !std::all_of(key.begin(), key.end(), is_word) || header_end == std::string_view::npos) {
+Result<CallMessage> read_call_with_text(std::string_view message) {
+    if (message.size() > MAX_CALL_BYTES) return fail(std::string(CALL_TOO_LARGE_TEXT));
+    // ASCII only, whatever the locale says a letter is.
+    const auto is_word = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    const auto key_end = message.find('\n');
+    const auto key = message.substr(0, key_end);
+    if (key_end == std::string_view::npos || key.empty() || !std::all_of(key.begin(), key.end(), is_word)) {
         return fail(std::string(INVALID_CALL_TEXT));
     }
+    const auto body = message.substr(key_end + 1);
+    const auto header_end = body.find('\n');
+    if (header_end == std::string_view::npos) return fail(std::string(INVALID_CALL_TEXT));
     auto call = read_call_message(body.substr(0, header_end));
     if (!call) return call;
     if (!call->args.is_object() || call->args.contains(key)) return fail(std::string(INVALID_CALL_TEXT));

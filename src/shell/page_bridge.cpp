@@ -1,4 +1,6 @@
 // The command bridge (page to host), channels and events (host to page).
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -41,11 +43,17 @@ public:
     ~ScriptReplyResponder() override {
         auto* reply = reply_;
         auto* context = context_;
-        post_to_main([reply, context] {
+        const bool trim = trim_when_done_;
+        post_to_main([reply, context, trim] {
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
+            // The copies of the call are gone by now: glibc keeps freed memory of this size
+            // in its heap unless told to give it back.
+            if (trim) malloc_trim(0);
         });
     }
+
+    void trim_memory_when_done() { trim_when_done_ = true; }
 
     void resolve(const command::Json& value) override {
         if (answered_.exchange(true)) return;
@@ -74,7 +82,11 @@ private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
     std::atomic<bool> answered_{false};
+    bool trim_when_done_ = false;
 };
+
+// A message at least this large has its memory given back once answered.
+constexpr std::size_t TRIM_AFTER_BYTES = 4 << 20;
 
 class PageChannel final : public command::Channel {
 public:
@@ -143,7 +155,6 @@ void WebApp::Impl::install_bridge() {
     g_signal_connect(content_manager, "script-message-with-reply-received::corvane", G_CALLBACK(on_script_message),
                      this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, handler_name, nullptr);
-    install_ipc_endpoint();
 }
 
 bool WebApp::Impl::take_page_key(std::string_view& text) const {
@@ -157,6 +168,38 @@ bool WebApp::Impl::shows_app_page(WebKitWebView* sender) const {
     return uri && std::string_view(uri).starts_with(std::string(app_origin) + "/");
 }
 
+namespace {
+
+// A text message's length in UTF-16 units, read without converting the text.
+double string_units(JSCValue* text) {
+    JSCValue* length = jsc_value_object_get_property(text, "length");
+    const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+    if (length) g_object_unref(length);
+    return units;
+}
+
+// Reads a message: refused by its length before it is converted, and by its size after. After
+// the page key, a line feed marks a call with its large text beside its JSON text.
+Result<CallMessage> read_message(const WebApp::Impl& impl, JSCValue* value, double units) {
+    // A text never takes fewer UTF-8 bytes than UTF-16 units.
+    if (units > static_cast<double>(MAX_CALL_BYTES)) return fail(std::string(CALL_TOO_LARGE_TEXT));
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string_view text(data ? data : "", data ? size : 0);
+    Result<CallMessage> message = fail(std::string(NOT_OUR_PAGE_TEXT));
+    if (text.size() > MAX_CALL_BYTES) message = fail(std::string(CALL_TOO_LARGE_TEXT));
+    else if (!impl.take_page_key(text)) message = fail(std::string(NOT_OUR_PAGE_TEXT));
+    else if (text.starts_with('\n')) message = read_call_with_text(text.substr(1));
+    // A call's JSON text ends at a NUL character, as a C string of it would; the text beside
+    // one is taken whole.
+    else message = read_call_message(text.substr(0, ::strnlen(text.data(), text.size())));
+    g_bytes_unref(bytes);
+    return message;
+}
+
+}  // namespace
+
 void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
     auto responder = std::make_shared<ScriptReplyResponder>(reply, jsc_value_get_context(value));
     // Only our own page in the main window is answered.
@@ -168,18 +211,10 @@ void WebApp::Impl::on_message(JSCValue* value, WebKitScriptMessageReply* reply) 
         responder->reject(std::string(INVALID_CALL_TEXT));
         return;
     }
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    // The message ends at a NUL character, as a C string of it would.
-    std::string_view text(data ? data : "", data ? ::strnlen(data, size) : 0);
-    if (!take_page_key(text)) {
-        g_bytes_unref(bytes);
-        responder->reject(std::string(NOT_OUR_PAGE_TEXT));
-        return;
-    }
-    auto message = read_call_message(text);
-    g_bytes_unref(bytes);
+    // The copies of a large call go back to the system once it has been answered.
+    const double units = string_units(value);
+    if (units >= static_cast<double>(TRIM_AFTER_BYTES)) responder->trim_memory_when_done();
+    auto message = read_message(*this, value, units);
     if (!message) {
         responder->reject(message.error());
         return;

@@ -118,14 +118,18 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebApp::Impl*>(data)->page_committed();
 }
 
-gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-    auto* impl = static_cast<WebApp::Impl*>(data);
+// Whether the close policy keeps the window (hidden) instead of letting it close. A failed
+// handler lets the close go ahead: the user asked for it.
+bool keeps_window_open(WebApp::Impl* impl) {
     bool keep_open = false;
-    // A failed handler lets the close go ahead: the user asked for it.
     (void)platform::run_guarded("close request", [&] {
         keep_open = impl->window_event_handler && impl->window_event_handler(WindowEvent::close_requested);
     });
-    return keep_open ? TRUE : FALSE;
+    return keep_open;
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+    return keeps_window_open(static_cast<WebApp::Impl*>(data)) ? TRUE : FALSE;
 }
 
 void on_window_destroyed(GtkWidget*, gpointer data) {
@@ -140,9 +144,10 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
     }
 }
 
+// The page's window.close() (or the driver's) is a close request like the window's own.
 void on_view_close(WebKitWebView*, gpointer data) {
     auto* impl = static_cast<WebApp::Impl*>(data);
-    if (impl->window) gtk_widget_destroy(impl->window);
+    if (impl->window && !keeps_window_open(impl)) gtk_widget_destroy(impl->window);
 }
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {

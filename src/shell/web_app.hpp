@@ -20,9 +20,9 @@ namespace corvane::shell {
 // The application origin: every page the shell answers for lives under it.
 inline constexpr std::string_view app_scheme = "corvane";
 inline constexpr std::string_view app_origin = "corvane://app";
-// The IPC endpoint's two sources, named by the page's connect-src. Commands travel over the
-// web view's script message handler, and those with a large text argument to the endpoint
-// (docs/bridge.md), so nothing else is reachable from the page.
+// The IPC endpoint's two sources, the only ones the page's connect-src names. No request is
+// served there: commands travel over the web view's script message handler alone (docs/bridge.md),
+// so the page can reach nothing else.
 inline constexpr std::string_view ipc_scheme = "corvane-ipc";
 inline constexpr std::string_view ipc_sources = "corvane-ipc: corvane-ipc://localhost";
 

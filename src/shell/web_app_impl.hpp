@@ -77,8 +77,6 @@ struct WebApp::Impl {
     Result<void> create_window();
     void install_bridge();
     void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
-    void install_ipc_endpoint();
-    void on_ipc_request(WebKitURISchemeRequest* request, const std::shared_ptr<command::Responder>& responder);
     // Whether `sender` is the main window's view showing a page of the application origin:
     // the only page whose calls are answered.
     bool shows_app_page(WebKitWebView* sender) const;

@@ -81,6 +81,6 @@ TEST(FrontEndGrant, TheInjectedBridgeScriptCallsNoCommandAndHasOneDoor) {
         EXPECT_EQ(count(script, "messageHandlers"), 1u);
         EXPECT_EQ(count(script, "postMessage"), 1u);
         EXPECT_EQ(count(script, "0123456789abcdef0123456789abcdef"), 1u) << "the page key is named once, outside every function";
-        EXPECT_EQ(count(script, "postRaw"), test_seams ? 2u : 0u);
+        EXPECT_EQ(count(script, "postRaw"), test_seams ? 1u : 0u);
     }
 }

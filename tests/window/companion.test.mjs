@@ -156,6 +156,13 @@ describe("with a tray host", () => {
       await until(() => mainWindow(app), "the window shown by Open Corvane");
       assert.deepEqual((await app.invoke("companion_info")).value, { view: "dashboard", trayAvailable: true });
 
+      // The page's own window.close() is a close request like any other: the window hides.
+      await app.run(() => window.close());
+      await until(async () => !(await mainWindow(app)), "the window hidden by the page's close");
+      assert.ok(processAlive(app.pid));
+      await trayCall(desktop, "Click", "Open Corvane");
+      await until(() => mainWindow(app), "the window shown again by Open Corvane");
+
       await trayCall(desktop, "Click", "Quit Corvane");
       await until(() => !processAlive(app.pid), "the program's exit after Quit Corvane");
     } finally {

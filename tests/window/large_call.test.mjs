@@ -113,3 +113,34 @@ test("a 16 MiB engine_write from the page reaches the engine whole, and the clie
     await desktop.stop();
   }
 });
+
+const TOO_LARGE = "Invalid command message: it is larger than 17 MiB.";
+
+test("a call over 17 MiB is refused before it is read, and leaves the host's memory as it was", async () => {
+  const desktop = await startDesktop();
+  try {
+    const app = await desktop.launch({ program: "shell-test-app", ready: pageReady });
+    const resident = () => Number(/VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${app.pid}/status`, "utf8"))[1]) * KIB;
+    const before = resident();
+    const answers = await app.value(async (host) => {
+      const outcome = (promise) => promise.then(() => "answered", (error) => error.message);
+      const huge = "a".repeat(200 * 1024 * 1024);
+      const over = "a".repeat(17 * 1024 * 1024);
+      const overInBytes = "é".repeat(17 * 1024 * 512);
+      return {
+        // Straight to the door, as the page's own script would never post them: refused unread.
+        posted: await outcome(window.__corvaneShell.postRaw(`{"cmd":"test_echo","args":{"text":"${huge}"}}`)),
+        postedBeside: await outcome(window.__corvaneShell.postRaw(`\nmessage\n{"cmd":"test_echo"}\n${over}`)),
+        // The page's own road does not post them at all.
+        beside: await outcome(host.invoke("test_echo", { text: over })),
+        nested: await outcome(host.invoke("test_echo", { list: [over] })),
+        overInBytes: await outcome(host.invoke("test_echo", { text: overInBytes })),
+      };
+    });
+    assert.deepEqual(answers, { posted: TOO_LARGE, postedBeside: TOO_LARGE, beside: TOO_LARGE, nested: TOO_LARGE, overInBytes: TOO_LARGE });
+    // What the web engine copied to hand the messages over goes back too.
+    await until(() => resident() < before + 128 * KIB * KIB, `the host's memory back near ${before >> 20} MiB (now ${resident() >> 20} MiB)`);
+  } finally {
+    await desktop.stop();
+  }
+});

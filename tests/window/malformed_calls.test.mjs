@@ -59,28 +59,26 @@ const malformedMessages = [5, "{", JSON.stringify({ cmd: 5 }), JSON.stringify([{
 
 const INVALID = "Invalid command message.";
 const NOT_OUR_PAGE = "Commands are only answered for the Corvane page.";
-const NOT_BYTES = "Invalid command message: its body could not be read: only text and byte bodies are taken.";
 const TOO_WIDE = "Invalid command message: it holds more than 1024 keys and elements.";
-const NOT_UTF8 = "Invalid command message: its text argument is not UTF-8.";
 const TOO_DEEP = "Invalid command message: its arguments nest 256 or more levels deep.";
-const header = (call) => `${JSON.stringify(call)}\n`;
-// Calls with a large text, as the injected script posts them to the IPC endpoint (the call's
-// JSON text, a line feed, the text; the argument's key in the address), made malformed:
-// [what, method, key, body (text, or [text, bytes after it]), the answer or its start].
+const line = (text) => `${text}\n`;
+const header = (call) => line(JSON.stringify(call));
+// Calls with a large text, as the injected script posts them (after the page key a line feed,
+// the argument's key, a line feed, the call's JSON text, a line feed, the text), made malformed:
+// [what, message, the answer or its start].
 const malformedTextCalls = [
-  ["a GET", "GET", "message", null, INVALID],
-  ["no argument key", "POST", "", `${header({ cmd: "companion_info" })}text`, INVALID],
-  ["a key that is no word", "POST", "a%2Fb", `${header({ cmd: "companion_info" })}text`, INVALID],
-  ["no line feed after the call", "POST", "message", JSON.stringify({ cmd: "companion_info" }), INVALID],
-  ["a call that is no object", "POST", "message", "5\ntext", INVALID],
-  ["a command that is no text", "POST", "message", `${header({ cmd: 5 })}text`, INVALID],
-  ["arguments that are no object", "POST", "message", `${header({ cmd: "engine_write", args: ["1"] })}{}`, INVALID],
-  ["the key among the arguments too", "POST", "message", `${header({ cmd: "engine_write", args: { message: "1" } })}{}`, INVALID],
-  ["bytes that are not UTF-8", "POST", "message", [header({ cmd: "engine_write", args: { engineId: "1" } }), [0x22, 0xff, 0x22]], NOT_UTF8],
-  ["an encoded lone surrogate", "POST", "message", [header({ cmd: "engine_write", args: { engineId: "1" } }), [0x22, 0xed, 0xa0, 0x80, 0x22]], NOT_UTF8],
-  ["arguments nesting 256 levels", "POST", "message", `{"cmd":"engine_write","args":{"v":${"[".repeat(254)}${"]".repeat(254)}}}\n1`, TOO_DEEP],
-  ["another argument of the wrong type", "POST", "message", `${header({ cmd: "engine_write", args: { engineId: null } })}{}`, "invalid args `engineId` for command `engine_write`: "],
-  ["a command that does not exist", "POST", "message", `${header({ cmd: "engine_Write" })}{}`, "Command engine_Write not found"],
+  ["no argument key", `${line("")}${header({ cmd: "companion_info" })}text`, INVALID],
+  ["no line feed after the key", "message", INVALID],
+  ["a key that is no word", `${line("a/b")}${header({ cmd: "companion_info" })}text`, INVALID],
+  ["a key of other letters", `${line("clé")}${header({ cmd: "companion_info" })}text`, INVALID],
+  ["no line feed after the call", `${line("message")}${JSON.stringify({ cmd: "companion_info" })}`, INVALID],
+  ["a call that is no object", `${line("message")}5\ntext`, INVALID],
+  ["a command that is no text", `${line("message")}${header({ cmd: 5 })}text`, INVALID],
+  ["arguments that are no object", `${line("message")}${header({ cmd: "engine_write", args: ["1"] })}{}`, INVALID],
+  ["the key among the arguments too", `${line("message")}${header({ cmd: "engine_write", args: { message: "1" } })}{}`, INVALID],
+  ["arguments nesting 256 levels", `${line("message")}{"cmd":"engine_write","args":{"v":${"[".repeat(254)}${"]".repeat(254)}}}\n1`, TOO_DEEP],
+  ["another argument of the wrong type", `${line("message")}${header({ cmd: "engine_write", args: { engineId: null } })}{}`, "invalid args `engineId` for command `engine_write`: "],
+  ["a command that does not exist", `${line("message")}${header({ cmd: "engine_Write" })}{}`, "Command engine_Write not found"],
 ];
 
 test("every malformed call is answered with a text and the client keeps answering", async () => {
@@ -117,55 +115,49 @@ test("every malformed call is answered with a text and the client keeps answerin
 
     const textRefusals = await app.value(async (host, calls) => {
       const texts = [];
-      for (const [, method, key, body] of calls) {
-        const bytes = Array.isArray(body) ? new Uint8Array([...new TextEncoder().encode(body[0]), ...body[1]]) : body;
-        const answer = await window.__corvaneShell.postRawBody(key, method, bytes ?? undefined);
-        texts.push(answer.ok ? "answered" : answer.text);
+      for (const [, message] of calls) {
+        texts.push(await window.__corvaneShell.postRaw(`\n${message}`).then(() => "answered", (error) => error.message));
       }
       return texts;
     }, malformedTextCalls);
-    malformedTextCalls.forEach(([what, , , , answer], index) => {
+    malformedTextCalls.forEach(([what, , answer], index) => {
       assert.ok(textRefusals[index].startsWith(answer), `${what}: ${textRefusals[index]}`);
       if (!answer.endsWith(": ")) assert.equal(textRefusals[index], answer, what);
     });
-    assert.ok(processAlive(app.pid), "the client still runs after the malformed texts");
+    assert.ok(processAlive(app.pid), "the client still runs after the malformed text calls");
 
-    // Bodies that are no text: each kind the page can post is read as bytes or refused.
-    const bodyAnswers = await app.value(async () => {
+    // Whatever else the page can post or send is refused with a text, and nothing faults: the
+    // web engine hands the host no bytes but text, and no request goes to the host at all,
+    // whatever its body.
+    const otherAnswers = await app.value(async () => {
       const call = `${JSON.stringify({ cmd: "engine_write", args: { engineId: "none" } })}\n{}`;
-      const withFile = new FormData();
-      withFile.append("message", new File([call], "call.txt"));
-      const withText = new FormData();
-      withText.append("message", call);
-      const bodies = {
+      const bytes = new TextEncoder().encode(call);
+      const kinds = {
         blob: new Blob([call]),
-        typedBlob: new Blob([call], { type: "text/plain;charset=UTF-8" }),
         file: new File([call], "call.txt"),
-        formDataWithFile: withFile,
-        formDataWithText: withText,
-        arrayBuffer: new TextEncoder().encode(call).buffer,
-        searchParams: new URLSearchParams({ message: call }),
+        uint8Array: bytes,
+        arrayBuffer: bytes.buffer,
+        object: { cmd: "companion_info" },
+        array: [call],
       };
+      const door = window.webkit.messageHandlers.corvane;
       const answers = {};
-      for (const [kind, body] of Object.entries(bodies)) {
-        const response = await fetch("corvane-ipc://localhost/message", { method: "POST", body });
-        answers[kind] = await response.text();
+      for (const [kind, value] of Object.entries(kinds)) {
+        const posted = await door.postMessage(value).then(() => "answered", (error) => error.message);
+        const sent = await fetch("corvane-ipc://localhost/message", { method: "POST", body: value }).then(
+          (response) => `answered ${response.status}`,
+          (error) => error.name,
+        );
+        answers[kind] = [posted, sent];
       }
       return answers;
     });
-    assert.deepEqual(bodyAnswers, {
-      blob: NOT_BYTES,
-      typedBlob: NOT_BYTES,
-      file: NOT_BYTES,
-      formDataWithFile: NOT_BYTES,
-      formDataWithText: NOT_OUR_PAGE,
-      // Read as the bytes they are, and then not answered: the page's own script did not send them.
-      arrayBuffer: NOT_OUR_PAGE,
-      searchParams: NOT_OUR_PAGE,
-    });
-    assert.ok(processAlive(app.pid), "the client still runs after bodies that are no text");
+    // Posted: refused as no call. Sent: no door answers there (the load fails).
+    assert.deepEqual(otherAnswers, Object.fromEntries(Object.keys(otherAnswers).map((kind) => [kind, [INVALID, "TypeError"]])));
+    assert.deepEqual(Object.keys(otherAnswers).sort(), ["array", "arrayBuffer", "blob", "file", "object", "uint8Array"]);
+    assert.ok(processAlive(app.pid), "the client still runs after messages and bodies that are no call");
 
-    // Frames of the page reach both doors on their own, and are not answered on either.
+    // Frames of the page reach the door on their own, and are not answered, whatever they post.
     const frameAnswers = await app.value(async () => {
       const call = JSON.stringify({ cmd: "companion_info", args: {} });
       const answers = {};
@@ -175,13 +167,9 @@ test("every malformed call is answered with a text and the client keeps answerin
       ]) {
         const frame = make(document.createElement("iframe"));
         document.body.append(frame);
-        const inside = frame.contentWindow;
+        const door = frame.contentWindow.webkit.messageHandlers.corvane;
         const text = (promise) => promise.then((reply) => `answered ${reply}`, (error) => error.message);
-        answers[kind] = [
-          await text(inside.webkit.messageHandlers.corvane.postMessage(call)),
-          await inside.fetch("corvane-ipc://localhost/message", { method: "POST", body: `${call}\nx` })
-            .then(async (response) => (response.ok ? "answered " : "") + (await response.text()), (error) => error.message),
-        ];
+        answers[kind] = [await text(door.postMessage(call)), await text(door.postMessage(`\nmessage\n${call}\nx`))];
         frame.remove();
       }
       return answers;

@@ -6,7 +6,7 @@ import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { test } from "node:test";
-import { Builder, Capabilities } from "selenium-webdriver";
+import { Builder, By, Capabilities } from "selenium-webdriver";
 import { commandLine, descendants, fakeEngineWorkspace, processAlive, startDesktop, startPlain, until } from "./harness.mjs";
 
 async function freePort() {
@@ -77,7 +77,7 @@ async function quitLeavingNothing(app) {
 
 const connected = () => document.querySelector(".chat-header .connection")?.textContent === "Connected";
 
-test("when the page's web process ends, its engine is stopped and the front end comes back with a new one", async () => {
+test("when the page's web process ends, its engine is stopped and the front end comes back with a new one and the draft", async () => {
   const desktop = await startDesktop();
   try {
     const { profile } = fakeEngineWorkspace(desktop);
@@ -91,6 +91,10 @@ test("when the page's web process ends, its engine is stopped and the front end 
     const [engine] = await until(() => (engines().length === 1 ? engines() : null), "the engine of the first page");
     const [webProcess] = webProcesses();
     assert.ok(webProcess, "the page runs in a web process of its own");
+    const openChat = () => app.driver.findElement(By.xpath('//button[normalize-space(.)="Chat"]')).click();
+    await openChat();
+    const draft = 'A draft to keep: "α" & <b>more</b>';
+    await app.driver.findElement(By.css(".composer textarea")).sendKeys(draft);
 
     process.kill(webProcess, "SIGKILL");
     await until(() => !processAlive(engine), "the first page's engine ended");
@@ -114,11 +118,14 @@ test("when the page's web process ends, its engine is stopped and the front end 
       .withCapabilities(new Capabilities({ browserName: "corvane-desktop", "webkitgtk:browserOptions": { targetAddress: app.inspectorAddress } }))
       .build();
     await app.waitFor(connected, { what: "the front end connected again" });
+    await openChat();
     const page = await app.value(() => ({
       href: location.href,
       banners: [...document.querySelectorAll(".error-banner")].map((banner) => banner.textContent),
+      draft: document.querySelector(".composer textarea").value,
     }));
     assert.equal(page.href, "corvane://app/index.html", "the reason is gone from the address");
+    assert.equal(page.draft, draft, "the composer's draft is back");
     assert.equal(page.banners.length, 1);
     assert.match(page.banners[0], /page stopped unexpectedly and was reloaded/);
 

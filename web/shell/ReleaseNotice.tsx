@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState } from "react";
 import { useAppFields } from "../chat/use-app-fields";
-import { appStore, composerDraft, disconnect, invoke, PENDING_RESTART_KEY, type PendingRestart } from "../state";
+import { appStore, currentRecord, disconnect, invoke, PENDING_RESTART_KEY } from "../state";
 import {
   componentStateLabel,
   readReleaseStatus,
@@ -99,12 +99,7 @@ export function ReleaseNotice() {
     const state = appStore.get();
     if (state.busy || state.changing || updatingFlag.current || running) return;
     try {
-      const record: PendingRestart = {
-        cwd: state.preferences.cwd ?? null,
-        sessionId: state.sessionId,
-        draft: composerDraft.get(),
-      };
-      localStorage.setItem(PENDING_RESTART_KEY, JSON.stringify(record));
+      localStorage.setItem(PENDING_RESTART_KEY, JSON.stringify(currentRecord()));
       await invoke("release_restart");
     } catch (failure) {
       setCheckError(releaseFailureText(failure));

@@ -29,6 +29,6 @@ export { authenticate } from "./agent-sign-in";
 export { CANNOT_REOPEN_ENTRY_TEXT } from "./local-conversations";
 export { NotOfferedError, isNotOfferedText } from "./agent-failures";
 export { otherAgentLabel, type AgentProfile, type AuthChoice } from "./agent-profile";
-export { PENDING_RESTART_KEY, type PendingRestart } from "./pending-restart";
+export { currentRecord, PENDING_RESTART_KEY, type PendingRestart } from "./pending-restart";
 export { subscribeCompanion, setCompanionView, openChatPage, hideCompanion } from "./companion";
 export { discoverEngines } from "./discovery";

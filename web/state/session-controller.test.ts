@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { AppState } from "./stores";
 import { EXIT_TEXT, FAKE_ENGINE, type FakeHost } from "./testing/fake-host";
-import { type Core, freshController, stateWhen } from "./testing/fresh-controller";
+import { type Core, freshController, stateWhen, stubStorage } from "./testing/fresh-controller";
 
 const TIMEOUT_TEXT = "The engine did not respond. Refresh the connection and try again.";
 
@@ -133,6 +133,29 @@ describe("start-up and connect", () => {
     await core.startUp();
     expect(storage.has(core.PENDING_RESTART_KEY)).toBe(false);
     expect(state().status).toBe("ready");
+    expect(wireOf(0)[2].method).toBe(opening);
+    expect(core.composerDraft.get()).toBe(draft);
+  });
+
+  it("keeps the page's conversation and draft in session storage as they change", async () => {
+    const session = stubStorage("sessionStorage");
+    await core.startUp();
+    core.composerDraft.set("half a thought");
+    expect(JSON.parse(session.get(core.PENDING_RESTART_KEY) ?? "null")).toEqual({
+      cwd: host.workspace,
+      sessionId: "session-1",
+      draft: "half a thought",
+    });
+  });
+
+  it.each<[string, string, string, string]>([
+    ["shown again after its web process ended", "#reloaded=ended", "session/load", "half"],
+    ["loaded afresh", "", "session/new", ""],
+  ])("restores the kept record only for a page %s", async (_, hash, opening, draft) => {
+    stubStorage("sessionStorage").set(core.PENDING_RESTART_KEY, JSON.stringify({ cwd: host.workspace, sessionId: "past-2", draft: "half" }));
+    vi.stubGlobal("location", { hash, pathname: "/index.html" });
+    vi.stubGlobal("history", { replaceState: () => {} });
+    await core.startUp();
     expect(wireOf(0)[2].method).toBe(opening);
     expect(core.composerDraft.get()).toBe(draft);
   });

@@ -9,7 +9,7 @@ import { EngineConnection, type EngineHandlers } from "./engine-connection";
 import { invoke } from "./host";
 import type { Preferences } from "./host-records";
 import { takeReloadText } from "./page-reload";
-import { restorePendingRestart } from "./pending-restart";
+import { keepRecordForReload, restorePendingRestart } from "./pending-restart";
 import { cancelAllApprovals, requestPermission } from "./permissions";
 import { appendLog, appStore, errorText, NEW_CHAT_TITLE, patchState, type AppState } from "./stores";
 import { applySessionUpdate } from "./transcript";
@@ -22,13 +22,16 @@ function isOccupied(state: AppState): boolean {
   return state.busy || state.changing || state.status === "connecting";
 }
 
-/** Loads the preferences, restores a pending restart, starts discovery and connects. */
+/** Loads the preferences, restores a pending restart or a lost page, starts discovery and connects. */
 export async function startUp(): Promise<void> {
   const reloaded = takeReloadText();
   try {
     const preferences = await invoke<Preferences>("preferences_load");
     patchState({ preferences });
     restorePendingRestart(preferences.cwd);
+    // A page the host showed again after its web process ended comes back as it was.
+    if (reloaded !== null) restorePendingRestart(preferences.cwd, "sessionStorage");
+    keepRecordForReload();
     void discoverEngines(preferences.cwd);
     if (preferences.cwd) await connect();
   } catch (failure) {

@@ -119,7 +119,7 @@ TEST(CallMessage, TakesAsManyKeysAndElementsAsTheLimitAndRefusesMore) {
         }
     }
     // The text door's header is the same reading.
-    auto header = read_call_with_text(call_with_keys(limit - 1) + "\ntext", "message");
+    auto header = read_call_with_text("message\n" + call_with_keys(limit - 1) + "\ntext");
     ASSERT_FALSE(header);
     EXPECT_EQ(header.error(), wide);
 }
@@ -140,13 +140,13 @@ TEST(CallWithText, PutsTheTextBesideTheOtherArguments) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 80));
-        auto call = read_call_with_text(c.body, c.key);
+        auto call = read_call_with_text(c.key + "\n" + c.body);
         ASSERT_TRUE(call) << call.error();
         EXPECT_EQ(call->command, Json::parse(c.body.substr(0, c.body.find('\n')))["cmd"].get<std::string>());
         EXPECT_EQ(call->args, c.args);
     }
     // A large text keeps room for the strict check to read it in place.
-    auto call = read_call_with_text(R"({"cmd":"c"})" "\n" + large, "message");
+    auto call = read_call_with_text("message\n" R"({"cmd":"c"})" "\n" + large);
     ASSERT_TRUE(call);
     EXPECT_GE(call->args["message"].get_ref<const std::string&>().capacity(), large.size() + platform::JSON_READ_PADDING);
 }
@@ -179,9 +179,41 @@ TEST(CallWithText, RefusesWithItsTexts) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 80) + " / " + c.key);
-        auto call = read_call_with_text(c.body, c.key);
+        auto call = read_call_with_text(c.key + "\n" + c.body);
         ASSERT_FALSE(call);
         EXPECT_EQ(call.error(), c.answer);
+    }
+    // No line feed after the key either.
+    auto keyless = read_call_with_text("message");
+    ASSERT_FALSE(keyless);
+    EXPECT_EQ(keyless.error(), invalid);
+}
+
+// A message of exactly `size` bytes on either door.
+std::string text_call_of(std::size_t size) {
+    const std::string head = "message\n" R"({"cmd":"c"})" "\n";
+    return head + std::string(size - head.size(), 'a');
+}
+
+std::string json_call_of(std::size_t size) {
+    const std::string head = R"({"cmd":"c","args":{"s":")", tail = "\"}}";
+    return head + std::string(size - head.size() - tail.size(), 'a') + tail;
+}
+
+TEST(CallMessage, TakesMessagesUpToTheLimitAndRefusesLargerOnesUnread) {
+    const std::string too_large(shell::CALL_TOO_LARGE_TEXT);
+    EXPECT_TRUE(read_call_with_text(text_call_of(shell::MAX_CALL_BYTES)));
+    EXPECT_TRUE(read_call_message(json_call_of(shell::MAX_CALL_BYTES)));
+    // One byte more is refused before any of it is read: even a message that is no call.
+    for (const std::string& text : {text_call_of(shell::MAX_CALL_BYTES + 1), std::string(shell::MAX_CALL_BYTES + 1, '[')}) {
+        auto call = read_call_with_text(text);
+        ASSERT_FALSE(call);
+        EXPECT_EQ(call.error(), too_large);
+    }
+    for (const std::string& text : {json_call_of(shell::MAX_CALL_BYTES + 1), std::string(shell::MAX_CALL_BYTES + 1, '[')}) {
+        auto call = read_call_message(text);
+        ASSERT_FALSE(call);
+        EXPECT_EQ(call.error(), too_large);
     }
 }
 

@@ -12,18 +12,24 @@ export interface FreshController {
   storage: Map<string, string>;
 }
 
+/** Stands in for the page's local or session storage with a map of its own, answered. */
+export function stubStorage(name: "localStorage" | "sessionStorage"): Map<string, string> {
+  const storage = new Map<string, string>();
+  vi.stubGlobal(name, {
+    getItem: (key: string) => storage.get(key) ?? null,
+    setItem: (key: string, value: string) => void storage.set(key, value),
+    removeItem: (key: string) => void storage.delete(key),
+  });
+  return storage;
+}
+
 export async function freshController(): Promise<FreshController> {
   // The controller keeps its state in its modules: every test gets fresh ones.
   vi.resetModules();
   const host = new FakeHost().install();
   host.preferences = { executable: null, cwd: host.workspace, closeToTray: null };
   host.answers.engine_discover = () => ({ engines: [], suggestedWorkspace: host.workspace, warnings: [] });
-  const storage = new Map<string, string>();
-  vi.stubGlobal("localStorage", {
-    getItem: (key: string) => storage.get(key) ?? null,
-    setItem: (key: string, value: string) => void storage.set(key, value),
-    removeItem: (key: string) => void storage.delete(key),
-  });
+  const storage = stubStorage("localStorage");
   const core = await import("../index");
   return { host, core, storage };
 }
