@@ -22,20 +22,28 @@ bool is_refused_control(char c) {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// `text` in quotes. Each % becomes %%cd:~,% : the interpreter reads "%" then the empty
-// substring of the current folder, so the % is kept and never starts a variable's name.
-// Backslashes before the closing quote are doubled, or a program's argument parser would
-// read the last one as escaping the quote.
+// `text` in quotes. Backslashes before the closing quote are doubled, or a program's
+// argument parser would read the last one as escaping the quote.
 void append_quoted(std::string& line, std::string_view text) {
     line += '"';
     std::size_t backslashes = 0;
     for (char c : text) {
         backslashes = c == '\\' ? backslashes + 1 : 0;
-        if (c == '%') line += "%%cd:~,";
         line += c;
     }
     line.append(backslashes, '\\');
     line += '"';
+}
+
+// Not every interpreter runs a script by its extended-length path (\\?\C:\..., the form of
+// canonical paths): the same file by its ordinary path.
+std::string_view without_extended_prefix(std::string_view path, std::string& rebuilt) {
+    if (path.starts_with("\\\\?\\UNC\\")) {
+        rebuilt = "\\\\" + std::string(path.substr(8));
+        return rebuilt;
+    }
+    if (path.starts_with("\\\\?\\")) return path.substr(4);
+    return path;
 }
 
 std::string position_text(std::size_t index) { return "argument " + std::to_string(index + 1); }
@@ -53,8 +61,11 @@ bool is_batch_file(std::string_view path) {
 }
 
 Result<std::string> batch_command_line(std::string_view script, const std::vector<std::string>& args) {
-    // No Windows file name holds a quote or a control character, and none ends in a backslash.
-    if (script.empty() || script.back() == '\\' || script.find('"') != std::string_view::npos ||
+    std::string rebuilt;
+    script = without_extended_prefix(script, rebuilt);
+    // No Windows file name holds a quote or a control character, and none ends in a
+    // backslash; a % would start a variable's name.
+    if (script.empty() || script.back() == '\\' || script.find_first_of("\"%") != std::string_view::npos ||
         std::any_of(script.begin(), script.end(), is_refused_control)) {
         return fail("The batch engine's path cannot be passed to the command interpreter");
     }
@@ -65,6 +76,11 @@ Result<std::string> batch_command_line(std::string_view script, const std::vecto
         const std::string& arg = args[i];
         if (arg.find('"') != std::string::npos) {
             return fail("A batch engine cannot be given a double quote (" + position_text(i) + ")");
+        }
+        // The interpreter expands %NAME% inside quotes too, and no escape of it holds in
+        // every interpreter (the empty-substring trick is not honoured everywhere).
+        if (arg.find('%') != std::string::npos) {
+            return fail("A batch engine cannot be given a percent sign (" + position_text(i) + ")");
         }
         if (std::any_of(arg.begin(), arg.end(), is_refused_control)) {
             return fail("A batch engine cannot be given a line break or another control character (" +

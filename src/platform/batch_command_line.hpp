@@ -21,11 +21,11 @@ bool is_batch_file(std::string_view path);
 // written both at the batch file's %1... and at a program it hands %* to:
 //   cmd.exe /e:ON /v:OFF /d /c ""SCRIPT" ARG..."
 // AutoRun commands off (/d), delayed expansion off (/v:OFF, so ! stands for itself),
-// extensions on (/e:ON, for the empty substring that keeps % from expanding). An argument
-// with anything beyond letters, digits and #$*+-./:?@\_ is quoted, so & | < > ^ ( ) and
-// spaces are plain text. Refused with its text: a quote, a line break or another control
-// character in an argument (none can be passed unchanged), and a script path that no file
-// can have.
+// extensions on (/e:ON). An extended-length script path is given in its ordinary form,
+// which the interpreter can run. An argument with anything beyond letters, digits and
+// #$*+-./:?@\_ is quoted, so & | < > ^ ( ) and spaces are plain text. Refused with its text:
+// a double quote, a percent sign, a line break or another control character in an argument
+// (none can be passed unchanged), and a script path that cannot be passed either.
 Result<std::string> batch_command_line(std::string_view script, const std::vector<std::string>& args);
 
 }  // namespace corvane::platform

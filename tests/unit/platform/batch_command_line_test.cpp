@@ -1,5 +1,5 @@
-// The command interpreter's line for a batch engine: what is quoted, how % is kept from
-// expanding, and what is refused. Wine runs the same lines for real (tests/unit/windows).
+// The command interpreter's line for a batch engine: what is quoted, which path it is
+// given, and what is refused. Wine runs the same lines for real (tests/unit/windows).
 #include <gtest/gtest.h>
 
 #include "platform/batch_command_line.hpp"
@@ -24,7 +24,7 @@ TEST(BatchFile, NamedByItsExtensionAsTheSystemReadsIt) {
     for (const auto& c : cases) EXPECT_EQ(is_batch_file(c.path), c.batch) << c.path;
 }
 
-TEST(BatchCommandLine, QuotesWhatTheInterpreterWouldReadAndKeepsPercentFromExpanding) {
+TEST(BatchCommandLine, QuotesWhatTheInterpreterWouldRead) {
     const std::string script = R"(C:\Tools\corvane.cmd)";
     const std::string quoted_script = "\"" + script + "\"";
     const struct {
@@ -39,9 +39,7 @@ TEST(BatchCommandLine, QuotesWhatTheInterpreterWouldReadAndKeepsPercentFromExpan
         {{"two words"}, R"( "two words")"},
         {{"a&b", "a|b", "a<b", "a>b", "a^b", "(a)", "a,b;c=d"},
          R"( "a&b" "a|b" "a<b" "a>b" "a^b" "(a)" "a,b;c=d")"},
-        {{"!PATH!"}, R"( "!PATH!")"},
-        {{"%PATH%"}, R"( "%%cd:~,%PATH%%cd:~,%")"},
-        {{"100%"}, R"( "100%%cd:~,%")"},
+        {{"!PATH!", "a!b"}, R"( "!PATH!" "a!b")"},
         {{R"(C:\dir\)"}, R"( "C:\dir\\")"},
         {{R"(a\\b\)", "tab\there"}, " \"a\\\\b\\\\\" \"tab\there\""},
         {{"\xC3\x85ngstr\xC3\xB6m"}, " \"\xC3\x85ngstr\xC3\xB6m\""},
@@ -51,10 +49,20 @@ TEST(BatchCommandLine, QuotesWhatTheInterpreterWouldReadAndKeepsPercentFromExpan
         ASSERT_TRUE(line) << c.tail << ": " << line.error();
         EXPECT_EQ(*line, PREFIX + quoted_script + c.tail + "\"");
     }
-    // A % in the script's own path is kept the same way.
-    auto line = batch_command_line(R"(C:\100%\corvane.cmd)", {});
-    ASSERT_TRUE(line);
-    EXPECT_EQ(*line, PREFIX + R"("C:\100%%cd:~,%\corvane.cmd"")");
+    // The interpreter is given the ordinary form of an extended-length path.
+    const struct {
+        std::string script;
+        std::string given;
+    } scripts[] = {
+        {R"(\\?\C:\Tools\corvane.cmd)", R"(C:\Tools\corvane.cmd)"},
+        {R"(\\?\UNC\srv\share\corvane.cmd)", R"(\\srv\share\corvane.cmd)"},
+        {R"(\\srv\share\corvane.cmd)", R"(\\srv\share\corvane.cmd)"},
+    };
+    for (const auto& c : scripts) {
+        auto line = batch_command_line(c.script, {"acp"});
+        ASSERT_TRUE(line) << c.script;
+        EXPECT_EQ(*line, PREFIX + "\"" + c.given + "\" acp\"");
+    }
 }
 
 TEST(BatchCommandLine, RefusesWhatCannotArriveUnchanged) {
@@ -66,6 +74,8 @@ TEST(BatchCommandLine, RefusesWhatCannotArriveUnchanged) {
         {R"(C:\t\corvane.cmd)", {"acp", R"(x"&echo pwned>C:\pwned.txt&")"},
          "A batch engine cannot be given a double quote (argument 2)"},
         {R"(C:\t\corvane.cmd)", {"\""}, "A batch engine cannot be given a double quote (argument 1)"},
+        {R"(C:\t\corvane.cmd)", {"acp", "%PATH%"}, "A batch engine cannot be given a percent sign (argument 2)"},
+        {R"(C:\t\corvane.cmd)", {"100%"}, "A batch engine cannot be given a percent sign (argument 1)"},
         {R"(C:\t\corvane.cmd)", {"a\nb"},
          "A batch engine cannot be given a line break or another control character (argument 1)"},
         {R"(C:\t\corvane.cmd)", {"ok", "a\r"},
@@ -77,6 +87,7 @@ TEST(BatchCommandLine, RefusesWhatCannotArriveUnchanged) {
         {R"(C:\t\"x.cmd)", {}, "The batch engine's path cannot be passed to the command interpreter"},
         {"C:\\t\\\nx.cmd", {}, "The batch engine's path cannot be passed to the command interpreter"},
         {R"(C:\t\)", {}, "The batch engine's path cannot be passed to the command interpreter"},
+        {R"(C:\100%\corvane.cmd)", {}, "The batch engine's path cannot be passed to the command interpreter"},
         {"", {}, "The batch engine's path cannot be passed to the command interpreter"},
     };
     for (const auto& c : cases) {

@@ -74,8 +74,7 @@ TEST_F(BatchEngine, HostileArgumentsArriveUnchangedAndRunNothing) {
         {"a|echo pwned>pwned.txt", "a||echo pwned>pwned.txt", "a&&echo pwned>pwned.txt"},
         {"<pwned.txt", ">pwned.txt", ">>pwned.txt", "2>pwned.txt"},
         {"^", "a^&echo pwned>pwned.txt", "^^", "a^"},
-        {"%CORVANE_INJECTED%", "%CD%", "%", "%%", "100%", "%~dp0", "%1", "%*"},
-        {"!CORVANE_INJECTED!", "!", "a!b!c"},
+        {"!CORVANE_INJECTED!", "!", "a!b!c", "!CD!"},
         {"(echo pwned>pwned.txt)", "a,b;c=d", "two words", "", "\ttab"},
         {"C:\\dir\\", "\\\\server\\share\\", "a\\\\b"},
         {"\xC3\x85ngstr\xC3\xB6m-\xE6\x97\xA5\xE6\x9C\xAC"},
@@ -91,6 +90,8 @@ TEST_F(BatchEngine, HostileArgumentsArriveUnchangedAndRunNothing) {
 }
 
 TEST_F(BatchEngine, ArgumentsThatCannotArriveUnchangedAreRefusedWithTheirText) {
+    testing::ScopedEnvironment environment;
+    environment.set("CORVANE_INJECTED", "x\" & echo pwned > pwned.txt & \"");
     const std::string engine = platform::canonical_path(from_wide(script.wstring())).value();
     const struct {
         std::vector<std::string> args;
@@ -99,6 +100,8 @@ TEST_F(BatchEngine, ArgumentsThatCannotArriveUnchangedAreRefusedWithTheirText) {
         {{"dashboard", "--session", "x\"&echo pwned>pwned.txt&\""},
          "A batch engine cannot be given a double quote (argument 3)"},
         {{"\"\"&echo pwned>pwned.txt"}, "A batch engine cannot be given a double quote (argument 1)"},
+        {{"%CORVANE_INJECTED%"}, "A batch engine cannot be given a percent sign (argument 1)"},
+        {{"acp", "100%"}, "A batch engine cannot be given a percent sign (argument 2)"},
         {{"a\r\necho pwned>pwned.txt"},
          "A batch engine cannot be given a line break or another control character (argument 1)"},
         {{"a\necho pwned>pwned.txt"},

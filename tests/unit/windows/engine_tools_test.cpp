@@ -270,3 +270,26 @@ TEST_F(EngineToolsOnWindows, DashboardAnswersOnceReadyAndKeepsRunningAfterTheCom
 }
 
 }  // namespace
+
+TEST_F(EngineToolsOnWindows, ABatchEngineGetsTheSessionSafelyOrRefusesIt) {
+    host.engine_tools.dashboard_poll_interval = std::chrono::milliseconds(10);
+    host.engine_tools.dashboard_startup_timeout = std::chrono::seconds(30);
+    // A launcher as installers write them, handing its arguments to the real program.
+    const auto launcher = workspace_folder() / L"corvane.cmd";
+    std::ofstream(launcher, std::ios::binary) << "@\"" << CORVANE_TREE_HELPER << "\" %*\r\n";
+    const std::string engine = from_wide(launcher.wstring());
+    const auto marker = workspace_folder() / L"pwned.txt";
+
+    auto refused = ct::call(host, "dashboard_open",
+                            {{"executable", engine}, {"cwd", workspace()}, {"session", "x\"&echo pwned>pwned.txt&\""}});
+    EXPECT_EQ(refused.error, "Cannot open dashboard: A batch engine cannot be given a double quote (argument 3)");
+
+    auto ready = ct::call(host, "dashboard_open",
+                          {{"executable", engine}, {"cwd", workspace()}, {"session", "a&echo pwned>pwned.txt"}});
+    const auto dashboard = started(1);
+    EXPECT_TRUE(is_ok(ready)) << ready.error;
+    ASSERT_EQ(dashboard.size(), 1u);
+    ::TerminateProcess(dashboard[0], 1);
+    EXPECT_TRUE(has_ended(dashboard[0]));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}

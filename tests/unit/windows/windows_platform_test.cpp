@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "discovery/engine_discovery.hpp"
 #include "main/preferences.hpp"
 #include "platform/app_folders.hpp"
 #include "platform/canonical_path.hpp"
@@ -212,4 +213,15 @@ TEST_F(TempTree, EngineCheckoutIsFoundUnderANonAsciiFolder) {
                                             error))
         << command.program;
     EXPECT_EQ(command.args, (std::vector<std::string>{"-m", "corvane_cli.main"}));
+}
+
+TEST_F(TempTree, DiscoveryReadsACurrentFolderInAnyLetters) {
+    const std::filesystem::path here = root / to_wide(NON_ASCII);
+    std::filesystem::create_directories(here);
+    const std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_TRUE(::SetCurrentDirectoryW(here.c_str()));
+    auto current = discovery::DiscoveryInputs::from_process().current_folder();
+    ::SetCurrentDirectoryW(before.c_str());
+    ASSERT_TRUE(current) << current.error();
+    EXPECT_EQ(*current, from_wide(here.wstring()));
 }
