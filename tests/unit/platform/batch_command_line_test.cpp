@@ -38,7 +38,7 @@ TEST(BatchCommandLine, QuotesWhatTheInterpreterWouldRead) {
         {{""}, R"( "")"},
         {{"two words"}, R"( "two words")"},
         {{"a&b", "a|b", "a<b", "a>b", "a^b", "(a)", "a,b;c=d"},
-         R"( "a&b" "a|b" "a<b" "a>b" "a^b" "(a)" "a,b;c=d")"},
+         R"x( "a&b" "a|b" "a<b" "a>b" "a^b" "(a)" "a,b;c=d")x"},
         {{"!PATH!", "a!b"}, R"( "!PATH!" "a!b")"},
         {{R"(C:\dir\)"}, R"( "C:\dir\\")"},
         {{R"(a\\b\)", "tab\there"}, " \"a\\\\b\\\\\" \"tab\there\""},

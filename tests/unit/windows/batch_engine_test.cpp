@@ -17,8 +17,10 @@
 #include "platform/windows/wide_text.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/temp_folder.hpp"
+#include "tree_helper_path.hpp"
 
 using namespace corvane;
+namespace ct = corvane::testing;
 using platform::from_wide;
 using platform::JobProcess;
 
@@ -34,14 +36,14 @@ std::string read_file(const std::filesystem::path& path) {
 // A batch engine as installers write them: it hands all its arguments (%*) to a program,
 // here the tests' child program, whose output goes to a file.
 struct BatchEngine : ::testing::Test {
-    testing::TempFolder temp;
+    ct::TempFolder temp;
     std::filesystem::path script = temp.path() / L"corvane.cmd";
     std::filesystem::path arrived = temp.path() / L"arrived.txt";
     std::filesystem::path marker = temp.path() / L"pwned.txt";
     std::string folder;
 
     void SetUp() override {
-        std::ofstream(script, std::ios::binary) << "@echo off\r\n\"" << CORVANE_TREE_HELPER << "\" echo %* > \""
+        std::ofstream(script, std::ios::binary) << "@echo off\r\n\"" << ct::tree_helper_windows_path() << "\" echo %* > \""
                                                 << from_wide(arrived.wstring()) << "\"\r\n";
         // As the host passes them: the canonical, extended-length forms.
         folder = platform::canonical_path(from_wide(temp.path().wstring())).value();
@@ -57,7 +59,7 @@ struct BatchEngine : ::testing::Test {
         child->end_tree();
         std::istringstream lines(read_file(arrived));
         std::vector<std::string> got;
-        for (std::string line; std::getline(lines, line);) got.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+        for (std::string line; std::getline(lines, line);) got.push_back(line);
         // The working folder and the console line follow the arguments.
         if (got.size() >= 2) got.resize(got.size() - 2);
         return got;
@@ -65,7 +67,7 @@ struct BatchEngine : ::testing::Test {
 };
 
 TEST_F(BatchEngine, HostileArgumentsArriveUnchangedAndRunNothing) {
-    testing::ScopedEnvironment environment;
+    ct::ScopedEnvironment environment;
     environment.set("CORVANE_INJECTED", "x\" & echo pwned > pwned.txt & \"");
     const std::string engine = platform::canonical_path(from_wide(script.wstring())).value();
     const std::vector<std::vector<std::string>> rows = {
@@ -90,7 +92,7 @@ TEST_F(BatchEngine, HostileArgumentsArriveUnchangedAndRunNothing) {
 }
 
 TEST_F(BatchEngine, ArgumentsThatCannotArriveUnchangedAreRefusedWithTheirText) {
-    testing::ScopedEnvironment environment;
+    ct::ScopedEnvironment environment;
     environment.set("CORVANE_INJECTED", "x\" & echo pwned > pwned.txt & \"");
     const std::string engine = platform::canonical_path(from_wide(script.wstring())).value();
     const struct {
@@ -118,7 +120,8 @@ TEST_F(BatchEngine, ArgumentsThatCannotArriveUnchangedAreRefusedWithTheirText) {
 
 TEST_F(BatchEngine, BatchFilesOfAnyLetterCaseRunThroughTheInterpreter) {
     // Handed to the system as it is, each of these would run as a batch file.
-    for (const wchar_t* name : {L"CORVANE.BAT", L"corvane.Cmd"}) {
+    // (The file system ignores letter case: other names, not copies under the same one.)
+    for (const wchar_t* name : {L"ENGINE.BAT", L"Launcher.Cmd"}) {
         const auto copy = temp.path() / name;
         std::filesystem::copy_file(script, copy, std::filesystem::copy_options::overwrite_existing);
         auto refused = run(from_wide(copy.wstring()), {"x\"&echo pwned>pwned.txt&\""});

@@ -25,6 +25,7 @@
 #include "release/release_status.hpp"
 #include "release/release_update.hpp"
 #include "support/engine_host_fixture.hpp"
+#include "tree_helper_path.hpp"
 
 using namespace corvane;
 namespace ct = corvane::testing;
@@ -276,7 +277,7 @@ TEST_F(EngineToolsOnWindows, ABatchEngineGetsTheSessionSafelyOrRefusesIt) {
     host.engine_tools.dashboard_startup_timeout = std::chrono::seconds(30);
     // A launcher as installers write them, handing its arguments to the real program.
     const auto launcher = workspace_folder() / L"corvane.cmd";
-    std::ofstream(launcher, std::ios::binary) << "@\"" << CORVANE_TREE_HELPER << "\" %*\r\n";
+    std::ofstream(launcher, std::ios::binary) << "@\"" << ct::tree_helper_windows_path() << "\" %*\r\n";
     const std::string engine = from_wide(launcher.wstring());
     const auto marker = workspace_folder() / L"pwned.txt";
 

@@ -92,7 +92,7 @@ TEST(JobProcess, ArgumentsAndFolderArriveUnchangedWithoutAConsoleWindow) {
     ASSERT_EQ(lines.size(), args.size() + 2);
     for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(lines[i], args[i]) << i;
     EXPECT_EQ(lines[args.size()], folder_text);
-    EXPECT_EQ(lines[args.size() + 1], "no console window");
+    EXPECT_EQ(lines[args.size() + 1], "console without a window");
     ASSERT_EQ(::WaitForSingleObject(child->process(), INFINITE), WAIT_OBJECT_0);
     child->end_tree();  // after the child's own end it changes nothing
     EXPECT_EQ(child->exit_code(), 0u);

@@ -1,6 +1,6 @@
 // The Windows tests' child program (Node, which the fake engine needs, is not there).
-//   tree_helper echo ARG...   writes each argument, the working folder and whether it has a
-//                             console, one UTF-8 line each, then exits with code 0
+//   tree_helper echo ARG...   writes each argument, the working folder and what console it
+//                             has (console_kind), one UTF-8 line each, then exits with code 0
 //   tree_helper spawn N       starts `tree_helper spawn N-1` (down to 0) with its own
 //                             standard streams, writes its process id, and waits forever
 //   tree_helper copy          copies its input to its output until the input ends, then
@@ -71,13 +71,15 @@ void record_pid() {
     ::WriteFile(pids.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
-// Whether this process has a console. Under Wine GetConsoleWindow() is null either way, but
-// the console's output opens only when there is one.
-bool has_console() {
-    if (::GetConsoleWindow()) return true;
+// What console this process has. A child started without a console window has a console of
+// its own that has no window (so the programs it starts need none either): under Wine
+// GetConsoleWindow() is null for every console, but the console's output opens only when
+// there is one.
+std::string console_kind() {
+    if (::GetConsoleWindow()) return "console window";
     UniqueHandle console(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
-    return static_cast<bool>(console);
+    return console ? "console without a window" : "no console";
 }
 
 std::string working_folder() {
@@ -137,7 +139,7 @@ int main() {
     if (mode == L"echo") {
         for (int i = 2; i < count; ++i) write_line(from_wide(argv[i]));
         write_line(working_folder());
-        write_line(has_console() ? "console window" : "no console window");
+        write_line(console_kind());
         return 0;
     }
     if (mode == L"spawn" && count == 3) {
