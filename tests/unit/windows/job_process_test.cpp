@@ -14,6 +14,8 @@
 
 #include "pipe_reading.hpp"
 #include "platform/pipe_stream.hpp"
+#include "platform/process_spawn.hpp"
+#include "platform/process_tree.hpp"
 #include "platform/windows/job_process.hpp"
 #include "platform/windows/private_pipe.hpp"
 #include "platform/windows/url_handler.hpp"
@@ -125,6 +127,24 @@ TEST(JobProcess, EndingTheTreeEndsChildAndGrandchildBeforeItAnswers) {
     EXPECT_TRUE(child->tree_empty());
     EXPECT_EQ(child->exit_code(), 1u);
     child->end_tree();  // a second end does nothing
+}
+
+TEST(JobProcess, KillingAGuardedChildsTreeEndsItBeforeItAnswers) {
+    platform::SpawnOptions options;
+    options.program = TREE_HELPER;
+    options.args = {"spawn", "2"};
+    options.stdout_stream = platform::Stdio::pipe();
+    options.guard_tree = true;
+    auto child = platform::spawn_process(options);
+    ASSERT_TRUE(child) << child.error();
+    std::vector<UniqueHandle> tree;
+    for (const auto& line : read_lines(child->take_stdout(), 3)) tree.push_back(hold(static_cast<DWORD>(std::stoul(line))));
+    ASSERT_EQ(tree.size(), 3u);
+    asio::io_context io;
+    asio::co_spawn(io, platform::kill_process_tree(*child), asio::detached);
+    io.run();
+    // The child is still held: had the stop left its tree, nothing would have ended it yet.
+    for (const auto& process : tree) EXPECT_TRUE(has_ended_now(process));
 }
 
 TEST(JobProcess, LettingGoOfTheJobEndsTheTree) {
