@@ -52,7 +52,7 @@ add_library(corvane_host STATIC ${HOST_SOURCES} ${HOST_WINDOWS_SOURCES} ${ASSET_
 # Each system's pipe stream (platform/pipe_stream.hpp) comes from its backend's include folder.
 target_include_directories(corvane_host PUBLIC src src/platform/windows/include)
 # Asio starts Winsock on Windows, whatever it drives.
-target_link_libraries(corvane_host PUBLIC corvane_command corvane_icons shell32 ole32 ws2_32 mswsock)
+target_link_libraries(corvane_host PUBLIC corvane_command corvane_icons shell32 ole32 bcrypt ws2_32 mswsock)
 
 # --- Tests: the shared tables that the Windows build runs, and the Windows backend's own.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -1,14 +1,9 @@
 #include "discovery/engine_discovery.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-
 #include "discovery/workspace_roots.hpp"
 #include "engine/engine_candidates.hpp"
+#include "platform/current_folder.hpp"
 #include "platform/home_folder.hpp"
-#include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/utf8.hpp"
 #include "platform/canonical_path.hpp"
@@ -16,13 +11,6 @@
 namespace corvane::discovery {
 
 namespace {
-
-Result<std::string> process_current_folder() {
-    std::string buffer(PATH_MAX, '\0');
-    if (!::getcwd(buffer.data(), buffer.size())) return fail(platform::os_error_text(errno));
-    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-    return buffer;
-}
 
 Result<std::string> process_own_executable() {
     if (!platform::own_executable().empty()) return platform::own_executable();
@@ -35,7 +23,7 @@ DiscoveryInputs DiscoveryInputs::from_process() {
     DiscoveryInputs inputs;
     inputs.environment = platform::Environment::from_process();
     inputs.home_folder = [env = inputs.environment] { return platform::home_folder(env); };
-    inputs.current_folder = process_current_folder;
+    inputs.current_folder = platform::current_folder;
     inputs.own_executable = process_own_executable;
     inputs.load_preferences = [env = inputs.environment] { return host::load_preferences(env); };
     inputs.files = DiscoveryFiles::system();

@@ -1,11 +1,9 @@
 // The restart: a new instance of this program, started just before the old one exits.
 // Re-executing in place would carry over open descriptors and leave the web view's helper
 // processes behind.
-#include <cerrno>
 #include <cstdio>
 
 #include "main/relaunch.hpp"
-#include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/process_spawn.hpp"
 
@@ -17,7 +15,7 @@ void relaunch_self() {
     options.program = platform::own_executable();
     options.stdin_stream = platform::Stdio::null_device();
     options.end_on_release = false;
-    auto started = options.program.empty() ? Result<platform::ChildProcess>(fail(platform::os_error_text(ENOENT)))
+    auto started = options.program.empty() ? Result<platform::ChildProcess>(fail(platform::own_executable_unknown_text()))
                                            : platform::spawn_process(options);
     if (!started) std::fprintf(stderr, "Cannot restart Corvane: %s\n", started.error().c_str());
 }

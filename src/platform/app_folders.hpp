@@ -1,5 +1,6 @@
 // The application's per-user folders, named after the application identifier: on POSIX
-// the XDG base directories, on Windows %APPDATA% (configuration) and %LOCALAPPDATA% (logs).
+// the XDG base directories, on Windows the known folders of the roaming (configuration) and
+// the local (logs) application data, which the environment plays no part in.
 // Nothing here creates a folder.
 #pragma once
 
@@ -13,11 +14,11 @@ namespace corvane::platform {
 // The shell's text when a folder cannot be resolved.
 inline constexpr std::string_view UNKNOWN_PATH_TEXT = "unknown path";
 
-// ${XDG_CONFIG_HOME:-$HOME/.config}/ai.corvane.desktop; %APPDATA%\ai.corvane.desktop
+// ${XDG_CONFIG_HOME:-$HOME/.config}/ai.corvane.desktop; RoamingAppData\ai.corvane.desktop
 Result<std::filesystem::path> config_folder(const Environment& env);
 Result<std::filesystem::path> config_folder();
 // ${XDG_STATE_HOME:-$HOME/.local/state}/ai.corvane.desktop/logs;
-// %LOCALAPPDATA%\ai.corvane.desktop\logs
+// LocalAppData\ai.corvane.desktop\logs
 Result<std::filesystem::path> log_folder(const Environment& env);
 Result<std::filesystem::path> log_folder();
 

@@ -1,13 +1,10 @@
 #include "release/release_status.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/deferred.hpp>
 #include <asio/experimental/parallel_group.hpp>
-#include <cerrno>
 #include <exception>
 #include <map>
 #include <memory>
@@ -190,7 +187,7 @@ RunsByEngine& runs_by_engine() {
 
 }  // namespace
 
-std::vector<std::string> release_status_args(std::string_view own_executable, pid_t pid, bool force) {
+std::vector<std::string> release_status_args(std::string_view own_executable, std::uint64_t pid, bool force) {
     std::vector<std::string> args{"release",
                                   "status",
                                   "--json",
@@ -217,11 +214,11 @@ asio::awaitable<Result<command::Json>> release_status(const std::string& executa
     auto workspace = platform::canonical_path(cwd);
     if (!workspace) co_return workspace.failure();
     const std::string& own = platform::own_executable();
-    if (own.empty()) co_return fail(platform::os_error_text(ENOENT));
+    if (own.empty()) co_return fail(platform::own_executable_unknown_text());
 
     EngineCommand command = engine_command(*engine);
     command.cwd = *workspace;
-    for (auto& arg : release_status_args(own, ::getpid(), force)) command.args.push_back(std::move(arg));
+    for (auto& arg : release_status_args(own, platform::own_process_id(), force)) command.args.push_back(std::move(arg));
     command.stdin_stream = platform::Stdio::null_device();
     // The engine's whole tree ends at the time-out and with the client, daemons included.
     command.guard_tree = true;

@@ -2,9 +2,8 @@
 // JSON value it prints, written back compact with object keys sorted.
 #pragma once
 
-#include <sys/types.h>
-
 #include <asio.hpp>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +21,7 @@ inline constexpr std::string_view RELEASE_STATUS_JSON_PREFIX = "Engine release s
 
 // What follows the engine command's own program and arguments:
 // release status --json --client desktop --client-version V --pid P --location L [--force]
-std::vector<std::string> release_status_args(std::string_view own_executable, pid_t pid, bool force);
+std::vector<std::string> release_status_args(std::string_view own_executable, std::uint64_t pid, bool force);
 
 // The failure text when the engine prints more than the cap on standard output. Of its
 // standard error the first `cap` bytes are kept and the rest is read and dropped.

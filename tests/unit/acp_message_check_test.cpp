@@ -1,4 +1,9 @@
 // The size, line and strict JSON checks of engine_write.
+
+// GCC 12 at -O3 (the Windows build) reports a false overlap inside std::string's operator+
+// on a literal and a temporary (GCC bug 105329): the strings built here cannot overlap.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include <gtest/gtest.h>
 
 #include "engine/acp_message_check.hpp"

@@ -1,5 +1,10 @@
 // The strict JSON reader behind the release status: what it accepts, and where it says
 // reading stopped when it does not.
+
+// GCC 12 at -O3 (the Windows build) reports a false overlap inside std::string's operator+
+// on a literal and a temporary (GCC bug 105329): the strings built here cannot overlap.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include <gtest/gtest.h>
 
 #include <vector>

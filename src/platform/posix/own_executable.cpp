@@ -1,7 +1,12 @@
 #include "platform/own_executable.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "platform/os_error.hpp"
 
 namespace corvane::platform {
 
@@ -15,5 +20,9 @@ void resolve_own_executable() {
 }
 
 const std::string& own_executable() { return resolved; }
+
+std::string own_executable_unknown_text() { return os_error_text(ENOENT); }
+
+std::uint64_t own_process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
 }  // namespace corvane::platform

@@ -17,6 +17,7 @@
 
 #include "platform/child_registry.hpp"
 #include "platform/os_error.hpp"
+#include "platform/current_folder.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/pidfd.hpp"
 #include "platform/process_tree.hpp"
@@ -41,12 +42,10 @@ bool is_executable_file(const std::string& path) {
 
 Result<std::string> absolute(const std::string& path) {
     if (path.starts_with('/')) return path;
-    char* here = ::getcwd(nullptr, 0);
-    if (!here) return fail(os_error_text(errno));
-    std::string joined(here);
-    std::free(here);
-    if (!joined.ends_with('/')) joined += '/';
-    return joined + path;
+    auto joined = current_folder();
+    if (!joined) return joined;
+    if (!joined->ends_with('/')) *joined += '/';
+    return *joined + path;
 }
 
 // Moves a descriptor above every slot the child gets (its three streams and the tree

@@ -1,5 +1,8 @@
 #include "platform/app_folders.hpp"
 
+#include <windows.h>
+#include <shlobj.h>
+
 #include "context/app_identity.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -7,26 +10,30 @@ namespace corvane::platform {
 
 namespace {
 
-// The variable's folder joined with the application identifier; an unset or empty
-// variable leaves the folder unknown.
-Result<std::filesystem::path> application_folder(const Environment& env, std::string_view variable) {
-    auto base = env.get_non_empty(variable);
-    if (!base) return fail(std::string(UNKNOWN_PATH_TEXT));
-    return std::filesystem::path(to_wide(*base)) / std::filesystem::path(to_wide(context::identifier));
+// The known folder joined with the application identifier. The system keeps these folders
+// for the user, whatever the host's environment holds: a host started with %APPDATA% unset,
+// or set to somewhere else, still finds its preferences.
+Result<std::filesystem::path> application_folder(const KNOWNFOLDERID& known) {
+    wchar_t* base = nullptr;
+    const bool found = SUCCEEDED(::SHGetKnownFolderPath(known, 0, nullptr, &base)) && base && *base;
+    std::filesystem::path folder = found ? std::filesystem::path(base) : std::filesystem::path();
+    ::CoTaskMemFree(base);
+    if (!found) return fail(std::string(UNKNOWN_PATH_TEXT));
+    return folder / std::filesystem::path(to_wide(context::identifier));
 }
 
 }  // namespace
 
-// %APPDATA%\ai.corvane.desktop: the roaming application data.
-Result<std::filesystem::path> config_folder(const Environment& env) { return application_folder(env, "APPDATA"); }
-Result<std::filesystem::path> config_folder() { return config_folder(Environment::from_process()); }
+// The roaming application data.
+Result<std::filesystem::path> config_folder(const Environment&) { return application_folder(FOLDERID_RoamingAppData); }
+Result<std::filesystem::path> config_folder() { return config_folder(Environment{}); }
 
-// %LOCALAPPDATA%\ai.corvane.desktop\logs: logs stay on this machine.
-Result<std::filesystem::path> log_folder(const Environment& env) {
-    auto folder = application_folder(env, "LOCALAPPDATA");
+// The local application data: logs stay on this machine.
+Result<std::filesystem::path> log_folder(const Environment&) {
+    auto folder = application_folder(FOLDERID_LocalAppData);
     if (!folder) return folder;
     return *folder / L"logs";
 }
-Result<std::filesystem::path> log_folder() { return log_folder(Environment::from_process()); }
+Result<std::filesystem::path> log_folder() { return log_folder(Environment{}); }
 
 }  // namespace corvane::platform

@@ -1,10 +1,11 @@
 #include "platform/windows/job_process.hpp"
 
-#include <atomic>
-
+#include "platform/batch_command_line.hpp"
 #include "platform/os_error.hpp"
 #include "platform/windows/last_error.hpp"
 #include "platform/pipe_size.hpp"
+#include "platform/windows/private_pipe.hpp"
+#include "platform/windows/system_program.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {
@@ -23,19 +24,21 @@ struct Pipe {
 // The host's end is opened for overlapped use, so that Asio reads and writes it through its
 // completion port (platform/pipe_stream.hpp); the child's end is an ordinary blocking handle,
 // as programs expect of their standard streams. Anonymous pipes cannot be overlapped, so this
-// is a named pipe of one instance, refused to remote clients, under a name of its own.
+// is a named pipe of one instance, refused to remote clients, under a name no one can
+// foresee and open to this user alone (platform/windows/private_pipe.hpp).
 Result<Pipe> make_pipe(bool child_reads) {
-    static std::atomic<unsigned long> serial{0};
-    const std::wstring name = L"\\\\.\\pipe\\corvane-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(serial.fetch_add(1));
+    auto name = unpredictable_pipe_name();
+    if (!name) return name.failure();
+    auto security = OwnerOnlySecurity::for_current_user();
+    if (!security) return security.failure();
     const DWORD host_access =
         (child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
-    UniqueHandle host(::CreateNamedPipeW(name.c_str(), host_access,
+    UniqueHandle host(::CreateNamedPipeW(name->c_str(), host_access,
                                          PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                         PIPE_BUFFER_BYTES, PIPE_BUFFER_BYTES, 0, nullptr));
+                                         PIPE_BUFFER_BYTES, PIPE_BUFFER_BYTES, 0, security->attributes()));
     if (!host) return last_error();
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    UniqueHandle child(::CreateFileW(name.c_str(), child_reads ? GENERIC_READ : GENERIC_WRITE, 0, &inherit,
+    UniqueHandle child(::CreateFileW(name->c_str(), child_reads ? GENERIC_READ : GENERIC_WRITE, 0, &inherit,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!child) return last_error();
     return Pipe{std::move(child), std::move(host)};
@@ -138,6 +141,29 @@ std::wstring environment_block(const Environment& environment) {
     return block;
 }
 
+// What CreateProcessW is given: the program to run and its whole command line.
+struct CommandLine {
+    std::wstring application;
+    std::wstring line;
+};
+
+// A batch file runs through the command interpreter, by its full path, with the line quoted
+// for the interpreter (platform/batch_command_line.hpp); handed to CreateProcessW itself it
+// would run with arguments quoted for other programs, which the interpreter reads as commands.
+Result<CommandLine> command_line_for(const std::string& program, const std::vector<std::string>& args) {
+    if (is_batch_file(program)) {
+        auto interpreter = system_program(L"cmd.exe");
+        if (!interpreter) return interpreter.failure();
+        auto line = batch_command_line(program, args);
+        if (!line) return line.failure();
+        return CommandLine{std::move(*interpreter), to_wide(*line)};
+    }
+    CommandLine command{to_wide(program), {}};
+    command.line = quote_command_line_argument(command.application);
+    for (const auto& arg : args) command.line += L" " + quote_command_line_argument(to_wide(arg));
+    return command;
+}
+
 }  // namespace
 
 Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
@@ -160,9 +186,8 @@ Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
     if (!err) return err.failure();
 
     if (options.program.find('\0') != std::string::npos) return fail(os_error_text(ERROR_INVALID_NAME));
-    const std::wstring program = to_wide(options.program);
-    std::wstring command_line = quote_command_line_argument(program);
-    for (const auto& arg : options.args) command_line += L" " + quote_command_line_argument(to_wide(arg));
+    auto command = command_line_for(options.program, options.args);
+    if (!command) return command.failure();
     const std::wstring cwd = options.cwd ? to_wide(*options.cwd) : std::wstring();
     std::wstring environment;
     if (options.environment) environment = environment_block(*options.environment);
@@ -198,7 +223,7 @@ Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION started{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-    if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, !inherited.empty(), flags,
+    if (!::CreateProcessW(command->application.c_str(), command->line.data(), nullptr, nullptr, !inherited.empty(), flags,
                           options.environment ? environment.data() : nullptr, options.cwd ? cwd.c_str() : nullptr,
                           &startup.StartupInfo, &started)) {
         return last_error();
@@ -218,18 +243,33 @@ Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
     return child;
 }
 
+namespace {
+
+// How many processes of the job are still running; nothing when it cannot be told.
+std::optional<DWORD> active_processes(HANDLE job) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+    if (!job || !::QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                             nullptr)) {
+        return std::nullopt;
+    }
+    return accounting.ActiveProcesses;
+}
+
+}  // namespace
+
 void JobProcess::end_tree() {
     if (job_) ::TerminateJobObject(job_.get(), 1);
     if (process_) ::WaitForSingleObject(process_.get(), INFINITE);
+    // The system ends the other processes of the job on its own time; the last of them is
+    // told only through a completion port, so look again until none is left.
+    for (auto active = active_processes(job_.get()); active && *active > 0; active = active_processes(job_.get())) {
+        ::Sleep(1);
+    }
 }
 
 bool JobProcess::tree_empty() const {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-    if (!job_ || !::QueryInformationJobObject(job_.get(), JobObjectBasicAccountingInformation, &accounting,
-                                              sizeof accounting, nullptr)) {
-        return false;
-    }
-    return accounting.ActiveProcesses == 0;
+    auto active = active_processes(job_.get());
+    return active && *active == 0;
 }
 
 std::optional<DWORD> JobProcess::exit_code() const {

@@ -85,7 +85,7 @@ public:
     UniqueHandle take_stdout() { return std::move(stdout_); }
     UniqueHandle take_stderr() { return std::move(stderr_); }
 
-    // Ends every process of the tree (exit code 1) and waits for the child itself to end.
+    // Ends every process of the tree (exit code 1) and answers once none of them is left.
     // Ending a tree that has already ended is fine.
     void end_tree();
     // Whether no process of the tree is left; false while it cannot be told.

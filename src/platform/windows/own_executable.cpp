@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/os_error.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {
@@ -18,5 +19,9 @@ void resolve_own_executable() {
 }
 
 const std::string& own_executable() { return resolved; }
+
+std::string own_executable_unknown_text() { return os_error_text(ERROR_FILE_NOT_FOUND); }
+
+std::uint64_t own_process_id() { return ::GetCurrentProcessId(); }
 
 }  // namespace corvane::platform

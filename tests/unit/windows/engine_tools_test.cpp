@@ -7,6 +7,7 @@
 
 #include <asio.hpp>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "discovery/version_probe.hpp"
 #include "engine/engine_commands.hpp"
 #include "engine/engine_event.hpp"
+#include "platform/app_folders.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/windows/job_process.hpp"
@@ -23,6 +25,7 @@
 #include "release/release_status.hpp"
 #include "release/release_update.hpp"
 #include "support/engine_host_fixture.hpp"
+#include "tree_helper_path.hpp"
 
 using namespace corvane;
 namespace ct = corvane::testing;
@@ -55,7 +58,7 @@ bool same_file(const std::string& a, const std::string& b) {
     return final_a && final_b && *final_a == *final_b;
 }
 
-// A process that could not be opened had already gone.
+// A process whose handle could not be given had already gone.
 bool is_running(HANDLE process) { return process && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 bool has_ended(HANDLE process) {
     return !process || ::WaitForSingleObject(process, PROCESS_END_BOUND_MS) == WAIT_OBJECT_0;
@@ -66,9 +69,9 @@ protected:
     EngineToolsOnWindows() {
         platform::resolve_own_executable();
         environment.set("TREE_HELPER_PIDS", temp / "pids");
+        environment.set("TREE_HELPER_HOLDER", std::to_string(::GetCurrentProcessId()));
         environment.set("TREE_HELPER_HANG", std::nullopt);
         environment.set("TREE_HELPER_EXIT", std::nullopt);
-        environment.set("LOCALAPPDATA", temp / "local");
         std::filesystem::create_directories(workspace_folder());
     }
     // A test that failed half-way leaves nothing of the helper running, nor its copy.
@@ -99,18 +102,19 @@ protected:
         return from_wide(engine.wstring());
     }
 
-    // Waits until `count` more processes of the helper have recorded themselves; answers a
-    // handle of each (none for one that had gone already), held so that no other process
-    // can take over its id.
+    // Waits until `count` more processes of the helper have recorded themselves; answers the
+    // handle each gave this process (tree_helper.cpp), held until the test ends.
     std::vector<HANDLE> started(std::size_t count) {
-        std::vector<DWORD> pids;
+        std::vector<HANDLE> recorded;
         const auto give_up = std::chrono::steady_clock::now() + RECORD_BOUND;
-        while ((pids = recorded_pids()).size() < seen_ + count && std::chrono::steady_clock::now() < give_up) {
+        while ((recorded = recorded_handles()).size() < held_.size() + count &&
+               std::chrono::steady_clock::now() < give_up) {
             ::Sleep(10);
         }
         std::vector<HANDLE> processes;
-        for (; seen_ < pids.size() && processes.size() < count; ++seen_) {
-            held_.emplace_back(::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pids[seen_]));
+        while (held_.size() < recorded.size() && processes.size() < count) {
+            EXPECT_NE(recorded[held_.size()], nullptr) << "a process of the helper gave no handle";
+            held_.emplace_back(recorded[held_.size()]);
             processes.push_back(held_.back().get());
         }
         return processes;
@@ -126,20 +130,25 @@ protected:
         });
     }
 
-    std::filesystem::path log_file(std::string_view name) const {
-        return temp.path() / L"local" / L"ai.corvane.desktop" / L"logs" / to_wide(name);
-    }
+    // In the user's own log folder (a known folder, which no environment redirects); the
+    // tests judge only what they appended.
+    static std::filesystem::path log_file(std::string_view name) { return platform::log_folder().value() / to_wide(name); }
 
 private:
-    std::vector<DWORD> recorded_pids() const {
-        std::vector<DWORD> pids;
+    std::vector<HANDLE> recorded_handles() const {
+        std::vector<HANDLE> handles;
         std::istringstream lines(read_file(temp.path() / L"pids"));
         // A line still being written has no line feed yet.
-        for (std::string line; std::getline(lines, line) && !lines.eof();) pids.push_back(std::stoul(line));
-        return pids;
+        for (std::string line; std::getline(lines, line) && !lines.eof();) {
+            std::istringstream fields(line);
+            unsigned long pid = 0;
+            std::uintptr_t handle = 0;
+            fields >> pid >> handle;
+            handles.push_back(reinterpret_cast<HANDLE>(handle));
+        }
+        return handles;
     }
 
-    std::size_t seen_ = 0;
     std::vector<platform::UniqueHandle> held_;
 };
 
@@ -171,6 +180,10 @@ TEST_F(EngineToolsOnWindows, EngineInANonAsciiFolderTalksThenEndsWithItsWholeTre
         EXPECT_TRUE(event_arrives(channel_id, [&](const Event& e) { return e == Event{id, "stdout", message}; }));
 
         EXPECT_TRUE(is_ok(c.stopped ? stop(id) : write(id, "\"exit\"")));
+        if (c.stopped) {
+            // The stop answers once the whole tree is gone, not when letting go of it would end it.
+            for (HANDLE process : tree) EXPECT_FALSE(is_running(process));
+        }
         const Event exit{id, "exit", std::string(engine::ENGINE_DISCONNECTED_TEXT)};
         EXPECT_EQ(events_until_exit(channel_id).back(), exit);
         for (HANDLE process : tree) EXPECT_TRUE(has_ended(process));
@@ -229,7 +242,7 @@ TEST_F(EngineToolsOnWindows, ReleaseUpdateJudgesTheExitCodeAndAppendsItsOutputTo
         const char* exit_code;
         bool finished;
     } cases[] = {{"0", true}, {"3", true}, {"1", false}, {"2", false}};
-    std::string log;
+    std::string log = read_file(log_file(release::UPDATE_LOG_NAME));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exit_code);
         environment.set("TREE_HELPER_EXIT", c.exit_code);
@@ -245,10 +258,11 @@ TEST_F(EngineToolsOnWindows, DashboardAnswersOnceReadyAndKeepsRunningAfterTheCom
     host.engine_tools.dashboard_poll_interval = std::chrono::milliseconds(10);
     host.engine_tools.dashboard_startup_timeout = std::chrono::seconds(30);
     const std::string engine = install_engine();
+    const std::string earlier = read_file(log_file(dashboard::DASHBOARD_LOG_NAME));
     auto answer = ct::call(host, "dashboard_open", {{"executable", engine}, {"cwd", workspace()}});
     const auto dashboard = started(1);
     EXPECT_TRUE(is_ok(answer)) << answer.error;
-    EXPECT_EQ(read_file(log_file(dashboard::DASHBOARD_LOG_NAME)), "Corvane dashboard: http://127.0.0.1:8765/\n");
+    EXPECT_EQ(read_file(log_file(dashboard::DASHBOARD_LOG_NAME)), earlier + "Corvane dashboard: http://127.0.0.1:8765/\n");
     ASSERT_EQ(dashboard.size(), 1u);
     // The host never ends it: the test does.
     EXPECT_TRUE(is_running(dashboard[0]));
@@ -257,3 +271,26 @@ TEST_F(EngineToolsOnWindows, DashboardAnswersOnceReadyAndKeepsRunningAfterTheCom
 }
 
 }  // namespace
+
+TEST_F(EngineToolsOnWindows, ABatchEngineGetsTheSessionSafelyOrRefusesIt) {
+    host.engine_tools.dashboard_poll_interval = std::chrono::milliseconds(10);
+    host.engine_tools.dashboard_startup_timeout = std::chrono::seconds(30);
+    // A launcher as installers write them, handing its arguments to the real program.
+    const auto launcher = workspace_folder() / L"corvane.cmd";
+    std::ofstream(launcher, std::ios::binary) << "@\"" << ct::tree_helper_windows_path() << "\" %*\r\n";
+    const std::string engine = from_wide(launcher.wstring());
+    const auto marker = workspace_folder() / L"pwned.txt";
+
+    auto refused = ct::call(host, "dashboard_open",
+                            {{"executable", engine}, {"cwd", workspace()}, {"session", "x\"&echo pwned>pwned.txt&\""}});
+    EXPECT_EQ(refused.error, "Cannot open dashboard: A batch engine cannot be given a double quote (argument 3)");
+
+    auto ready = ct::call(host, "dashboard_open",
+                          {{"executable", engine}, {"cwd", workspace()}, {"session", "a&echo pwned>pwned.txt"}});
+    const auto dashboard = started(1);
+    EXPECT_TRUE(is_ok(ready)) << ready.error;
+    ASSERT_EQ(dashboard.size(), 1u);
+    ::TerminateProcess(dashboard[0], 1);
+    EXPECT_TRUE(has_ended(dashboard[0]));
+    EXPECT_FALSE(std::filesystem::exists(marker));
+}

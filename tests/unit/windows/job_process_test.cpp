@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
 #include <shellapi.h>
 
 #include <asio.hpp>
@@ -13,7 +14,10 @@
 
 #include "pipe_reading.hpp"
 #include "platform/pipe_stream.hpp"
+#include "platform/process_spawn.hpp"
+#include "platform/process_tree.hpp"
 #include "platform/windows/job_process.hpp"
+#include "platform/windows/private_pipe.hpp"
 #include "platform/windows/url_handler.hpp"
 #include "platform/windows/wide_text.hpp"
 
@@ -46,29 +50,30 @@ std::vector<std::string> read_lines(UniqueHandle pipe, std::size_t count) {
     return lines;
 }
 
-// True once the process with this id has ended (or was never there); waits for it.
-bool has_ended(DWORD pid) {
-    UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (!process) return true;
-    return ::WaitForSingleObject(process.get(), 30000) == WAIT_OBJECT_0;
-}
+// A handle held on a process of the tree, so that its id, which Wine soon gives to another
+// process, is never looked up again.
+UniqueHandle hold(DWORD pid) { return UniqueHandle(::OpenProcess(SYNCHRONIZE, FALSE, pid)); }
 
-bool is_running(DWORD pid) {
-    UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, pid));
-    return process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
-}
+bool has_ended_now(const UniqueHandle& process) { return ::WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0; }
+bool is_running(const UniqueHandle& process) { return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT; }
+// Waits for the end; the bound only turns a hang into a failure.
+bool ends(const UniqueHandle& process) { return ::WaitForSingleObject(process.get(), 30000) == WAIT_OBJECT_0; }
 
-// A child that starts a child that starts a grandchild; their three ids.
-std::vector<DWORD> start_tree(std::optional<JobProcess>& holder) {
+// A child that starts a child that starts a grandchild, each waiting for ever once it has
+// written its id (so each id names it when it is held).
+std::vector<UniqueHandle> start_tree(std::optional<JobProcess>& holder) {
     auto started = JobProcess::start({TREE_HELPER, {"spawn", "2"}, std::nullopt});
     EXPECT_TRUE(started) << (started ? "" : started.error());
     if (!started) return {};
     holder.emplace(std::move(*started));
     UniqueHandle out = holder->take_stdout();
-    std::vector<DWORD> pids;
-    for (const auto& line : read_lines(std::move(out), 3)) pids.push_back(static_cast<DWORD>(std::stoul(line)));
-    EXPECT_EQ(pids.size(), 3u);
-    return pids;
+    std::vector<UniqueHandle> processes;
+    for (const auto& line : read_lines(std::move(out), 3)) {
+        processes.push_back(hold(static_cast<DWORD>(std::stoul(line))));
+        EXPECT_TRUE(processes.back()) << line;
+    }
+    EXPECT_EQ(processes.size(), 3u);
+    return processes;
 }
 
 }  // namespace
@@ -89,7 +94,7 @@ TEST(JobProcess, ArgumentsAndFolderArriveUnchangedWithoutAConsoleWindow) {
     ASSERT_EQ(lines.size(), args.size() + 2);
     for (std::size_t i = 0; i < args.size(); ++i) EXPECT_EQ(lines[i], args[i]) << i;
     EXPECT_EQ(lines[args.size()], folder_text);
-    EXPECT_EQ(lines[args.size() + 1], "no console window");
+    EXPECT_EQ(lines[args.size() + 1], "console without a window");
     ASSERT_EQ(::WaitForSingleObject(child->process(), INFINITE), WAIT_OBJECT_0);
     child->end_tree();  // after the child's own end it changes nothing
     EXPECT_EQ(child->exit_code(), 0u);
@@ -111,26 +116,50 @@ TEST(JobProcess, StartFailuresAreTheSystemsText) {
     }
 }
 
-TEST(JobProcess, EndingTheTreeEndsChildAndGrandchild) {
+TEST(JobProcess, EndingTheTreeEndsChildAndGrandchildBeforeItAnswers) {
     std::optional<JobProcess> child;
-    auto pids = start_tree(child);
-    ASSERT_EQ(pids.size(), 3u);
-    for (DWORD pid : pids) EXPECT_TRUE(is_running(pid)) << pid;
+    auto tree = start_tree(child);
+    ASSERT_EQ(tree.size(), 3u);
+    for (const auto& process : tree) EXPECT_TRUE(is_running(process));
     child->end_tree();
-    for (DWORD pid : pids) EXPECT_TRUE(has_ended(pid)) << pid;
+    // Not one moment later: letting go of the job would end a tree left behind by then.
+    for (const auto& process : tree) EXPECT_TRUE(has_ended_now(process));
+    EXPECT_TRUE(child->tree_empty());
     EXPECT_EQ(child->exit_code(), 1u);
     child->end_tree();  // a second end does nothing
 }
 
-TEST(JobProcess, LettingGoOfTheJobEndsTheTree) {
-    std::optional<JobProcess> child;
-    auto pids = start_tree(child);
-    ASSERT_EQ(pids.size(), 3u);
-    child.reset();  // what the system does with the host's handles when the host is killed
-    for (DWORD pid : pids) EXPECT_TRUE(has_ended(pid)) << pid;
+TEST(JobProcess, KillingAGuardedChildsTreeEndsItBeforeItAnswers) {
+    platform::SpawnOptions options;
+    options.program = TREE_HELPER;
+    options.args = {"spawn", "2"};
+    options.stdout_stream = platform::Stdio::pipe();
+    options.guard_tree = true;
+    auto child = platform::spawn_process(options);
+    ASSERT_TRUE(child) << child.error();
+    std::vector<UniqueHandle> tree;
+    for (const auto& line : read_lines(child->take_stdout(), 3)) tree.push_back(hold(static_cast<DWORD>(std::stoul(line))));
+    ASSERT_EQ(tree.size(), 3u);
+    asio::io_context io;
+    asio::co_spawn(io, platform::kill_process_tree(*child), asio::detached);
+    io.run();
+    // The child is still held: had the stop left its tree, nothing would have ended it yet.
+    for (const auto& process : tree) EXPECT_TRUE(has_ended_now(process));
 }
 
-TEST(UrlHandler, TheLinkIsOneArgumentWhateverItHolds) {
+TEST(JobProcess, LettingGoOfTheJobEndsTheTree) {
+    std::optional<JobProcess> child;
+    auto tree = start_tree(child);
+    ASSERT_EQ(tree.size(), 3u);
+    child.reset();  // what the system does with the host's handles when the host is killed
+    for (const auto& process : tree) EXPECT_TRUE(ends(process));
+}
+
+TEST(UrlHandler, TheLinkIsOneArgumentWhateverItHoldsForTheSystemsOwnProgram) {
+    wchar_t system_folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(system_folder, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::filesystem::path rundll32 = std::filesystem::path(std::wstring(system_folder, length)) / L"rundll32.exe";
     const std::string links[] = {
         "https://corvane.example/account",
         "https://corvane.example/a b?q=\"x\"&r=1",
@@ -138,9 +167,14 @@ TEST(UrlHandler, TheLinkIsOneArgumentWhateverItHolds) {
         "https://corvane.example/" + NON_ASCII,
     };
     for (const auto& link : links) {
-        const std::wstring line = platform::url_handler_command_line(link);
+        auto command = platform::url_handler_command(link);
+        ASSERT_TRUE(command) << command.error();
+        // The full path, never a name that the program search could find in the host's
+        // own folder or the current one first.
+        EXPECT_TRUE(std::filesystem::equivalent(command->program, rundll32)) << platform::from_wide(command->program);
+        EXPECT_TRUE(std::filesystem::path(command->program).is_absolute());
         int count = 0;
-        wchar_t** argv = ::CommandLineToArgvW(line.c_str(), &count);
+        wchar_t** argv = ::CommandLineToArgvW(command->line.c_str(), &count);
         ASSERT_NE(argv, nullptr);
         ASSERT_EQ(count, 3) << link;
         EXPECT_EQ(std::wstring(argv[0]), L"rundll32.exe");
@@ -158,8 +192,8 @@ TEST(JobProcess, InheritsNoHandleButItsOwnStreams) {
     ASSERT_TRUE(::CreatePipe(&read_end, &write_end, &inherit, 0));
     UniqueHandle reader(read_end), writer(write_end);
     std::optional<JobProcess> child;
-    auto pids = start_tree(child);
-    ASSERT_EQ(pids.size(), 3u);
+    auto tree = start_tree(child);
+    ASSERT_EQ(tree.size(), 3u);
     writer.reset();
     DWORD available = 0;
     EXPECT_FALSE(::PeekNamedPipe(reader.get(), nullptr, 0, nullptr, &available, nullptr))
@@ -197,4 +231,47 @@ TEST(PipeStream, CarriesMoreThanThePipeHoldsBothWaysAndEndsWithTheInput) {
     EXPECT_TRUE(received == sent);
     ::WaitForSingleObject(child->process(), 30000);
     EXPECT_EQ(child->exit_code(), std::optional<DWORD>(0));
+}
+
+TEST(JobProcess, StreamPipesHaveUnforeseeableNamesOpenToThisUserAlone) {
+    auto first = platform::unpredictable_pipe_name();
+    auto second = platform::unpredictable_pipe_name();
+    ASSERT_TRUE(first && second);
+    const std::wstring prefix = L"\\\\.\\pipe\\corvane-";
+    for (const auto& name : {*first, *second}) {
+        ASSERT_TRUE(name.starts_with(prefix)) << platform::from_wide(name);
+        const std::wstring drawn = name.substr(prefix.size());
+        EXPECT_EQ(drawn.size(), 32u);
+        EXPECT_EQ(drawn.find_first_not_of(L"0123456789abcdef"), std::wstring::npos);
+        EXPECT_EQ(name.find(std::to_wstring(::GetCurrentProcessId())), std::wstring::npos);
+    }
+    EXPECT_NE(*first, *second);
+
+    // The host's end of a real child's stream: one entry, full access for this user.
+    auto child = JobProcess::start({TREE_HELPER, {"copy"}, std::nullopt});
+    ASSERT_TRUE(child) << child.error();
+    UniqueHandle input = child->take_stdin();
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(::GetSecurityInfo(input.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr) << "no DACL: anyone may open the pipe";
+    HANDLE token = nullptr;
+    ASSERT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+    UniqueHandle token_holder(token);
+    unsigned char user[256];
+    DWORD size = 0;
+    ASSERT_TRUE(::GetTokenInformation(token, TokenUser, user, sizeof user, &size));
+    EXPECT_EQ(dacl->AceCount, 1);
+    for (WORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &entry));
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_TRUE(::EqualSid(&allowed->SidStart, reinterpret_cast<TOKEN_USER*>(user)->User.Sid));
+    }
+    ::LocalFree(descriptor);
+    input.reset();  // the child's input ends, so it exits
+    ::WaitForSingleObject(child->process(), 30000);
 }

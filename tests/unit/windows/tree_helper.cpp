@@ -1,6 +1,6 @@
 // The Windows tests' child program (Node, which the fake engine needs, is not there).
-//   tree_helper echo ARG...   writes each argument, the working folder and whether it has a
-//                             console window, one UTF-8 line each, then exits with code 0
+//   tree_helper echo ARG...   writes each argument, the working folder and what console it
+//                             has (console_kind), one UTF-8 line each, then exits with code 0
 //   tree_helper spawn N       starts `tree_helper spawn N-1` (down to 0) with its own
 //                             standard streams, writes its process id, and waits forever
 //   tree_helper copy          copies its input to its output until the input ends, then
@@ -17,11 +17,13 @@
 //   anything else             writes its arguments as a JSON object {"args": [...]} on
 //                             stdout and "exit N" on stderr, then exits with code N, the
 //                             value of TREE_HELPER_EXIT (0 when unset)
-// With TREE_HELPER_PIDS naming a file, every process of it appends its id there first.
+// With TREE_HELPER_PIDS naming a file, every process of it appends its id there first, and a
+// handle on itself for the process TREE_HELPER_HOLDER names (record_pid).
 #include <windows.h>
 #include <shellapi.h>
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -46,14 +48,38 @@ std::optional<std::wstring> variable(const wchar_t* name) {
     return std::wstring(value, length);
 }
 
+// Appends "ID HANDLE" to the file TREE_HELPER_PIDS names, HANDLE being a handle on this
+// process given to the process TREE_HELPER_HOLDER names (the test, which then owns it): held
+// before this process could end, it never names another process that took over the id.
 void record_pid() {
     auto file = variable(L"TREE_HELPER_PIDS");
     if (!file) return;
+    HANDLE copy = nullptr;
+    if (auto holder_id = variable(L"TREE_HELPER_HOLDER")) {
+        UniqueHandle holder(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, std::stoul(*holder_id)));
+        if (!holder || !::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), holder.get(), &copy,
+                                          SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                          0)) {
+            copy = nullptr;
+        }
+    }
     UniqueHandle pids(::CreateFileW(file->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string line = std::to_string(::GetCurrentProcessId()) + "\n";
+    std::string line = std::to_string(::GetCurrentProcessId()) + " " +
+                       std::to_string(reinterpret_cast<std::uintptr_t>(copy)) + "\n";
     DWORD written = 0;
     ::WriteFile(pids.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+// What console this process has. A child started without a console window has a console of
+// its own that has no window (so the programs it starts need none either): under Wine
+// GetConsoleWindow() is null for every console, but the console's output opens only when
+// there is one.
+std::string console_kind() {
+    if (::GetConsoleWindow()) return "console window";
+    UniqueHandle console(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    return console ? "console without a window" : "no console";
 }
 
 std::string working_folder() {
@@ -113,7 +139,7 @@ int main() {
     if (mode == L"echo") {
         for (int i = 2; i < count; ++i) write_line(from_wide(argv[i]));
         write_line(working_folder());
-        write_line(::GetConsoleWindow() ? "console window" : "no console window");
+        write_line(console_kind());
         return 0;
     }
     if (mode == L"spawn" && count == 3) {

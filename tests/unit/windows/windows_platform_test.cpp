@@ -1,5 +1,5 @@
 // The Windows backend of the platform layer: wide-character paths and variables, the
-// profile's known folder, the application folders and the system's error texts.
+// known folders of the profile and the application, and the system's error texts.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "discovery/engine_discovery.hpp"
 #include "main/preferences.hpp"
 #include "platform/app_folders.hpp"
 #include "platform/canonical_path.hpp"
@@ -98,28 +99,29 @@ TEST(WindowsFolders, ProfileComesFromTheKnownFolderNotTheEnvironment) {
     EXPECT_TRUE(std::filesystem::is_directory(to_wide(*home))) << *home;
 }
 
-TEST(WindowsFolders, ConfigurationRoamsAndLogsStayLocal) {
-    platform::Environment env{{"APPDATA", "C:\\Users\\ann\\AppData\\Roaming"},
-                              {"LOCALAPPDATA", "C:\\Users\\ann\\AppData\\Local"}};
-    auto config = platform::config_folder(env);
-    auto logs = platform::log_folder(env);
-    ASSERT_TRUE(config);
-    ASSERT_TRUE(logs);
-    EXPECT_EQ(from_wide(config->wstring()), "C:\\Users\\ann\\AppData\\Roaming\\ai.corvane.desktop");
-    EXPECT_EQ(from_wide(logs->wstring()), "C:\\Users\\ann\\AppData\\Local\\ai.corvane.desktop\\logs");
-
-    auto wide = platform::config_folder(platform::Environment{{"APPDATA", "C:\\" + NON_ASCII}});
-    ASSERT_TRUE(wide);
-    EXPECT_EQ(from_wide(wide->wstring()), "C:\\" + NON_ASCII + "\\ai.corvane.desktop");
-
-    struct Case {
-        platform::Environment env;
-    } unknown[] = {{{}}, {{{"APPDATA", ""}, {"LOCALAPPDATA", ""}}}};
-    for (const auto& c : unknown) {
-        auto none = platform::config_folder(c.env);
-        ASSERT_FALSE(none);
-        EXPECT_EQ(none.error(), "unknown path");
-        EXPECT_FALSE(platform::log_folder(c.env));
+TEST(WindowsFolders, ApplicationFoldersAreTheKnownOnesWhateverTheEnvironment) {
+    // A host started with a stripped environment, or one naming other folders, finds the
+    // same configuration and logs.
+    const platform::Environment environments[] = {
+        platform::Environment{},
+        platform::Environment::from_process(),
+        {{"APPDATA", "C:\\elsewhere\\Roaming"}, {"LOCALAPPDATA", "C:\\elsewhere\\Local"}},
+        {{"APPDATA", ""}, {"LOCALAPPDATA", ""}},
+    };
+    auto config = platform::config_folder(environments[0]);
+    auto logs = platform::log_folder(environments[0]);
+    ASSERT_TRUE(config) << config.error();
+    ASSERT_TRUE(logs) << logs.error();
+    EXPECT_EQ(config->filename(), L"ai.corvane.desktop");
+    EXPECT_EQ(logs->filename(), L"logs");
+    EXPECT_EQ(logs->parent_path().filename(), L"ai.corvane.desktop");
+    // Configuration roams with the user, logs stay on this machine.
+    EXPECT_NE(config->parent_path(), logs->parent_path().parent_path());
+    EXPECT_TRUE(std::filesystem::is_directory(config->parent_path())) << from_wide(config->wstring());
+    EXPECT_TRUE(std::filesystem::is_directory(logs->parent_path().parent_path())) << from_wide(logs->wstring());
+    for (const auto& env : environments) {
+        EXPECT_EQ(platform::config_folder(env).value(), *config);
+        EXPECT_EQ(platform::log_folder(env).value(), *logs);
     }
 }
 
@@ -134,26 +136,26 @@ TEST(WindowsErrors, SystemMessageWithoutLineEndAndTheCode) {
     EXPECT_EQ(platform::os_error_text(0x2FFFFFFF), "Unknown error 805306367 (os error 805306367)");
 }
 
-TEST_F(TempTree, PreferencesFileUnderANonAsciiRoamingFolder) {
-    const std::string roaming = from_wide(root.wstring()) + "\\" + NON_ASCII;
-    platform::Environment env{{"APPDATA", roaming}};
-    auto missing = host::load_preferences(env);
+TEST_F(TempTree, PreferencesFileUnderANonAsciiFolder) {
+    const std::filesystem::path folder(to_wide(from_wide(root.wstring()) + "\\" + NON_ASCII + "\\ai.corvane.desktop"));
+    const auto file = folder / L"preferences.json";
+    auto missing = host::load_preferences_file(file);
     ASSERT_TRUE(missing) << missing.error();
     EXPECT_EQ(*missing, host::Preferences{});
 
     const host::Preferences saved{"C:\\Tools\\" + NON_ASCII + "\\corvane.exe", "D:\\work", false};
-    ASSERT_TRUE(host::save_preferences(saved, env));
-    ASSERT_TRUE(host::save_preferences(saved, env));  // replacing the file works as well
-    auto loaded = host::load_preferences(env);
+    ASSERT_TRUE(host::save_preferences_file(folder, saved));
+    ASSERT_TRUE(host::save_preferences_file(folder, saved));  // replacing the file works as well
+    auto loaded = host::load_preferences_file(file);
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(*loaded, saved);
-    EXPECT_EQ(platform::list_folder_entries(roaming + "\\ai.corvane.desktop", 10),
+    EXPECT_EQ(platform::list_folder_entries(from_wide(folder.wstring()), 10),
               std::vector<std::string>{"preferences.json"});  // no temporary file left
 
     // A folder in the file's place is read as an error, not as a missing file.
-    const std::string blocked = from_wide(root.wstring()) + "\\blocked";
-    std::filesystem::create_directories(to_wide(blocked + "\\ai.corvane.desktop\\preferences.json"));
-    auto refused = host::load_preferences(platform::Environment{{"APPDATA", blocked}});
+    const auto blocked = root / L"blocked" / L"preferences.json";
+    std::filesystem::create_directories(blocked);
+    auto refused = host::load_preferences_file(blocked);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find(" (os error "), std::string::npos) << refused.error();
 }
@@ -211,4 +213,15 @@ TEST_F(TempTree, EngineCheckoutIsFoundUnderANonAsciiFolder) {
                                             error))
         << command.program;
     EXPECT_EQ(command.args, (std::vector<std::string>{"-m", "corvane_cli.main"}));
+}
+
+TEST_F(TempTree, DiscoveryReadsACurrentFolderInAnyLetters) {
+    const std::filesystem::path here = root / to_wide(NON_ASCII);
+    std::filesystem::create_directories(here);
+    const std::filesystem::path before = std::filesystem::current_path();
+    ASSERT_TRUE(::SetCurrentDirectoryW(here.c_str()));
+    auto current = discovery::DiscoveryInputs::from_process().current_folder();
+    ::SetCurrentDirectoryW(before.c_str());
+    ASSERT_TRUE(current) << current.error();
+    EXPECT_EQ(*current, from_wide(here.wstring()));
 }
