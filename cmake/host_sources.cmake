@@ -8,7 +8,8 @@ file(GLOB HOST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/src/platform/*.cpp ${CMAKE_SOURCE_DIR}/src/context/*.cpp
   ${CMAKE_SOURCE_DIR}/src/main/*.cpp ${CMAKE_SOURCE_DIR}/src/engine/*.cpp
   ${CMAKE_SOURCE_DIR}/src/discovery/*.cpp ${CMAKE_SOURCE_DIR}/src/release/*.cpp
-  ${CMAKE_SOURCE_DIR}/src/dashboard/*.cpp ${CMAKE_SOURCE_DIR}/src/companion/*.cpp)
+  ${CMAKE_SOURCE_DIR}/src/dashboard/*.cpp ${CMAKE_SOURCE_DIR}/src/companion/*.cpp
+  ${CMAKE_SOURCE_DIR}/src/agent/*.cpp)
 set(HOST_SHELL_SOURCES
   ${CMAKE_SOURCE_DIR}/src/main/startup.cpp ${CMAKE_SOURCE_DIR}/src/main/run_events.cpp
   ${CMAKE_SOURCE_DIR}/src/companion/tray_menu.cpp)

@@ -6,8 +6,9 @@ BUILD="${CORVANE_BUILD_DIR:-$ROOT/build}"
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libayatana-appindicator3-dev
-  nlohmann-json3-dev libsimdjson-dev libasio-dev libbrotli-dev libgtest-dev libgmock-dev
+  nlohmann-json3-dev libsimdjson-dev libasio-dev libbrotli-dev libgtest-dev libgmock-dev libsecret-1-dev
   xvfb xauth dbus dbus-x11 xdg-utils xdotool x11-utils python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 imagemagick
+  gnome-keyring
   nodejs npm
 )
 

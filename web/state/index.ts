@@ -22,7 +22,17 @@ export { applySessionUpdate } from "./transcript";
 export { answerPermission, cancelAllApprovals } from "./permissions";
 export { applySetting } from "./setting-changes";
 export { callExtension } from "./extensions";
-export { authenticate } from "./agent-sign-in";
+export { authenticate, signInWithKey, signInInTerminal, terminalDone, cancelSignIn, logout } from "./agent-sign-in";
+export {
+  CORVANE_CHOICE,
+  CORVANE_NAME,
+  chosenAgentName,
+  findAgents,
+  isCorvaneAgent,
+  isSecretName,
+  loadAgentChoice,
+  saveAgentChoice,
+} from "./agent-choice";
 export { CANNOT_REOPEN_ENTRY_TEXT } from "./local-conversations";
 export { NotOfferedError, isNotOfferedText } from "./agent-failures";
 export { otherAgentLabel, type AgentProfile, type AuthChoice } from "./agent-profile";
