@@ -140,7 +140,10 @@ Result<AgentChoice> load_agent_choice(const std::filesystem::path& folder) {
     auto parsed = Json::parse(**bytes, nullptr, false);
     if (parsed.is_discarded()) return fail("Cannot read the agent choice: the file is not JSON.");
     auto read = read_agent_choice(parsed);
-    if (!read) return fail("Cannot read the agent choice: " + read.error() + ".");
+    if (!read) {
+        const auto& text = read.error();
+        return fail("Cannot read the agent choice: " + text + (text.ends_with('.') ? "" : "."));
+    }
     // A secret value that was written into the file by hand is not used from there.
     return std::move(read->choice);
 }

@@ -5,7 +5,10 @@
 
 import { invoke } from "./host";
 import type { AgentChoice, AgentSaveResult, AgentVariable, FoundAgent } from "./host-records";
+import { otherAgentLabel } from "./agent-profile";
 import { appStore, patchState, type AppState } from "./stores";
+
+type AgentFields = Pick<AppState, "agentChoice" | "agent">;
 
 export const CORVANE_CHOICE: AgentChoice = { kind: "corvane", name: "", command: "", args: [], env: [] };
 export const CORVANE_NAME = "Corvane";
@@ -59,12 +62,22 @@ export async function saveAgentChoice(choice: AgentChoice): Promise<string | nul
 }
 
 /** The product's own work runs only for the Corvane engine, or an agent that says it is one. */
-export function isCorvaneAgent(state: AppState = appStore.get()): boolean {
+export function isCorvaneAgent(state: AgentFields = appStore.get()): boolean {
   return state.agentChoice.kind === "corvane" || state.agent.saysCorvane === true;
 }
 
 /** How the pages name the chosen agent. */
-export function chosenAgentName(state: AppState = appStore.get()): string {
+export function chosenAgentName(state: AgentFields = appStore.get()): string {
+  return agentLabelFor(state) ?? CORVANE_NAME;
+}
+
+/** The chosen agent's own name, or none for the Corvane engine. */
+export function agentLabelFor(state: AgentFields): string | undefined {
   if (state.agentChoice.kind === "command") return state.agentChoice.name.trim() || state.agent.label || state.agentChoice.command;
-  return CORVANE_NAME;
+  return otherAgentLabel(state.agent);
+}
+
+/** What a page says for the product's own work that another agent does not offer. */
+export function notOfferedByAgent(state: AgentFields, feature: string): string {
+  return `${chosenAgentName(state)} does not offer ${feature}.`;
 }

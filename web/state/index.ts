@@ -15,7 +15,15 @@ export {
   type SettingKind,
 } from "./session-settings";
 export { EngineConnection, EngineTimeoutError, clientVersion } from "./engine-connection";
-export { startUp, connect, disconnect, savePreferences, checkAccountRequired, afterSignIn } from "./session-lifecycle";
+export {
+  startUp,
+  connect,
+  disconnect,
+  savePreferences,
+  checkAccountRequired,
+  afterSignIn,
+  RELOAD_FAILED_TEXT,
+} from "./session-lifecycle";
 export { createSession, newChat, listSessions, openSession } from "./conversations";
 export { sendPrompt, cancelPrompt } from "./prompts";
 export { applySessionUpdate } from "./transcript";
@@ -26,7 +34,9 @@ export { authenticate, signInWithKey, signInInTerminal, terminalDone, cancelSign
 export {
   CORVANE_CHOICE,
   CORVANE_NAME,
+  agentLabelFor,
   chosenAgentName,
+  notOfferedByAgent,
   findAgents,
   isCorvaneAgent,
   isSecretName,
