@@ -117,13 +117,14 @@ const SIGN_IN_ROWS = [
       assert.deepEqual(await app.value(signInMethods), [["FAKE_AGENT_API_KEY", "Paste the key from your account page (FAKE_AGENT_API_KEY)."]]);
       // The description's Markdown is drawn, not shown as marks.
       assert.equal(await app.value(() => document.querySelector(".auth-methods small strong")?.textContent), "your account page");
-      const startsBefore = logRecords(log).filter((record) => record.event === "start").length;
+      const agentStarts = () => logRecords(log).filter((record) => record.event === "start" && record.command === "acp");
+      const startsBefore = agentStarts().length;
       await typeKey(app, "FAKE_AGENT_API_KEY", key);
+      await until(() => agentStarts().length > startsBefore, "the agent started again with the key");
       await app.waitFor(() => document.querySelector(".agent-sign-in") === null && document.querySelector("button.send") !== null, {
         what: "signed in with the key",
       });
-      const starts = logRecords(log).filter((record) => record.event === "start" && record.command === "acp");
-      assert.ok(starts.length > startsBefore, "the agent was started again with the key");
+      const starts = agentStarts();
       assert.equal(environmentOf(starts.at(-1).pid).FAKE_AGENT_API_KEY, key, "the key reaches the agent's environment");
       assert.deepEqual(filesHolding(profile.home, key), [], "the key is nowhere in the profile");
       const saved = JSON.parse(fs.readFileSync(path.join(profile.config, "ai.corvane.desktop", "agent.json"), "utf8"));
@@ -196,7 +197,9 @@ for (const row of SIGN_IN_ROWS) {
       assert.equal(await app.value(() => [...document.querySelectorAll("button")].some((b) => b.textContent.includes("Open web dashboard"))), false);
 
       const records = logRecords(log);
-      assert.deepEqual(records.filter((record) => record.event === "start" && record.command !== "acp").map((r) => r.argv), [], "no release or dashboard run");
+      // Discovery still probes the workspace's Corvane installation (the same fake engine): only its version.
+      const runs = records.filter((record) => record.event === "start" && !["acp", "version"].includes(record.command));
+      assert.deepEqual(runs.map((record) => record.argv), [], "no release or dashboard run");
       const methods = records.filter((record) => record.event === "message").map((record) => record.method ?? `response ${record.id}`);
       assert.deepEqual(methods.filter((method) => String(method).startsWith("_corvane/")), [], "no product extension asked");
       assert.deepEqual(methods.filter((method) => method === "response null"), [], "nothing the agent printed was answered");

@@ -15,6 +15,7 @@ import {
   openDialog,
   agentLabelFor,
   chosenAgentName,
+  logout,
   savePreferences,
 } from "../state";
 import { AgentSettings } from "../settings/AgentSettings";
@@ -223,6 +224,11 @@ export function ConnectionPage() {
           {ready && (
             <button type="button" className="quiet" disabled={locked} onClick={() => void run(disconnect)}>
               Disconnect
+            </button>
+          )}
+          {ready && agent.canLogout === true && (
+            <button type="button" className="quiet" disabled={locked} onClick={() => void run(() => logout(connect))}>
+              Sign out of {agentName}
             </button>
           )}
         </div>
