@@ -223,9 +223,14 @@ async function launchWithAgentsOnPath() {
 }
 
 /** On the Connection page: picks the agent (a radio of the agent setting), fills what is given, saves. */
-async function pickAgent(app, label, fields = {}) {
+async function pickAgent(app, label, program, fields = {}) {
   await clickButton(app, "Connection");
   const card = "//article[contains(@class,'agent-card')]";
+  // The agents found on PATH arrive after the page is shown.
+  await app.waitFor(
+    (host, label) => [...document.querySelectorAll(".agent-card .agent-pick label")].some((item) => item.textContent === label),
+    { what: `"${label}" offered`, args: [label] },
+  );
   await app.clickWhenSettled(await app.driver.findElement(By.xpath(`${card}//label[span[normalize-space(.)="${label}"]]/input`)));
   for (const [name, text] of Object.entries(fields)) {
     const field = await app.driver.findElement(By.xpath(`${card}//label[starts-with(normalize-space(.),"${name}")]/following-sibling::*[1]`));
@@ -233,10 +238,13 @@ async function pickAgent(app, label, fields = {}) {
     await field.sendKeys(text);
   }
   await clickButton(app, "Save agent and reconnect", card);
-  await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connecting…" || document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
-    what: "reconnecting",
-  });
-  await app.waitFor(connected, { what: `connected to ${label}`, limitMs: 90_000 });
+  // Connected, and to the new agent: the details name the program that runs.
+  await app.waitFor(
+    (host, program) =>
+      document.querySelector(".companion-nav .connection")?.textContent === "Connected" &&
+      [...document.querySelectorAll(".engine-details dd")].some((item) => item.textContent.endsWith(program)),
+    { what: `connected to ${label}`, args: [program], limitMs: 90_000 },
+  );
 }
 
 /** The agent processes of the client: its descendants whose command line holds NEEDLE. */
@@ -257,7 +265,7 @@ test("Gemini CLI, picked by name: its sign-in methods, and the API key restarts 
   const { app, profile } = await launchWithAgentsOnPath();
   const key = "AIzaFakeKeyForWindowTests0123456789";
   try {
-    await pickAgent(app, "Gemini CLI");
+    await pickAgent(app, "Gemini CLI", "/gemini");
     await clickButton(app, "Overview");
     assert.match(await app.value(() => document.querySelector(".status-card p")?.textContent), /^Connected to Gemini CLI/);
     await clickButton(app, "Chat");
@@ -292,7 +300,7 @@ test("Gemini CLI, picked by name: its sign-in methods, and the API key restarts 
 test("OpenCode, picked by name: connects without a sign-in and names itself", async () => {
   const { app } = await launchWithAgentsOnPath();
   try {
-    await pickAgent(app, "OpenCode");
+    await pickAgent(app, "OpenCode", "/opencode");
     await clickButton(app, "Connection");
     const details = await app.value(() =>
       [...document.querySelectorAll(".engine-details dt")].map((term) => [term.textContent, term.nextElementSibling.textContent]),
@@ -317,7 +325,7 @@ test("OpenCode, picked by name: connects without a sign-in and names itself", as
 test("Qwen Code, typed with its own Node: its key form asks for OPENAI_API_KEY", async () => {
   const { app } = await launchWithAgentsOnPath();
   try {
-    await pickAgent(app, "Another ACP agent", { Name: "Qwen Code", Command: QWEN_NODE, Arguments: `${QWEN_CLI}\n--acp` });
+    await pickAgent(app, "Another ACP agent", "/node", { Name: "Qwen Code", Command: QWEN_NODE, Arguments: `${QWEN_CLI}\n--acp` });
     await clickButton(app, "Chat");
     await app.waitFor(() => document.querySelector(".agent-sign-in") !== null || document.querySelector("button.send") !== null, {
       what: "Qwen's first answer",
