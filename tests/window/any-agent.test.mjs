@@ -312,6 +312,13 @@ test("OpenCode, picked by name: connects without a sign-in and names itself", as
       limitMs: 90_000,
     });
     assert.equal(await app.value(() => document.querySelector(".agent-sign-in")), null, "no sign-in asked");
+    const chat = await app.value(() => ({
+      notice: document.querySelector(".notice-banner")?.textContent ?? null,
+      model: document.querySelector(".model-button")?.textContent ?? "",
+    }));
+    // A new agent starts with a new conversation: the Corvane engine's last one is not asked of it.
+    assert.equal(chat.notice, null);
+    assert.notEqual(chat.model.trim(), "", "its model is shown");
   } catch (error) {
     await app.screenshot("any-agent-opencode");
     throw error;

@@ -6,7 +6,7 @@
 import { invoke } from "./host";
 import type { AgentChoice, AgentSaveResult, AgentVariable, FoundAgent } from "./host-records";
 import { otherAgentLabel } from "./agent-profile";
-import { appStore, patchState, type AppState } from "./stores";
+import { appStore, NEW_CHAT_TITLE, patchState, type AppState } from "./stores";
 
 type AgentFields = Pick<AppState, "agentChoice" | "agent">;
 
@@ -55,8 +55,14 @@ export function sessionOnlyText(names: string[], reason: string): string {
  * Answers a notice when a secret could only be kept for this session.
  */
 export async function saveAgentChoice(choice: AgentChoice): Promise<string | null> {
+  const before = appStore.get().agentChoice;
   const result = await invoke<AgentSaveResult>("agent_save", { agent: choice });
   await loadAgentChoice();
+  // Another agent has other conversations: the remembered one is not asked of it.
+  const same = (a: AgentChoice) => JSON.stringify([a.kind, a.command, a.args]);
+  if (same(before) !== same(choice)) {
+    patchState({ sessionId: null, messages: [], sessions: [], title: NEW_CHAT_TITLE, settings: {}, cursor: undefined });
+  }
   const sessionOnly = Array.isArray(result?.sessionOnly) ? result.sessionOnly : [];
   return sessionOnly.length > 0 ? sessionOnlyText(sessionOnly, String(result.reason ?? "")) : null;
 }

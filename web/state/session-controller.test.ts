@@ -377,7 +377,9 @@ describe("conversations", () => {
     scenario({ FAKE_ENGINE_ERROR_ON: "session/load" });
     await core.connect();
     expect(state()).toMatchObject({ status: "ready", messages: [], error: null, notice: core.RELOAD_FAILED_TEXT });
-    expect(state().sessionId).not.toBe(before);
+    // The new engine process was asked for a new conversation after the failed reopen.
+    const asked = host.received().filter((message) => message.kind === "request").map((message) => message.method);
+    expect(asked.slice(asked.lastIndexOf("initialize"))).toEqual(["initialize", "_corvane/account.status", "session/load", "session/new", "session/list"]);
     expect(state().logs.at(-1)).toBe(`Could not reopen the conversation ${before}: Fake engine refused session/load.`);
     await core.newChat();
     expect(state()).toMatchObject({ status: "ready", error: null });
