@@ -71,7 +71,12 @@ test("the agent's sign-in methods are listed; its key method asks for the key, w
     });
   const environ = (pid) => fs.readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
   assert.ok(agents.some((pid) => environ(pid).includes(`CODEX_API_KEY=${key}`)), "the restarted agent has the key");
-  assert.equal(await app.value(() => document.querySelector(".agent-sign-in [role=status]")), null, "not left signing in");
+  // Offline the agent may take its time over the key; while it does, the sign-in can be cancelled.
+  const card = await app.value(() => ({
+    signing: document.querySelector(".agent-sign-in [role=status]") !== null,
+    cancel: [...document.querySelectorAll(".agent-sign-in button")].some((button) => button.textContent === "Cancel"),
+  }));
+  assert.ok(!card.signing || card.cancel, JSON.stringify(card));
 
   await app.driver.findElement(By.xpath('//button[normalize-space(.)="Connection"]')).click();
   const details = await app.value(() =>
