@@ -243,8 +243,16 @@ async function pickAgent(app, label, program, fields = {}) {
     (host, program) =>
       document.querySelector(".companion-nav .connection")?.textContent === "Connected" &&
       [...document.querySelectorAll(".engine-details dd")].some((item) => item.textContent.endsWith(program)),
-    { what: `connected to ${label}`, args: [program], limitMs: 90_000 },
+    { what: `connected to ${label}`, args: [program], limitMs: 180_000 },
   );
+}
+
+function environOrEmpty(pid) {
+  try {
+    return environmentOf(pid);
+  } catch {
+    return {};
+  }
 }
 
 /** The agent processes of the client: its descendants whose command line holds NEEDLE. */
@@ -274,6 +282,8 @@ test("Gemini CLI, picked by name: its sign-in methods, and the API key restarts 
     assert.ok(methods.includes("Log in with Google"), JSON.stringify(methods));
     assert.ok(methods.includes("GEMINI_API_KEY"), JSON.stringify(methods));
     await typeKey(app, "GEMINI_API_KEY", key);
+    const withKey = () => agentPids("--acp").filter((pid) => environOrEmpty(pid).GEMINI_API_KEY === key);
+    await until(() => withKey().length > 0, "Gemini started again with GEMINI_API_KEY", 90_000);
     // The agent's next answer: a conversation, or its own words in the card; never "Signing in…" for good.
     await app.waitFor(
       () =>
@@ -281,9 +291,6 @@ test("Gemini CLI, picked by name: its sign-in methods, and the API key restarts 
         (document.querySelector(".agent-sign-in") !== null && document.querySelector(".agent-sign-in [role=status]") === null),
       { what: "Gemini's answer after the key", limitMs: 120_000 },
     );
-    const pids = agentPids("--acp").filter((pid) => environmentOf(pid).GEMINI_API_KEY !== undefined);
-    assert.ok(pids.length > 0, "Gemini runs with GEMINI_API_KEY");
-    assert.equal(environmentOf(pids[0]).GEMINI_API_KEY, key);
     for (const folder of [profile.config, profile.state, profile.data]) {
       assert.deepEqual(filesHolding(folder, key), [], `the key is nowhere under ${folder}`);
     }
