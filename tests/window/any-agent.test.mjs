@@ -235,7 +235,9 @@ async function pickAgent(app, label, program, fields = {}) {
   for (const [name, text] of Object.entries(fields)) {
     const field = await app.driver.findElement(By.xpath(`${card}//label[starts-with(normalize-space(.),"${name}")]/following-sibling::*[1]`));
     await field.clear();
-    await field.sendKeys(text);
+    // Lines of a text area are typed with the Enter key between them.
+    const keys = text.split("\n").flatMap((line, index) => (index === 0 ? [line] : [Key.ENTER, line]));
+    await field.sendKeys(...keys);
   }
   await clickButton(app, "Save agent and reconnect", card);
   // Connected, and to the new agent: the details name the program that runs.
