@@ -7,7 +7,7 @@ BUILD="${CORVANE_BUILD_DIR:-$ROOT/build}"
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  nlohmann-json3-dev libsimdjson-dev libasio-dev libbrotli-dev
+  nlohmann-json3-dev libsimdjson-dev libasio-dev libbrotli-dev libsecret-1-dev
   dbus xdg-utils
 )
 
@@ -17,7 +17,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev webkit2gtk-driver
   xvfb xauth dbus-x11 xdotool x11-utils python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0 imagemagick
   desktop-file-utils lintian
-  at-spi2-core python3-pyatspi
+  at-spi2-core python3-pyatspi gnome-keyring
 )
 
 # What scripts/package needs to build the Debian package (dpkg-shlibdeps).

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "agent/agent_launch.hpp"
 #include "engine/engine_candidates.hpp"
 #include "engine/engine_commands.hpp"
 #include "engine/output_relay.hpp"
@@ -24,10 +25,12 @@ Result<std::string> canonical_project_folder(const std::string& cwd) {
     return canonical;
 }
 
-platform::SpawnOptions engine_launch(const std::string& program, const std::string& folder) {
+platform::SpawnOptions engine_launch(const std::string& program, const std::string& folder,
+                                     const std::optional<platform::Environment>& environment) {
     platform::SpawnOptions options;
     options.program = program;
     options.args = {"acp"};
+    options.environment = environment;
     options.cwd = folder;
     options.stdin_stream = platform::Stdio::pipe();
     options.stdout_stream = platform::Stdio::pipe();
@@ -46,17 +49,32 @@ struct Launched {
 };
 
 // The first candidate that is a regular file and starts.
-Result<Launched> launch_first(const EngineCandidates& candidates, const std::string& folder) {
+Result<Launched> launch_first(const EngineCandidates& candidates, const std::string& folder,
+                              const std::optional<platform::Environment>& environment) {
     std::string failures;
     for (const auto& candidate : candidates) {
         if (!platform::is_regular_file(candidate)) continue;
-        auto child = platform::spawn_process(engine_launch(candidate, folder));
+        auto child = platform::spawn_process(engine_launch(candidate, folder, environment));
         if (child) return Launched{std::move(*child), candidate};
         if (!failures.empty()) failures += '\n';
         failures += platform::utf8_lossy(candidate) + ": " + child.error();
     }
     if (failures.empty()) return fail(std::string(ENGINE_NOT_FOUND_TEXT));
     return fail("Could not launch Corvane:\n" + failures);
+}
+
+// Another ACP agent: its own command, looked up on the PATH it is given when it is a bare
+// name, with its own arguments; never through a shell.
+Result<Launched> launch_agent(const agent::AgentChoice& choice, const std::string& folder,
+                              const platform::Environment& environment) {
+    auto options = engine_launch(choice.command, folder, environment);
+    options.args = choice.args;
+    options.search_path = true;
+    auto program = platform::resolve_program(choice.command, true, environment.get("PATH"));
+    if (!program) return fail("Could not start " + agent::agent_label(choice) + ": " + choice.command + " was not found. Check the agent’s command in Settings.");
+    auto child = platform::spawn_process(options);
+    if (!child) return fail("Could not start " + agent::agent_label(choice) + ": " + child.error());
+    return Launched{std::move(*child), *program};
 }
 
 }  // namespace
@@ -69,6 +87,13 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
     auto env = platform::Environment::from_process();
     auto home = platform::home_folder(env);
     if (!home) co_return fail("Cannot locate your home folder.");
+    auto choice = agent::current_agent_choice(env);
+    if (!choice) co_return choice.failure();
+    // Read before the lock: the secret store may take a moment to answer.
+    std::optional<platform::Environment> environment;
+    if (!choice->corvane || !choice->env.empty()) {
+        environment = agent::agent_environment(*choice, env, agent::agent_secrets());
+    }
 
     // The running engine is ended below in any case: a write stuck on its pipe must not
     // keep the lock from us.
@@ -77,8 +102,13 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
     notice.withdraw();
     if (auto old = engines.take()) co_await platform::kill_process_tree(old->child);
 
-    auto candidates = engine_candidates(executable, *folder, *home, env.get("PATH"), env, platform::native_path_style);
-    auto launched = launch_first(candidates, *folder);
+    Result<Launched> launched = fail("");
+    if (choice->corvane) {
+        auto candidates = engine_candidates(executable, *folder, *home, env.get("PATH"), env, platform::native_path_style);
+        launched = launch_first(candidates, *folder, environment);
+    } else {
+        launched = launch_agent(*choice, *folder, *environment);
+    }
     if (!launched) co_return launched.failure();
 
     std::string id = engines.draw_engine_id();

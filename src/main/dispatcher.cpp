@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "agent/agent_commands.hpp"
 #include "companion/companion_commands.hpp"
 #include "dashboard/dashboard_open.hpp"
 #include "discovery/discover_command.hpp"
@@ -35,6 +36,10 @@ const std::array command_table{
     CommandEntry{"companion_view", companion::companion_view_command, nullptr},
     CommandEntry{"companion_hide", companion::companion_hide_command, nullptr},
     CommandEntry{"companion_quit", companion::companion_quit_command, nullptr},
+    CommandEntry{"agent_load", nullptr, agent::agent_load_command},
+    CommandEntry{"agent_save", nullptr, agent::agent_save_command},
+    CommandEntry{"agent_find", agent::agent_find_command, nullptr},
+    CommandEntry{"agent_terminal", nullptr, agent::agent_terminal_command},
 };
 
 void answer(command::Responder& responder, const Result<command::Json>& result) {

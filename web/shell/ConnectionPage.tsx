@@ -13,9 +13,12 @@ import {
   errorText,
   invoke,
   openDialog,
-  otherAgentLabel,
+  agentLabelFor,
+  chosenAgentName,
+  logout,
   savePreferences,
 } from "../state";
+import { AgentSettings } from "../settings/AgentSettings";
 import { runOperation } from "../settings/run-operation";
 import { EngineDiscovery } from "./EngineDiscovery";
 import { INSTALLATION_GUIDE_URL } from "./external-links";
@@ -23,15 +26,18 @@ import { INSTALLATION_GUIDE_URL } from "./external-links";
 const statusPillText = { ready: "Connected", connecting: "Connecting…", idle: "Disconnected", error: "Disconnected" };
 
 export function ConnectionPage() {
-  const { status, busy, changing, preferences, engine, agent } = useAppFields(
+  const { status, busy, changing, preferences, engine, agent, agentChoice } = useAppFields(
     "status",
     "busy",
     "changing",
     "preferences",
     "engine",
     "agent",
+    "agentChoice",
   );
-  const agentLabel = otherAgentLabel(agent);
+  const agentLabel = agentLabelFor({ agentChoice, agent });
+  const agentName = chosenAgentName({ agentChoice, agent });
+  const corvaneChosen = agentChoice.kind === "corvane";
   const discovery = useStore(discoveryStore);
   const { trayAvailable } = useStore(companionStore);
   const result = discovery.result;
@@ -107,7 +113,7 @@ export function ConnectionPage() {
         <div>
           <div className="eyebrow">SETUP &amp; RECOVERY</div>
           <h1>Connection</h1>
-          <p>Connect to Corvane on this computer.</p>
+          <p>Connect to {agentName} on this computer.</p>
         </div>
         <span className={`status-pill ${status}`}>{statusPillText[status]}</span>
       </div>
@@ -117,7 +123,7 @@ export function ConnectionPage() {
           <span>1</span>
           <div>
             <h2>Choose a workspace</h2>
-            <p>Corvane can read files and run tools in this folder.</p>
+            <p>{agentName} can read files and run tools in this folder.</p>
           </div>
         </div>
         <label htmlFor="workspace-path">Workspace folder</label>
@@ -144,10 +150,14 @@ export function ConnectionPage() {
           <span>2</span>
           <div>
             <h2>Connect your engine</h2>
-            <p>Select an engine found on this computer, then connect. Your workspace has been suggested for you.</p>
+            <p>
+              {corvaneChosen
+                ? "Select an engine found on this computer, then connect. Your workspace has been suggested for you."
+                : `${agentName} runs as chosen under Agent below. Your workspace has been suggested for you.`}
+            </p>
           </div>
         </div>
-        <EngineDiscovery value={executableInput} cwd={workspaceInput} disabled={locked} select={chooseEngine} />
+        {corvaneChosen && <EngineDiscovery value={executableInput} cwd={workspaceInput} disabled={locked} select={chooseEngine} />}
 
         <details
           className="connection-advanced"
@@ -216,8 +226,18 @@ export function ConnectionPage() {
               Disconnect
             </button>
           )}
+          {ready && agent.canLogout === true && (
+            <button type="button" className="quiet" disabled={locked} onClick={() => void run(() => logout(connect))}>
+              Sign out of {agentName}
+            </button>
+          )}
         </div>
       </form>
+
+      <article className="setup-card agent-card">
+        <h2>Agent</h2>
+        <AgentSettings off={locked} run={run} />
+      </article>
 
       <article className="setup-card engine-details">
         <h2>Connection details</h2>
@@ -236,7 +256,9 @@ export function ConnectionPage() {
           <dd>{preferences.cwd || "Not selected"}</dd>
         </dl>
         <p className="muted">
-          Provider credentials, tools, MCP servers, and conversation state are managed by your Corvane engine.
+          {corvaneChosen
+            ? "Provider credentials, tools, MCP servers, and conversation state are managed by your Corvane engine."
+            : `Credentials, tools and conversation state are managed by ${agentName}.`}
         </p>
       </article>
     </section>

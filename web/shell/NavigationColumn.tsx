@@ -4,13 +4,22 @@ import { useStore } from "@nanostores/react";
 import { showFailure } from "../chat/banner";
 import { BrandSymbol, Icon } from "../chat/icons";
 import { useAppFields } from "../chat/use-app-fields";
-import { activePage, appManifest, invoke, setCompanionView } from "../state";
+import { activePage, appManifest, invoke, isCorvaneAgent, setCompanionView } from "../state";
 import { AppearancePicker } from "./AppearancePicker";
 import { connectionLabel, navigationPages } from "./navigation";
 
 export function NavigationColumn({ openSettings }: { openSettings: () => void }) {
   const page = useStore(activePage);
-  const { status, busy, engine, preferences } = useAppFields("status", "busy", "engine", "preferences");
+  const { status, busy, engine, preferences, agentChoice, agent } = useAppFields(
+    "status",
+    "busy",
+    "engine",
+    "preferences",
+    "agentChoice",
+    "agent",
+  );
+  // The web dashboard is the Corvane engine's own; another agent has none.
+  const corvane = isCorvaneAgent({ agentChoice, agent });
   const cwd = preferences.cwd || "";
 
   return (
@@ -47,15 +56,17 @@ export function NavigationColumn({ openSettings }: { openSettings: () => void })
         <small>Bittensor insight, a question away.</small>
       </button>
       <footer>
-        <button
-          type="button"
-          className="quiet"
-          disabled={!engine || !cwd}
-          onClick={() => invoke("dashboard_open", { executable: engine, cwd, session: null }).catch(showFailure)}
-        >
-          <Icon name="monitor" />
-          Open web dashboard
-        </button>
+        {corvane && (
+          <button
+            type="button"
+            className="quiet"
+            disabled={!engine || !cwd}
+            onClick={() => invoke("dashboard_open", { executable: engine, cwd, session: null }).catch(showFailure)}
+          >
+            <Icon name="monitor" />
+            Open web dashboard
+          </button>
+        )}
         <button type="button" className="quiet" onClick={openSettings}>
           <Icon name="settings" />
           Settings &amp; providers

@@ -11,7 +11,7 @@ import {
   discoveryStore,
   openChatPage,
   openSession,
-  otherAgentLabel,
+  agentLabelFor,
   setCompanionView,
   type AppState,
   type DiscoveryState,
@@ -52,7 +52,7 @@ export function conversationTime(updatedAt: unknown): string {
 }
 
 export function OverviewPage({ providers }: { providers: () => void }) {
-  const { status, busy, changing, settings, sessions, preferences, agent } = useAppFields(
+  const { status, busy, changing, settings, sessions, preferences, agent, agentChoice } = useAppFields(
     "status",
     "busy",
     "changing",
@@ -60,8 +60,9 @@ export function OverviewPage({ providers }: { providers: () => void }) {
     "sessions",
     "preferences",
     "agent",
+    "agentChoice",
   );
-  const agentLabel = otherAgentLabel(agent);
+  const agentLabel = agentLabelFor({ agentChoice, agent });
   const discovery = useStore(discoveryStore);
   const { trayAvailable } = useStore(companionStore);
   const ready = status === "ready";
@@ -76,7 +77,11 @@ export function OverviewPage({ providers }: { providers: () => void }) {
       icon: "link",
       eyebrow: "CONNECTION",
       heading: "This computer",
-      text: ready ? (agentLabel ? `Connected to ${agentLabel} over native ACP` : "Connected over native ACP") : "Local engine",
+      text: ready
+        ? agentLabel
+          ? `Connected to ${agentLabel} over native ACP`
+          : "Connected over native ACP"
+        : agentLabel ?? "Local engine",
       button: "Manage connection",
       action: manageConnection,
     },

@@ -3,7 +3,7 @@
 
 import { useEffect, useRef, useState } from "react";
 import { useAppFields } from "../chat/use-app-fields";
-import { appStore, currentRecord, disconnect, invoke, PENDING_RESTART_KEY } from "../state";
+import { appStore, currentRecord, disconnect, invoke, isCorvaneAgent, PENDING_RESTART_KEY } from "../state";
 import {
   componentStateLabel,
   readReleaseStatus,
@@ -22,8 +22,18 @@ interface CheckSource {
 }
 
 export function ReleaseNotice() {
-  const { engine, preferences, busy, changing, status } = useAppFields("engine", "preferences", "busy", "changing", "status");
-  const executable = engine || preferences.executable || "";
+  const { engine, preferences, busy, changing, status, agentChoice, agent } = useAppFields(
+    "engine",
+    "preferences",
+    "busy",
+    "changing",
+    "status",
+    "agentChoice",
+    "agent",
+  );
+  // Only the Corvane engine has a release to check: another agent is never run for one.
+  const corvane = isCorvaneAgent({ agentChoice, agent });
+  const executable = corvane ? engine || preferences.executable || "" : "";
   const workspace = preferences.cwd || "";
 
   // Wrapped, because the engine's answer may itself be null or any other JSON value.
@@ -106,7 +116,7 @@ export function ReleaseNotice() {
     }
   };
 
-  if (view === null && checkError === "") return null;
+  if (!corvane || (view === null && checkError === "")) return null;
 
   const attention = releaseInfo !== null && releaseNeedsAttention(releaseInfo.status);
   let line: string;

@@ -1,6 +1,6 @@
 // The Overview, Connection and Activity pages over the stores, with the session core's
 // operations and the host commands stubbed.
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { READY, resetStores } from "../chat/testing/stores";
 import * as state from "../state";
@@ -155,7 +155,9 @@ describe("Connection page", () => {
     resetStores({ preferences: { executable: null, cwd: "/w", closeToTray: null } });
     discoveryStore.set({ loading: false, result: report([FIRST, "/usr/bin/corvane"], ["/opt/broken: no version line"]) });
     render(<ConnectionPage />);
-    const radios = screen.getAllByRole("radio") as HTMLInputElement[];
+    // The engines' own group: the agent setting below has radios of its own.
+    const engineRadios = () => within(screen.getByRole("radiogroup", { name: "Installed engines" })).getAllByRole("radio");
+    const radios = engineRadios() as HTMLInputElement[];
     expect(radios.map((radio) => radio.checked)).toEqual([true, false]);
     expect([...document.querySelectorAll(".engine-option small")].map((s) => s.textContent)).toEqual([
       "Workspace installation · Recommended",
@@ -169,7 +171,7 @@ describe("Connection page", () => {
 
     act(() => discoveryStore.set({ ...discoveryStore.get(), loading: true }));
     expect(screen.getByRole("status").textContent).toBe("Searching for installed Corvane engines…");
-    expect(screen.getAllByRole("radio")).toHaveLength(2);
+    expect(engineRadios()).toHaveLength(2);
     expect((screen.getByRole("button", { name: "Search again" }) as HTMLButtonElement).disabled).toBe(true);
   });
 

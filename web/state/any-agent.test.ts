@@ -161,3 +161,61 @@ describe("extensions the engine does not offer", () => {
     expect(state()).toMatchObject({ status: "ready", agent: { offersExtensions: false } });
   });
 });
+
+describe("another agent, chosen as a command", () => {
+  beforeEach(async () => {
+    const { FAKE_ENGINE } = await import("./testing/fake-host");
+    host.agentChoice = { kind: "command", name: "Fake Agent", command: FAKE_ENGINE, args: ["acp"], env: [] };
+  });
+
+  const requests = () => host.received().filter((message) => message.kind === "request").map((message) => message.method!);
+
+  it("is never asked the product's extensions, and the pages' features say it does not offer them", async () => {
+    host.engineEnv = { FAKE_ENGINE_SCENARIO: "not-corvane" };
+    await core.startUp();
+    expect(state()).toMatchObject({ status: "ready", error: null, agentChoice: { kind: "command" } });
+    await expect(core.callExtension("workspace", { path: "/api/mcp/servers" })).rejects.toThrow(core.NotOfferedError);
+    expect(requests()).toEqual(["initialize", "session/new", "session/list"]);
+    expect(core.chosenAgentName()).toBe("Fake Agent");
+  });
+
+  it("signs in with a key: kept by the host, the agent restarted with it, then the method runs", async () => {
+    host.engineEnv = { FAKE_ENGINE_SCENARIO: "not-corvane,auth-env" };
+    await core.startUp();
+    expect(state().signIn?.methods).toMatchObject([{ methodId: "env-key", kind: "env_var", variable: "FAKE_AGENT_API_KEY" }]);
+    await core.signInWithKey("env-key", "k-123", core.connect);
+    await until((now) => now.sessionId !== null);
+    expect(state()).toMatchObject({ signIn: null, status: "ready", error: null, notice: null });
+    expect(host.secretStore?.get("FAKE_AGENT_API_KEY")).toBe("k-123");
+    // The page keeps no value: the saved choice lists the variable only.
+    expect(state().agentChoice.env).toEqual([{ name: "FAKE_AGENT_API_KEY", secret: true, kept: true }]);
+    expect(JSON.stringify(state())).not.toContain("k-123");
+    expect(requests().slice(-4)).toEqual(["initialize", "session/new", "authenticate", "session/new"]);
+  });
+
+  it("says so when there is no secret store, and keeps the key for the session", async () => {
+    host.secretStore = null;
+    host.engineEnv = { FAKE_ENGINE_SCENARIO: "not-corvane,auth-env" };
+    await core.startUp();
+    await core.signInWithKey("env-key", "k-456", core.connect);
+    await until((now) => now.sessionId !== null && now.notice !== null);
+    expect(state().notice).toBe(
+      "The desktop’s secret store cannot keep FAKE_AGENT_API_KEY (no secret service), so it is kept for this session only.",
+    );
+  });
+
+  it("shows the address the agent printed, and a cancel starts it afresh with the card usable", async () => {
+    host.engineEnv = { FAKE_ENGINE_SCENARIO: "not-corvane,auth-code" };
+    await core.startUp();
+    void core.authenticate("browser-code");
+    await until((now) => now.agentLink !== null);
+    expect(state().agentLink).toBe("https://login.fake-agent.test/device?code=FAKE-CODE");
+    expect(state().logs).toContain("Open https://login.fake-agent.test/device?code=FAKE-CODE in your browser, then paste the code here:");
+    await core.cancelSignIn(core.connect);
+    await until((now) => now.signIn !== null && now.signIn.pending === undefined && now.status === "ready");
+    // The printed line was never answered: the agent would have read an answer as its code.
+    expect(host.written.filter((message) => message.id === null)).toEqual([]);
+    const pids = new Set(host.received().map((message) => message.pid));
+    expect(pids.size).toBe(2);
+  });
+});

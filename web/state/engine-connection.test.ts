@@ -11,6 +11,7 @@ function handlers() {
     exit: vi.fn(),
     update: vi.fn(),
     permission: vi.fn(async () => ({ outcome: { outcome: "cancelled" as const } })),
+    text: vi.fn(),
   } satisfies EngineHandlers;
 }
 
@@ -41,7 +42,7 @@ describe("start", () => {
           params: {
             protocolVersion: 1,
             clientInfo: { name: "corvane-desktop", version: "0.25.3", title: "Corvane Desktop" },
-            clientCapabilities: {},
+            clientCapabilities: { auth: { terminal: true }, _meta: { "terminal-auth": true } },
           },
         },
       ]);
@@ -155,15 +156,15 @@ describe("what the client answers on its own", () => {
     expect(await host.response("e1")).toEqual({ jsonrpc: "2.0", id: "e1", ...answer });
   });
 
-  it("skips blank lines, answers malformed ones and ignores unknown response ids", async () => {
-    const { host, connection } = await connected();
-    for (const line of ["", "   ", "{not json", "5", JSON.stringify({ jsonrpc: "2.0", id: 99, result: {} })]) host.stdout(line);
+  it("skips blank lines, hands on lines that are not messages unanswered and ignores unknown response ids", async () => {
+    const { host, connection, handlers: seen } = await connected();
+    const lines = ["", "   ", "{not json", "5", "Open https://example.test/code to sign in", JSON.stringify({ jsonrpc: "2.0", id: 99, result: {} })];
+    for (const line of lines) host.stdout(line);
     host.replies["session/list"] = () => ({ sessions: [] });
     await expect(unanswered(connection)).resolves.toEqual({ sessions: [] });
-    expect(host.written.filter((message) => message.id === null)).toEqual([
-      { jsonrpc: "2.0", id: null, error: { code: -32700, message: "Parse error" } },
-      { jsonrpc: "2.0", id: null, error: { code: -32600, message: "Invalid request", data: 5 } },
-    ]);
+    // An agent may read whatever it is sent as its input (a sign-in code, say): nothing goes back.
+    expect(host.written.filter((message) => message.id === null)).toEqual([]);
+    expect(seen.text.mock.calls).toEqual([["{not json"], ["5"], ["Open https://example.test/code to sign in"]]);
   });
 });
 

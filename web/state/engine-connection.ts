@@ -42,7 +42,15 @@ export interface EngineHandlers {
   exit(text: string): void;
   update(sessionId: string, update: SessionUpdate): void;
   permission(request: RequestPermissionRequest): Promise<RequestPermissionResponse>;
+  /** A line of the engine's standard output that is not a protocol message. */
+  text?(line: string): void;
 }
+
+/**
+ * What the client can do beyond the protocol's core: run an agent's terminal sign-in, in the
+ * schema's form and in the `_meta` form that agents read from before it.
+ */
+export const CLIENT_CAPABILITIES = { auth: { terminal: true }, _meta: { "terminal-auth": true } };
 
 // The client offers no file-system or terminal capability; an engine that asks anyway gets
 // these answers and nothing is done.
@@ -57,6 +65,8 @@ export class EngineConnection {
   profile: AgentProfile = EVERYTHING_OFFERED;
   /** Whether `session/list` got an answer on this connection; undefined until it was asked. */
   listAnswered: boolean | undefined;
+  /** The `initialize` answer as the engine sent it. */
+  rawInitialize: unknown;
   /** Never fulfils; rejects once, with the exit text, when the engine's output ends. */
   readonly exited: Promise<never>;
   private readonly incoming: IncomingMessages;
@@ -88,7 +98,10 @@ export class EngineConnection {
       .onRequest(methods.client.terminal.output, NULL_ANSWER)
       .onRequest(methods.client.terminal.waitForExit, NULL_ANSWER);
     const outgoing = new OutgoingMessages((line) => host.write(info.engineId, line));
-    this.incoming = new IncomingMessages(outgoing);
+    this.incoming = new IncomingMessages(outgoing, undefined, (line) => handlers.text?.(line), (message) => {
+      // The library keeps only the sign-in method forms it knows; the others are read from here.
+      if (message.id === 0 && "result" in message) this.rawInitialize = message.result;
+    });
     this.rpc = app.connect({ readable: this.incoming.stream, writable: outgoing.stream });
   }
 
@@ -97,6 +110,7 @@ export class EngineConnection {
     preferences: Preferences,
     handlers: EngineHandlers,
     host: EngineHostLayer = EngineHostBridge,
+    command?: string,
   ): Promise<EngineConnection> {
     // The host may relay the first lines before `engine_start` answers with the engine id.
     const early: EngineEvent[] = [];
@@ -113,11 +127,11 @@ export class EngineConnection {
         connection.agent.request(methods.agent.initialize, {
           protocolVersion: 1,
           clientInfo,
-          clientCapabilities: {},
+          clientCapabilities: CLIENT_CAPABILITIES,
         }),
         INITIALIZE_TIMEOUT_MS,
       );
-      connection.profile = readAgentProfile(answer);
+      connection.profile = readAgentProfile(connection.rawInitialize ?? answer, command);
     } catch (failure) {
       await connection.dispose().catch(() => {});
       throw failure;

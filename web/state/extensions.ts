@@ -1,6 +1,7 @@
 // The one door through which the rest of the front end reaches the product's extension methods.
 
 import { isMethodNotFound, NotOfferedError, notOfferedText } from "./agent-failures";
+import { isCorvaneAgent } from "./agent-choice";
 import { controller } from "./controller-state";
 
 export const NOT_CONNECTED_TEXT = "Connect the engine first.";
@@ -12,6 +13,8 @@ export const NOT_CONNECTED_TEXT = "Connect the engine first.";
 export async function callExtension(name: string, params: unknown = {}): Promise<unknown> {
   const connection = controller.current;
   if (!connection) throw new Error(NOT_CONNECTED_TEXT);
+  // Only the Corvane engine has the product's extensions: another agent is not asked.
+  if (!isCorvaneAgent()) throw new NotOfferedError(notOfferedText(name, params));
   try {
     return await connection.extension(name, params);
   } catch (failure) {

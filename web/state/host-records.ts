@@ -38,3 +38,37 @@ export interface CompanionInfo {
   view: CompanionView;
   trayAvailable: boolean;
 }
+
+/** One environment variable of the chosen agent; a secret's value never comes back from the host. */
+export interface AgentVariable {
+  name: string;
+  /** A plain variable's value; for a secret only when it is being set. */
+  value?: string;
+  secret: boolean;
+  /** Secrets only: whether a value is kept (in the secret store or for this session). */
+  kept?: boolean;
+}
+
+/** The agent the client runs: the Corvane engine, or another ACP agent's command. */
+export interface AgentChoice {
+  kind: "corvane" | "command";
+  name: string;
+  command: string;
+  args: string[];
+  env: AgentVariable[];
+}
+
+/** A well-known ACP agent found on PATH. */
+export interface FoundAgent {
+  id: string;
+  name: string;
+  command: string;
+  args: string[];
+}
+
+/** What `agent_save` says of the secrets it was given. */
+export interface AgentSaveResult {
+  /** Secrets the store refused, kept for this session only. */
+  sessionOnly: string[];
+  reason: string;
+}

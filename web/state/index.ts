@@ -16,7 +16,15 @@ export {
   type SettingKind,
 } from "./session-settings";
 export { EngineConnection, EngineTimeoutError, clientVersion } from "./engine-connection";
-export { startUp, connect, disconnect, savePreferences, checkAccountRequired, afterSignIn } from "./session-lifecycle";
+export {
+  startUp,
+  connect,
+  disconnect,
+  savePreferences,
+  checkAccountRequired,
+  afterSignIn,
+  RELOAD_FAILED_TEXT,
+} from "./session-lifecycle";
 export { createSession, newChat, listSessions, openSession } from "./conversations";
 export { sendPrompt, cancelPrompt } from "./prompts";
 export { applySessionUpdate } from "./transcript";
@@ -25,7 +33,19 @@ export { applySetting, applyConfigOption } from "./setting-changes";
 export { sessionExtrasStore, extrasOfSession, type ContextUsage, type SessionExtras } from "./session-extras";
 export { toolDetailOf, insertsOf, turnEndOf, type ToolCallDetail, type MessageInsert, type NotedStopReason } from "./message-extras";
 export { callExtension } from "./extensions";
-export { authenticate } from "./agent-sign-in";
+export { authenticate, signInWithKey, signInInTerminal, terminalDone, cancelSignIn, logout } from "./agent-sign-in";
+export {
+  CORVANE_CHOICE,
+  CORVANE_NAME,
+  agentLabelFor,
+  chosenAgentName,
+  notOfferedByAgent,
+  findAgents,
+  isCorvaneAgent,
+  isSecretName,
+  loadAgentChoice,
+  saveAgentChoice,
+} from "./agent-choice";
 export { CANNOT_REOPEN_ENTRY_TEXT } from "./local-conversations";
 export { NotOfferedError, isNotOfferedText } from "./agent-failures";
 export { otherAgentLabel, type AgentProfile, type AuthChoice } from "./agent-profile";

@@ -109,6 +109,10 @@ export class IncomingMessages {
   constructor(
     private readonly answers: OutgoingMessages,
     private readonly maxMessageBytes: number = DEFAULT_MAX_MESSAGE_BYTES,
+    /** Lines that are not JSON-RPC messages: never answered (an agent may read an answer as input). */
+    private readonly onText: ((line: string) => void) | undefined = undefined,
+    /** Sees each message before the library does, as it arrived. */
+    private readonly inspect: ((message: Record<string, unknown>) => void) | undefined = undefined,
   ) {
     this.stream = new ReadableStream<AnyMessage>({
       start: (controller) => {
@@ -140,12 +144,16 @@ export class IncomingMessages {
     try {
       message = JSON.parse(text);
     } catch {
-      this.answer(RequestError.parseError());
+      if (this.onText) this.onText(text);
+      else this.answer(RequestError.parseError());
       return;
     }
     // The library would answer a batch and go on; this client closes instead.
     if (Array.isArray(message)) this.fail(new Error(BATCH_CLOSE_TEXT));
-    else if (typeof message === "object" && message !== null) this.enqueue(message as AnyMessage);
+    else if (typeof message === "object" && message !== null) {
+      this.inspect?.(message as Record<string, unknown>);
+      this.enqueue(message as AnyMessage);
+    } else if (this.onText) this.onText(text);
     else this.answer(RequestError.invalidRequest(message));
   }
 

@@ -67,7 +67,11 @@ describe("start-up and connect", () => {
         kind: "request",
         id: 0,
         method: "initialize",
-        params: { protocolVersion: 1, clientInfo: { name: "corvane-desktop", version: "0.25.3", title: "Corvane Desktop" }, clientCapabilities: {} },
+        params: {
+          protocolVersion: 1,
+          clientInfo: { name: "corvane-desktop", version: "0.25.3", title: "Corvane Desktop" },
+          clientCapabilities: { auth: { terminal: true }, _meta: { "terminal-auth": true } },
+        },
       },
       { kind: "request", id: 1, method: "_corvane/account.status", params: { verify: false } },
       { kind: "request", id: 2, method: "session/new", params: { cwd: host.workspace, mcpServers: [] } },
@@ -117,7 +121,7 @@ describe("start-up and connect", () => {
     host.preferences = { executable: null, cwd: null, closeToTray: null };
     await core.startUp();
     expect(state()).toMatchObject({ status: "idle", preferences: host.preferences });
-    expect(host.commands.map((command) => command.cmd)).toEqual(["preferences_load", "engine_discover"]);
+    expect(host.commands.map((command) => command.cmd)).toEqual(["preferences_load", "agent_load", "engine_discover"]);
     await core.connect();
     expect(state()).toMatchObject({ status: "idle", error: "Choose a project folder to get started." });
   });
@@ -397,13 +401,19 @@ describe("conversations", () => {
     });
   });
 
-  it("puts the transcript back when a reconnect fails to load the conversation", async () => {
+  it("starts a new conversation with a notice when a reconnect fails to load the conversation", async () => {
     await core.startUp();
     await core.sendPrompt("keep me too");
-    const { messages } = state();
+    const before = state().sessionId;
     scenario({ FAKE_ENGINE_ERROR_ON: "session/load" });
     await core.connect();
-    expect(state()).toMatchObject({ status: "error", messages, error: "Fake engine refused session/load." });
+    expect(state()).toMatchObject({ status: "ready", messages: [], error: null, notice: core.RELOAD_FAILED_TEXT });
+    // The new engine process was asked for a new conversation after the failed reopen.
+    const asked = host.received().filter((message) => message.kind === "request").map((message) => message.method);
+    expect(asked.slice(asked.lastIndexOf("initialize"))).toEqual(["initialize", "_corvane/account.status", "session/load", "session/new", "session/list"]);
+    expect(state().logs.at(-1)).toBe(`Could not reopen the conversation ${before}: Fake engine refused session/load.`);
+    await core.newChat();
+    expect(state()).toMatchObject({ status: "ready", error: null });
   });
 });
 

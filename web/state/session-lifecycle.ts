@@ -1,6 +1,7 @@
 // Start-up, connecting to the engine and leaving it, the account gate, and saving preferences.
 
-import { isMethodNotFound } from "./agent-failures";
+import { isAuthRequired, isMethodNotFound } from "./agent-failures";
+import { isCorvaneAgent, loadAgentChoice } from "./agent-choice";
 import { clearSignIn, offerSignIn } from "./agent-sign-in";
 import { controller } from "./controller-state";
 import { createSession, listSessions, replaySession } from "./conversations";
@@ -17,6 +18,17 @@ import { applySessionUpdate } from "./transcript";
 export const NO_WORKSPACE_TEXT = "Choose a project folder to get started.";
 export const WAIT_TEXT = "Wait for the current operation to finish.";
 export const NOT_REOPENED_TEXT = "This agent cannot reopen your last conversation, so a new one was started.";
+export const RELOAD_FAILED_TEXT = "Your last conversation could not be reopened, so a new one was started.";
+
+// An https address in a line the agent printed outside the protocol (a sign-in page, say).
+const ADDRESS = /https:\/\/[^\s<>"'`]+/;
+
+/** A line the agent printed that is not a protocol message: logged, and its address kept. */
+function agentText(line: string): void {
+  appendLog(line);
+  const address = ADDRESS.exec(line)?.[0].replace(/[.,;:)\]]+$/, "");
+  if (address !== undefined && address.length <= 2048) patchState({ agentLink: address });
+}
 
 function isOccupied(state: AppState): boolean {
   return state.busy || state.changing || state.status === "connecting";
@@ -28,6 +40,8 @@ export async function startUp(): Promise<void> {
   try {
     const preferences = await invoke<Preferences>("preferences_load");
     patchState({ preferences });
+    // A choice that cannot be read fails the connect below with the host's own words.
+    await loadAgentChoice().catch(() => {});
     restorePendingRestart(preferences.cwd);
     // A page the host showed again after its web process ended comes back as it was.
     if (reloaded !== null) restorePendingRestart(preferences.cwd, "sessionStorage");
@@ -59,6 +73,9 @@ function handlersFor(generation: number): EngineHandlers {
       if (current()) applySessionUpdate(sessionId, update);
     },
     permission: (request) => requestPermission(generation, request),
+    text(line) {
+      if (current()) agentText(line);
+    },
   };
 }
 
@@ -75,19 +92,23 @@ export async function connect(): Promise<void> {
   const previous = controller.current;
   controller.current = undefined;
   clearSignIn();
-  patchState({ status: "connecting", error: null, notice: null });
+  patchState({ status: "connecting", error: null, notice: null, agentLink: null });
 
   try {
     if (previous) await previous.dispose();
-    const connection = await EngineConnection.start(snapshot.preferences, handlersFor(generation));
+    const choice = snapshot.agentChoice;
+    const command = choice.kind === "command" ? choice.command : undefined;
+    const connection = await EngineConnection.start(snapshot.preferences, handlersFor(generation), undefined, command);
     if (generation !== controller.generation) {
       await connection.dispose();
       return;
     }
     controller.current = connection;
     patchState({ engine: connection.info.executable, agent: connection.profile });
+    // Another agent is never asked the product's own questions.
+    if (!isCorvaneAgent()) patchState({ agent: { ...connection.profile, offersExtensions: false } });
 
-    if (await checkAccountRequired(connection)) {
+    if (isCorvaneAgent() && (await checkAccountRequired(connection))) {
       patchState({ status: "ready", account: "required" });
       return;
     }
@@ -109,7 +130,14 @@ async function openFirst(connection: EngineConnection, remembered: string | null
         await replaySession(connection, remembered);
         return;
       } catch (failure) {
-        if (!isMethodNotFound(failure)) throw failure;
+        // The sign-in card asks first; any other failure to reopen is no dead end.
+        if (isAuthRequired(failure) || controller.current !== connection) throw failure;
+        if (!isMethodNotFound(failure)) {
+          appendLog(`Could not reopen the conversation ${remembered}: ${errorText(failure)}`);
+          patchState({ notice: RELOAD_FAILED_TEXT, messages: [] });
+          await createSession(connection);
+          return;
+        }
         patchState({ agent: { ...appStore.get().agent, canLoad: false } });
       }
     }

@@ -3,7 +3,7 @@
 
 import type { RequestPermissionRequest } from "@agentclientprotocol/sdk";
 import { atom } from "nanostores";
-import type { CompanionInfo, DiscoveryReport, Preferences } from "./host-records";
+import type { AgentChoice, CompanionInfo, DiscoveryReport, Preferences } from "./host-records";
 import { EVERYTHING_OFFERED, shorten, type AgentProfile, type AuthChoice } from "./agent-profile";
 import { isPlainObject, nonBlankString, type SessionSettings } from "./session-settings";
 
@@ -43,6 +43,8 @@ export interface AgentSignIn {
   pending?: string;
   /** The text of the last failed attempt. */
   error?: string;
+  /** A terminal sign-in runs: the card waits for the user's Done. */
+  terminal?: string;
 }
 
 export interface PendingApproval {
@@ -77,6 +79,10 @@ export interface AppState {
   signIn: AgentSignIn | null;
   /** A one-line note that is not a failure; null hides it. */
   notice: string | null;
+  /** The agent the client runs. */
+  agentChoice: AgentChoice;
+  /** The last https address the agent printed outside the protocol on this connection. */
+  agentLink: string | null;
 }
 
 export const NEW_CHAT_TITLE = "New chat";
@@ -99,6 +105,8 @@ export const appStore = atom<AppState>({
   agent: EVERYTHING_OFFERED,
   signIn: null,
   notice: null,
+  agentChoice: { kind: "corvane", name: "", command: "", args: [], env: [] },
+  agentLink: null,
 });
 
 /** Overlays the given fields; always a new record, so every subscriber hears of it. */

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
 import { fileURLToPath } from "node:url";
-import type { EngineEvent, Preferences } from "../host-records";
+import type { AgentChoice, EngineEvent, Preferences } from "../host-records";
 
 // From the module's path text: under a DOM emulation the global URL is not Node's.
 export const FAKE_ENGINE = join(dirname(fileURLToPath(import.meta.url)), "../../../tests/fake-engine/corvane");
@@ -37,6 +37,11 @@ export interface ReceivedMessage {
 
 export class FakeHost {
   preferences: Preferences = { executable: null, cwd: null, closeToTray: null };
+  /** The saved agent choice, as the host keeps it: secrets without their values. */
+  agentChoice: AgentChoice = { kind: "corvane", name: "", command: "", args: [], env: [] };
+  /** The secret store; null plays a desktop without one (secrets are then kept for the session). */
+  secretStore: Map<string, string> | null = new Map();
+  private readonly sessionSecrets = new Map<string, string>();
   /** Environment of the engines started from now on (FAKE_ENGINE_SCENARIO and friends). */
   engineEnv: Record<string, string> = {};
   /** Answers for other commands, by name. */
@@ -139,6 +144,17 @@ export class FakeHost {
       case "preferences_save":
         this.preferences = args.preferences as Preferences;
         return null;
+      case "agent_load":
+        return {
+          agent: {
+            ...this.agentChoice,
+            env: this.agentChoice.env.map((variable) => (variable.secret ? { ...variable, kept: this.secret(variable.name) !== undefined } : variable)),
+          },
+        };
+      case "agent_save":
+        return this.saveAgent(args.agent as AgentChoice);
+      case "agent_find":
+        return [];
       case "engine_start":
         return this.start(args);
       case "engine_write":
@@ -156,6 +172,34 @@ export class FakeHost {
     return answer(args);
   }
 
+  private secret(name: string): string | undefined {
+    return this.sessionSecrets.get(name) ?? this.secretStore?.get(name);
+  }
+
+  private saveAgent(choice: AgentChoice) {
+    const sessionOnly: string[] = [];
+    for (const variable of choice.env) {
+      if (!variable.secret || variable.value === undefined) continue;
+      if (this.secretStore) this.secretStore.set(variable.name, variable.value);
+      else {
+        this.sessionSecrets.set(variable.name, variable.value);
+        sessionOnly.push(variable.name);
+      }
+    }
+    this.agentChoice = { ...choice, env: choice.env.map((variable) => (variable.secret ? { name: variable.name, secret: true } : variable)) };
+    return { sessionOnly, reason: this.secretStore ? "" : "no secret service" };
+  }
+
+  /** The chosen agent's variables, plain and secret, as the host sets them. */
+  private agentEnv(): Record<string, string> {
+    const env: Record<string, string> = {};
+    for (const variable of this.agentChoice.env) {
+      const value = variable.secret ? this.secret(variable.name) : variable.value;
+      if (value !== undefined) env[variable.name] = value;
+    }
+    return env;
+  }
+
   private stopRunning(): void {
     this.running?.child.kill("SIGKILL");
     this.running = undefined;
@@ -165,9 +209,16 @@ export class FakeHost {
     this.stopRunning();
     const channel = (args.events as { __corvaneChannel: number }).__corvaneChannel;
     const cwd = realpathSync(String(args.cwd));
-    const child = spawn(FAKE_ENGINE, ["acp"], {
+    const command = this.agentChoice.kind === "command";
+    const child = spawn(command ? this.agentChoice.command : FAKE_ENGINE, command ? this.agentChoice.args : ["acp"], {
       cwd,
-      env: { ...process.env, FAKE_ENGINE_LOG: join(this.logDir, "engine.log"), FAKE_ENGINE_MAX_LIFETIME_S: "60", ...this.engineEnv },
+      env: {
+        ...process.env,
+        FAKE_ENGINE_LOG: join(this.logDir, "engine.log"),
+        FAKE_ENGINE_MAX_LIFETIME_S: "60",
+        ...this.engineEnv,
+        ...this.agentEnv(),
+      },
     });
     this.children.push(child);
     const engineId = String(this.nextEngineId++);
@@ -192,7 +243,7 @@ export class FakeHost {
     );
     createInterface({ input: child.stderr, crlfDelay: Infinity }).on("line", (line) => send("stderr", line));
     this.running = engine;
-    return { engineId, executable: FAKE_ENGINE, cwd };
+    return { engineId, executable: command ? this.agentChoice.command : FAKE_ENGINE, cwd };
   }
 
   private write(engineId: string, message: string): Promise<null> | null {

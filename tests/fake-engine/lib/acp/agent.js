@@ -10,8 +10,8 @@ import { setUpdateOption } from "./agent-updates.js";
 import { recordEvent } from "../record.js";
 import { SessionStore } from "./sessions.js";
 import {
-  AUTH_METHODS,
   PLAIN_AGENT_INFO,
+  authMethods,
   authenticate,
   plain,
   plainConfigOptions,
@@ -63,6 +63,13 @@ async function replay(update, session) {
  * Builds the agent app. `transport` gives raw output and response hooks; `exit`
  * ends the process once what was written has gone out.
  */
+/** Who the agent says it is: the Corvane engine unless a switch makes it another agent. */
+function agentInfo() {
+  if (options.has("plain-agent")) return PLAIN_AGENT_INFO;
+  if (options.has("not-corvane")) return { name: "fake-agent", title: "Fake Agent", version: "2.0.0" };
+  return { name: "corvane", title: "Corvane", version: options.version };
+}
+
 export function buildAgent({ transport, exit, afterInitialize }) {
   const store = new SessionStore();
   const extension = createExtensions();
@@ -81,13 +88,13 @@ export function buildAgent({ transport, exit, afterInitialize }) {
           mcpCapabilities: { http: false, sse: false },
           sessionCapabilities: plain("no-list") ? {} : { list: {} },
         },
-        agentInfo: options.has("plain-agent") ? PLAIN_AGENT_INFO : { name: "corvane", title: "Corvane", version: options.version },
-        authMethods: plain("auth-required") ? AUTH_METHODS : [],
+        agentInfo: agentInfo(),
+        authMethods: authMethods(ctx.params.clientCapabilities),
       };
     }),
   );
 
-  app.onRequest("authenticate", (ctx) => guard("authenticate", ctx, () => authenticate(ctx.params.methodId)));
+  app.onRequest("authenticate", (ctx) => guard("authenticate", ctx, () => authenticate(ctx.params.methodId, transport)));
 
   app.onRequest("session/new", (ctx) =>
     guard("session/new", ctx, () => {

@@ -4,6 +4,7 @@ import { idleUntilLifetimeEnds, options } from "../options.js";
 import { writeStream } from "../output.js";
 import { recordMessage } from "../record.js";
 import { buildAgent } from "./agent.js";
+import { terminalLogin } from "./plain-agent.js";
 import { RAW_KINDS, writeRaw } from "./raw-output.js";
 import { createTransport } from "./transport.js";
 
@@ -12,7 +13,8 @@ function describe(message) {
   return `response to id ${message.id}`;
 }
 
-export async function runAcp() {
+export async function runAcp(args = []) {
+  if (args.includes("--login")) process.exit(terminalLogin());
   const chatter = options.has("stderr-chatter");
   const say = (text) => (chatter ? writeStream(process.stderr, `fake engine: ${text}\n`) : Promise.resolve());
   if (options.has("stubborn")) {
