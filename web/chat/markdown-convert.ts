@@ -40,6 +40,23 @@ markdown.linkify.add("www.", {
   },
 });
 
+// A comment that is never closed would hide everything after it, to the end of the reply: such
+// raw HTML is shown as the text it is.
+function unclosedComment(html: string): boolean {
+  const opened = html.lastIndexOf("<!--");
+  return opened >= 0 && html.indexOf("-->", opened + 4) < 0;
+}
+const rules = markdown.renderer.rules;
+const asHtml = { block: rules.html_block!, inline: rules.html_inline! };
+rules.html_block = (tokens, index, options, env, self) => {
+  const content = tokens[index].content;
+  return unclosedComment(content) ? `<p>${markdown.utils.escapeHtml(content)}</p>\n` : asHtml.block(tokens, index, options, env, self);
+};
+rules.html_inline = (tokens, index, options, env, self) => {
+  const content = tokens[index].content;
+  return unclosedComment(content) ? markdown.utils.escapeHtml(content) : asHtml.inline(tokens, index, options, env, self);
+};
+
 /** The text converted whole, not yet sanitised. */
 export function convertMarkdown(text: string): string {
   return markdown.render(text);

@@ -132,6 +132,10 @@ describe("the converter", () => {
     if (expected) expect(shown(text).querySelectorAll(expected.selector).length).toBeGreaterThanOrEqual(expected.atLeast);
   });
 
+  it("a comment never closed shows as text instead of hiding the rest", () => {
+    expect(shown("Intro\n\n<!-- never closed\n\nall the rest").textContent).toBe("Intro\n<!-- never closed\n\nall the rest\n");
+  });
+
   it("keeps GitHub's tables, task lists, strikethrough and bare links", () => {
     const element = shown("| a | b |\n|---|--:|\n| 1 | 2 |\n\n- [ ] open\n- [x] done\n\n~~gone~~ see www.example.com or https://example.com/x.");
     expect([...element.querySelectorAll("td")].map((cell) => cell.textContent)).toEqual(["1", "2"]);
