@@ -3,7 +3,7 @@ import { act, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore, invoke } from "../state";
 import { convertMarkdown } from "./markdown-convert";
-import { beyondLayoutLimits, NESTING_LIMIT } from "./markdown-limits";
+import { beyondLayoutLimits, NESTING_LIMIT, showsNothing } from "./markdown-limits";
 import { sanitizeHtml, sanitizeToFragment } from "./markdown-sanitize";
 import { MarkdownView, PENDING_CLIP } from "./MarkdownView";
 import { CONVERSION_BUDGET_MS, resetConversions, WORKER_START_LIMIT_MS } from "./markdown-conversions";
@@ -177,24 +177,21 @@ describe("streaming", () => {
       if (markdownElement && !markdownElement.classList.contains("pending")) seen.push(convertedHtml(markdownElement));
     }
     await settle();
-    const shownNow = convertedHtml(container);
+    const plain = container.querySelector(".plain-text") !== null;
+    const shownNow = plain ? "plain" : convertedHtml(container.querySelector(".markdown")!);
     return { end: shownNow, seen: seen.filter((html) => !wholeOf.has(html)) };
   }
 
-  /** What a view of the whole text shows, converted cold. */
-  async function wholeView(text: string): Promise<string> {
-    resetStandIn();
-    const { container, unmount } = render(<MarkdownView text={text} />);
-    await settle();
-    const html = convertedHtml(container);
-    unmount();
-    return html;
+  /** What a view of the whole text shows: its sanitised HTML, or plain text when that shows nothing. */
+  function wholeView(text: string): string {
+    const html = shown(text);
+    return /\p{L}/u.test(text) && showsNothing(html) ? "plain" : html.innerHTML;
   }
 
   it("the issue's chunks end inside the quote, as the whole text", async () => {
     const text = "> quote\n***bold*** tail\n";
     const { end } = await streamInChunks(text, [8, 11]);
-    expect(end).toBe(await wholeView(text));
+    expect(end).toBe(wholeView(text));
     expect(shown(text).querySelector("blockquote strong")?.textContent).toBe("bold");
   });
 
@@ -206,7 +203,7 @@ describe("streaming", () => {
       for (let length = 2 + (next() % 24); length > 0; length--) text += fragments[next() % fragments.length];
       const cuts = Array.from({ length: 1 + (next() % 8) }, () => next() % text.length).sort((a, b) => a - b);
       const { end, seen } = await streamInChunks(text, cuts);
-      expect(end, JSON.stringify({ text, cuts })).toBe(await wholeView(text));
+      expect(end, JSON.stringify({ text, cuts })).toBe(wholeView(text));
       expect(seen, JSON.stringify({ text, cuts })).toEqual([]);
     }
   });
