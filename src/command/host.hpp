@@ -2,6 +2,7 @@
 // the seams that tests replace.
 #pragma once
 
+#include <asio.hpp>
 #include <functional>
 #include <string>
 
@@ -15,8 +16,9 @@ namespace corvane::command {
 struct Host {
     AppHandle& app;
     platform::Runtime& runtime;
-    // Hands a checked web link to the system's browser launcher.
-    std::function<Result<void>(const std::string& url)> launch_browser;
+    // Hands a checked web link to the system's browser launcher; answers once the link is
+    // handed over, or with the launcher's failure.
+    std::function<asio::awaitable<Result<void>>(std::string url)> launch_browser;
     // Time limits of the release check and the dashboard start; tests shorten them.
     EngineToolLimits engine_tools{};
 };

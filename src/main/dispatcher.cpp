@@ -28,7 +28,7 @@ const std::array command_table{
     CommandEntry{"release_update", nullptr, release::release_update_command},
     CommandEntry{"release_restart", nullptr, release::release_restart_command},
     CommandEntry{"dashboard_open", nullptr, dashboard::dashboard_open_command},
-    CommandEntry{"open_external", open_external_command, nullptr},
+    CommandEntry{"open_external", nullptr, open_external_command},
     CommandEntry{"preferences_load", preferences_load_command, nullptr},
     CommandEntry{"preferences_save", preferences_save_command, nullptr},
     CommandEntry{"companion_info", companion::companion_info_command, nullptr},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <asio.hpp>
 #include <string_view>
 
 #include "command/host.hpp"
@@ -10,6 +11,8 @@ namespace corvane::host {
 // Only http and https links, and none holding a NUL, line feed or carriage return.
 bool is_openable_link(std::string_view url);
 
-Result<command::Json> open_external_command(command::Host& host, const command::Invocation& call);
+// A task: the launcher is given the time to fail, so that the page can say when no browser
+// opened the link.
+asio::awaitable<Result<command::Json>> open_external_command(command::Host& host, command::Invocation& call);
 
 }  // namespace corvane::host

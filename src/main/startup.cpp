@@ -65,8 +65,8 @@ void prepare_process() {
     platform::resolve_own_executable();
 }
 
-std::function<Result<void>(const std::string&)> default_browser_launcher() {
-    return platform::launch_browser_with_xdg_open;
+std::function<asio::awaitable<Result<void>>(std::string)> default_browser_launcher() {
+    return [](std::string url) { return platform::open_link_with_xdg_open(std::move(url)); };
 }
 
 context::ApplicationContext build_context_on_large_stack(const context::AssetProvider& assets) {

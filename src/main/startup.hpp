@@ -41,6 +41,6 @@ void on_page_lost(command::Host& host, std::function<void()> reload);
 // counts as unset), in a folder named after the application.
 void place_web_storage(shell::WebAppConfig& config);
 
-std::function<Result<void>(const std::string&)> default_browser_launcher();
+std::function<asio::awaitable<Result<void>>(std::string)> default_browser_launcher();
 
 }  // namespace corvane::host

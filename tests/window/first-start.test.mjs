@@ -1,6 +1,6 @@
 // A first start in the real window, as a person makes it: no preferences, the Overview leads to
-// the Connection page, discovery finds the engine in the chosen workspace, Save & connect, and
-// the chat works. Then the release notice offers the engine's update; Update and Restart bring
+// the Connection page (where the installation guide cannot open: no browser is set up),
+// discovery finds the engine in the chosen workspace, Save & connect, and the chat works. Then the release notice offers the engine's update; Update and Restart bring
 // the client back with the same conversation and the same composer text.
 import assert from "node:assert/strict";
 import fs from "node:fs";
@@ -56,9 +56,15 @@ before(async () => {
   engineWrapper = path.join(workspace, ".venv", "bin", "corvane");
   fs.writeFileSync(engineWrapper, `#!/bin/sh\nexec '${FAKE_ENGINE}' "$@"\n`, { mode: 0o755 });
   engineLog = path.join(profile.home, "engine.log");
+  // A machine without a browser: xdg-open finds nothing to open links with, and says so only
+  // through its exit code.
+  const tools = path.join(profile.home, "tools");
+  fs.mkdirSync(tools);
+  fs.writeFileSync(path.join(tools, "xdg-open"), "#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n", { mode: 0o755 });
   app = await desktop.launch({
     profile,
     env: {
+      PATH: `${tools}:${process.env.PATH}`,
       FAKE_ENGINE_LOG: engineLog,
       FAKE_ENGINE_SCENARIO: "stderr-chatter",
       FAKE_ENGINE_RELEASE_MODE: "staged",
@@ -76,7 +82,7 @@ test("without preferences the Overview leads to the Connection page, which finds
   await app.waitFor(() => document.querySelector(".health-card h2")?.textContent === "Let’s connect your agent", {
     what: "the Overview's first step",
   });
-  await app.waitFor(() => /^Choose a workspace/.test(document.querySelector(".health-copy p").textContent), {
+  await app.waitFor(() => /^No Corvane engine was found on this computer\./.test(document.querySelector(".health-copy p").textContent), {
     what: "discovery finished without an engine",
   });
   assert.equal(await app.value(text, ".release-notice"), null, "no release check without an engine");
@@ -95,6 +101,17 @@ test("without preferences the Overview leads to the Connection page, which finds
     tray: true,
   });
   await screenshots("connection-none");
+
+  await clickButton("Open installation guide");
+  const failure = await app.waitFor(() => document.querySelector(".connection-page .inline-error[role=alert]")?.textContent, {
+    what: "the guide's failure shown",
+  });
+  assert.equal(
+    failure,
+    "Cannot open browser: no web browser is set up on this computer (xdg-open exited with code 3). " +
+      "Open this address in a browser yourself: https://corvane.ai/docs/installation",
+  );
+  await app.screenshot("connection-no-browser");
 
   const field = await app.driver.findElement(By.css("#workspace-path"));
   // The field holds the suggestion: typing replaces it all, as a person would.

@@ -180,6 +180,11 @@ export function descendantsOf(roots) {
   return found;
 }
 
+// The living pids below ROOT, ROOT left out.
+export function descendants(root) {
+  return [...descendantsOf([root])].filter((pid) => pid !== root && alive(pid));
+}
+
 function alive(pid) {
   try {
     return processState(pid) !== "Z";
@@ -930,6 +935,30 @@ export function fakeEngineWorkspace(desktop) {
   fs.mkdirSync(folder, { recursive: true });
   fs.writeFileSync(path.join(folder, "preferences.json"), JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }));
   return { profile, workspace };
+}
+
+/**
+ * Starts PROGRAM (in the build folder, or an absolute path) as a user would, without a driver,
+ * on the desktop with PROFILE (default: a fresh one) and the given variables; answers the child
+ * (with `ended`, its exit) once its window is up and its page has a web process.
+ */
+export async function startPlain(desktop, program, env = {}, profile = desktop.createProfile()) {
+  const child = spawn(path.isAbsolute(program) ? program : path.join(buildDir, program), [], {
+    env: {
+      ...desktop.env,
+      HOME: profile.home,
+      XDG_CONFIG_HOME: profile.config,
+      XDG_STATE_HOME: profile.state,
+      XDG_DATA_HOME: profile.data,
+      XDG_CACHE_HOME: profile.cache,
+      ...env,
+    },
+    stdio: "ignore",
+  });
+  child.ended = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+  await until(async () => (await desktop.xdotool("search", "--onlyvisible", "--pid", String(child.pid), ".")).length > 0, `${program}'s window`);
+  await until(() => descendants(child.pid).some((pid) => commandLine(pid).includes("WebKitWebProcess")), `${program}'s web process`);
+  return child;
 }
 
 /** Quits APP (if it started) from its page and checks that it left nothing running; stops DESKTOP in any case. */

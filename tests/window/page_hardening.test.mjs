@@ -2,18 +2,12 @@
 // when its page's web process ends: the engine that page drove is stopped, the front end comes
 // back in a new web process and connects a new engine, and the page says once why.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import { test } from "node:test";
 import { Builder, Capabilities } from "selenium-webdriver";
-import { buildDir, commandLine, descendantsOf, fakeEngineWorkspace, processAlive, startDesktop, until } from "./harness.mjs";
-
-// The living pids below ROOT, ROOT left out.
-function descendants(root) {
-  return [...descendantsOf([root])].filter((pid) => pid !== root && processAlive(pid));
-}
+import { commandLine, descendants, fakeEngineWorkspace, processAlive, startDesktop, startPlain, until } from "./harness.mjs";
 
 async function freePort() {
   const server = net.createServer().listen(0, "127.0.0.1");
@@ -33,28 +27,6 @@ function probePort(port) {
     });
     socket.once("error", (error) => resolve(error.code));
   });
-}
-
-// Starts PROGRAM as a user would, without a driver, on the desktop with a fresh profile and
-// the given variables; answers the child once its window is up and its page has a web process.
-async function startPlain(desktop, program, env) {
-  const profile = desktop.createProfile();
-  const child = spawn(path.join(buildDir, program), [], {
-    env: {
-      ...desktop.env,
-      HOME: profile.home,
-      XDG_CONFIG_HOME: profile.config,
-      XDG_STATE_HOME: profile.state,
-      XDG_DATA_HOME: profile.data,
-      XDG_CACHE_HOME: profile.cache,
-      ...env,
-    },
-    stdio: "ignore",
-  });
-  child.ended = new Promise((resolve) => child.once("exit", resolve));
-  await until(async () => (await desktop.xdotool("search", "--onlyvisible", "--pid", String(child.pid), ".")).length > 0, `${program}'s window`);
-  await until(() => descendants(child.pid).some((pid) => commandLine(pid).includes("WebKitWebProcess")), `${program}'s web process`);
-  return child;
 }
 
 // Ends CHILD as the system would at log-out and checks that its helpers went with it.

@@ -37,6 +37,10 @@ export function healthParagraph({ status, busy, discovery }: HealthInput): strin
   if ((discovery.result?.engines.length ?? 0) > 0) {
     return "Corvane is installed. Review the detected engine and suggested workspace to connect.";
   }
+  // A finished search that found nothing: say so, and where to go next.
+  if (discovery.result && !discovery.error) {
+    return "No Corvane engine was found on this computer. Install it with the installation guide on the Connection page, or choose its program there.";
+  }
   return "Choose a workspace and connect your installed Corvane engine to get started.";
 }
 

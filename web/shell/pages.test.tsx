@@ -54,7 +54,8 @@ describe("Overview page", () => {
     [{ status: "ready", busy: false }, { loading: true }, "Corvane is ready", "Research subnets"],
     [{ status: "connecting", busy: false }, { loading: true }, "Connecting to your agent", "Looking for Corvane installations"],
     [{ status: "error", busy: false }, { result: report([FIRST]) }, "Your connection needs attention", "Corvane is installed."],
-    [{ status: "idle", busy: false }, { result: report([]) }, "Let’s connect your agent", "Choose a workspace and connect"],
+    [{ status: "idle", busy: false }, {}, "Let’s connect your agent", "Choose a workspace and connect"],
+    [{ status: "idle", busy: false }, { result: report([]) }, "Let’s connect your agent", "No Corvane engine was found on this computer."],
     [{ status: "idle", busy: false }, { error: "Cannot find your home folder" }, "Let’s connect your agent", "Choose a workspace and connect"],
   ] as const)("the health card for %j with discovery %j", (app, discovery, heading, paragraph) => {
     expect(healthHeading(app)).toBe(heading);

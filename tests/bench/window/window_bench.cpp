@@ -37,7 +37,7 @@ namespace {
 
 shell::WebApp app;
 platform::Runtime runtime;
-command::Host bench_host{app, runtime, [](const std::string&) -> Result<void> { return {}; }};
+command::Host bench_host{app, runtime, nullptr};
 std::filesystem::path folder;
 
 std::string script(const std::string& name, const std::string& body) {

@@ -76,6 +76,8 @@ export const options = {
   loginExpiresIn: integer("FAKE_ENGINE_LOGIN_EXPIRES_S", 600),
   loginInterval: integer("FAKE_ENGINE_LOGIN_INTERVAL_S", 1),
   stateFile: text("FAKE_ENGINE_STATE_FILE", ""),
+  /** Where the conversations made are kept across engine processes; relative to the workspace. */
+  conversationsFile: text("FAKE_ENGINE_CONVERSATIONS_FILE", ""),
   loginApproveFile: text("FAKE_ENGINE_LOGIN_APPROVE_FILE", ""),
   oauthPoll: list("FAKE_ENGINE_OAUTH_POLL").length ? list("FAKE_ENGINE_OAUTH_POLL") : ["pending", "done"],
 

@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { Readable, Writable } from "node:stream";
@@ -181,6 +181,46 @@ describe("protocol session", () => {
       const changed = await engine.rpc.request("session/set_model", { sessionId, modelId: "fake-small" });
       assert.equal(changed.models.currentModelId, "fake-small");
     });
+  });
+});
+
+describe("kept conversations", () => {
+  const ids = (listed) => listed.sessions.map((session) => session.sessionId);
+
+  test("conversations made come back in the next engine, whose new ones go on from their ids", async () => {
+    const env = { FAKE_ENGINE_CONVERSATIONS_FILE: ".fake-engine/conversations.json" };
+    const first = startEngine(env);
+    await first.rpc.request("initialize", INIT);
+    const { sessionId } = await first.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+    await first.rpc.request("session/prompt", { sessionId, prompt: [{ type: "text", text: "Keep this one" }] });
+    await first.stop();
+    // In the engine's working folder: the workspace.
+    assert.equal(JSON.parse(readFileSync(join(scratch, ".fake-engine", "conversations.json"), "utf8")).sessions[0].id, sessionId);
+
+    const second = startEngine(env);
+    await second.rpc.request("initialize", INIT);
+    const listed = await second.rpc.request("session/list", { cwd: scratch });
+    assert.deepEqual(listed.sessions[0], { sessionId, cwd: scratch, title: "Keep this one", updatedAt: listed.sessions[0].updatedAt });
+    await second.rpc.request("session/load", { sessionId, cwd: scratch, mcpServers: [] });
+    assert.equal(textOf(second.updates, "user_message_chunk"), "Keep this one");
+    assert.equal(textOf(second.updates, "agent_message_chunk"), "Echo: Keep this one");
+    const next = await second.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+    assert.notEqual(next.sessionId, sessionId);
+    assert.deepEqual(ids(await second.rpc.request("session/list", { cwd: scratch })).slice(0, 2), [next.sessionId, sessionId]);
+    await second.stop();
+  });
+
+  test("a broken file keeps nothing and is replaced by the next conversation; an empty one is not kept", async () => {
+    const file = join(scratch, "broken-conversations.json");
+    writeFileSync(file, "{ not json");
+    const engine = startEngine({ FAKE_ENGINE_CONVERSATIONS_FILE: file });
+    await engine.rpc.request("initialize", INIT);
+    assert.deepEqual(ids(await engine.rpc.request("session/list", { cwd: scratch })), ["past-1", "past-2", "past-3", "past-4", "past-5"]);
+    const { sessionId } = await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+    await engine.rpc.request("session/prompt", { sessionId, prompt: [{ type: "text", text: "Kept" }] });
+    await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
+    await engine.stop();
+    assert.deepEqual(JSON.parse(readFileSync(file, "utf8")).sessions.map((s) => s.id), [sessionId]);
   });
 });
 

@@ -37,7 +37,7 @@ protected:
     corvane::testing::RecordingWindow window;
     corvane::testing::RecordingApp app;
     platform::Runtime runtime{1, 1};
-    command::Host host{app, runtime, [](const std::string&) -> Result<void> { return {}; }};
+    command::Host host{app, runtime, nullptr};
 };
 
 const Calls FRONT{"show", "unminimize", "set_focus"};

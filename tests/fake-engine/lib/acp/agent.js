@@ -124,9 +124,13 @@ export function buildAgent({ transport, exit, afterInitialize }) {
   }
 
   app.onRequest("session/prompt", (ctx) =>
-    guard("session/prompt", ctx, () =>
-      runPrompt({ session: store.get(ctx.params.sessionId), params: ctx.params, client: ctx.client, signal: ctx.signal, transport, exit }),
-    ),
+    guard("session/prompt", ctx, async () => {
+      try {
+        return await runPrompt({ session: store.get(ctx.params.sessionId), params: ctx.params, client: ctx.client, signal: ctx.signal, transport, exit });
+      } finally {
+        store.save();
+      }
+    }),
   );
 
   app.onNotification("session/cancel", (ctx) => {

@@ -3,6 +3,8 @@
 // (an engine restarted by the client must still open the conversation it had).
 
 import { RequestError } from "@agentclientprotocol/sdk";
+import { mkdirSync, readFileSync, renameSync, writeFileSync } from "node:fs";
+import { dirname, resolve } from "node:path";
 import { options } from "../options.js";
 import { DEFAULT_CHOICES } from "./settings.js";
 import { plain } from "./plain-agent.js";
@@ -93,11 +95,30 @@ export class Session {
   }
 }
 
+/** The kept conversations' file (FAKE_ENGINE_CONVERSATIONS_FILE, relative to the working folder), or null. */
+const keptFile = () => (options.conversationsFile ? resolve(options.conversationsFile) : null);
+
+/** The conversations kept by an earlier engine process, newest first; a broken file keeps none. */
+function loadKept() {
+  const file = keptFile();
+  if (!file) return [];
+  try {
+    const saved = JSON.parse(readFileSync(file, "utf8"));
+    return (Array.isArray(saved?.sessions) ? saved.sessions : [])
+      .filter((s) => typeof s?.id === "string" && Array.isArray(s.transcript))
+      .map((s) => new Session(s.id, s.cwd ?? null, { title: s.title ?? null, updatedAt: s.updatedAt ?? null, transcript: s.transcript }));
+  } catch {
+    return [];
+  }
+}
+
 export class SessionStore {
   constructor() {
     this.sessions = new Map();
-    this.created = [];
-    this.counter = 0;
+    this.created = loadKept();
+    for (const session of this.created) this.sessions.set(session.id, session);
+    // New ids go on from the highest kept one.
+    this.counter = Math.max(0, ...this.created.map((s) => Number(/(\d+)$/.exec(s.id)?.[1] ?? 0)));
     for (let i = 1; i <= options.sessionCount; i += 1) {
       const day = String(Math.max(1, 28 - i)).padStart(2, "0");
       this.sessions.set(
@@ -117,7 +138,27 @@ export class SessionStore {
     session.touch();
     this.sessions.set(session.id, session);
     this.created.unshift(session);
+    this.save();
     return session;
+  }
+
+  /**
+   * Keeps the conversations made that hold a message (with FAKE_ENGINE_CONVERSATIONS_FILE), written
+   * whole by rename: the empty one each client start opens is not listed again next time.
+   */
+  save() {
+    const file = keptFile();
+    if (!file) return;
+    const sessions = this.created.filter((s) => s.transcript.length > 0).map(({ id, cwd, title, updatedAt, transcript }) => ({ id, cwd, title, updatedAt, transcript }));
+    try {
+      mkdirSync(dirname(file), { recursive: true });
+      const temporary = `${file}.${process.pid}`;
+      writeFileSync(temporary, JSON.stringify({ sessions }));
+      renameSync(temporary, file);
+    } catch (error) {
+      // The conversation goes on; only its keeping failed.
+      process.stderr.write(`fake engine: cannot keep the conversations in ${file}: ${error.message}\n`);
+    }
   }
 
   /** The session with this id; an unknown id gets a short generic history. */
