@@ -72,16 +72,20 @@ useConnectedApp(async (connected) => {
   await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && window.__chatIdle(), { what: "chat shown" });
 });
 
-for (const [name, text] of HOSTILE_MARKDOWN) {
-  test(`a reply of ${name} shows, converted or as plain text, and the window goes on`, async () => {
+for (const [name, text, shows] of HOSTILE_MARKDOWN) {
+  test(`a reply of ${name} shows ${shows}, and the window goes on`, async () => {
     // The echo begins with a line of its own, so the hostile text starts a block.
     await sendAndWait(`\n${text}`);
     // The transcript renders only what is near its view: the tall prompt above the reply may
     // be a spacer, the reply itself ends the conversation and is in view.
-    const last = await app.value(
-      () => [...document.querySelectorAll(".message-column > [data-index]")].at(-1)?.querySelector(".message.assistant") != null,
-    );
-    assert.equal(last, true, "the reply is the last entry shown");
+    const reply = await app.value(() => {
+      const reply = [...document.querySelectorAll(".message-column > [data-index]")].at(-1)?.querySelector(".message.assistant");
+      const view = reply?.querySelector(".markdown");
+      if (!view) return null;
+      // A plain view says so first, where a reader starts.
+      return view.classList.contains("plain-text") ? (view.firstElementChild?.querySelector(".plain-text-notice") ? "plain" : "plain, notice not first") : "formatted";
+    });
+    assert.equal(reply, shows, "the reply is the last entry shown, as expected");
     await expectAppIntact();
   });
 }

@@ -1,10 +1,11 @@
-// A message too large to format, or one whose formatting failed or took too long: its text as
-// plain text. Only the start is shown until the user asks for the rest, and the text is cut
+// A message too large to format, or one whose formatting failed, took too long or would show
+// nothing: its text as plain text, under a notice that says so (where a reader starts). Only the start is shown until the user asks for the rest, and the text is cut
 // into pieces that the web view lays out only when they come into view, so neither a 2 MiB
 // code block nor a run without a single break can hold up the window. Nothing is lost: the
 // rest is one click away and the copy control takes the whole text.
 
 import { memo, useState } from "react";
+import { copyText } from "../shell/clipboard";
 import { errorText, patchState } from "../state";
 import type { PlainReason } from "./markdown-conversions";
 
@@ -36,7 +37,7 @@ export function sizeText(characters: number): string {
 }
 
 function copyWhole(text: string): void {
-  navigator.clipboard.writeText(text).catch((failure: unknown) => patchState({ error: errorText(failure) }));
+  copyText(text).catch((failure: unknown) => patchState({ error: errorText(failure) }));
 }
 
 /** Why a text that would be formatted shows as plain text, on one line after its size. */
@@ -45,6 +46,7 @@ export const PLAIN_REASONS: Record<PlainReason, string> = {
   failed: "it could not be formatted",
   large: "formatted, it would be too large to show",
   deep: "formatted, it would be nested too deeply to show",
+  empty: "formatted, it would show nothing",
 };
 
 export const PlainTextView = memo(function PlainTextView({ text, reason }: { text: string; reason?: PlainReason }) {
@@ -53,13 +55,6 @@ export const PlainTextView = memo(function PlainTextView({ text, reason }: { tex
   const shown = clipped ? text.slice(0, PLAIN_TEXT_CLIP) : text;
   return (
     <div className="markdown plain-text">
-      <div className="plain-text-body">
-        {plainTextPieces(shown).map((piece, index) => (
-          <div key={index} className="plain-text-piece">
-            {piece}
-          </div>
-        ))}
-      </div>
       <div className="plain-text-actions">
         <span className="plain-text-notice">
           Shown as plain text ({sizeText(text.length)}){reason && `: ${PLAIN_REASONS[reason]}`}
@@ -72,6 +67,13 @@ export const PlainTextView = memo(function PlainTextView({ text, reason }: { tex
         <button type="button" className="text-button" onClick={() => copyWhole(text)}>
           Copy the whole text
         </button>
+      </div>
+      <div className="plain-text-body">
+        {plainTextPieces(shown).map((piece, index) => (
+          <div key={index} className="plain-text-piece">
+            {piece}
+          </div>
+        ))}
       </div>
     </div>
   );

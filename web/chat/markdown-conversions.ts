@@ -7,15 +7,18 @@
 // was given waits behind it (a streaming reply skips the texts that a newer one replaced), and
 // it shows each result as it arrives, every one the conversion of one whole text.
 
-import { sanitizeHtml } from "./markdown-sanitize";
+import { beyondLayoutLimits, showsNothing } from "./markdown-limits";
+import { sanitizeToFragment, serializeFragment } from "./markdown-sanitize";
 import type { ConversionAnswer, ConversionRequest } from "./markdown-worker";
 
-/** Longest time one conversion may take in the worker. */
+/** Longest time one conversion may take in the worker, from when the worker took it up. */
 export const CONVERSION_BUDGET_MS = 2_000;
+/** Longest time a worker may take to load and take up a text. */
+export const WORKER_START_LIMIT_MS = 30_000;
 /** Converted HTML longer than this is not sanitised and laid out on the page. */
 export const HTML_LIMIT = 1_500_000;
 
-export type PlainReason = "slow" | "failed" | "large" | "deep";
+export type PlainReason = "slow" | "failed" | "large" | "deep" | "empty";
 export type Conversion = { html: string } | { plain: PlainReason };
 
 export interface ConversionWorker {
@@ -33,8 +36,8 @@ let workerFactory: () => ConversionWorker = startWorker;
 
 /** Tests run the conversions in a stand-in of their own. */
 export function setConversionWorker(factory: () => ConversionWorker): void {
-  resetConversions();
   workerFactory = factory;
+  resetConversions();
 }
 
 // ---- The cache: the result of every text that is shown, least recently used first, bounded
@@ -91,6 +94,27 @@ function replaceWorker(): void {
   worker = null;
 }
 
+/** A new worker; once replaced, whatever it still says is not heard. */
+function newWorker(): ConversionWorker {
+  const own = workerFactory();
+  own.onmessage = (event) => {
+    if (own === worker) answered(event.data);
+  };
+  // The worker could not load or died: what it held ends as plain text.
+  own.onerror = () => {
+    if (own !== worker) return;
+    replaceWorker();
+    settle({ plain: "failed" });
+  };
+  return own;
+}
+
+/** The running conversion has overrun its limit: its worker is replaced and the text is plain. */
+function overrun(reason: PlainReason): void {
+  replaceWorker();
+  settle({ plain: reason });
+}
+
 function settle(conversion: Conversion): void {
   if (!running) return;
   const { job, timer } = running;
@@ -101,18 +125,34 @@ function settle(conversion: Conversion): void {
   startNext();
 }
 
+/** The sanitised result, or plain text when the page would build too much, or nothing visible. */
+function resultOf(text: string, html: string): Conversion {
+  if (html.length > HTML_LIMIT) return { plain: "large" };
+  const tree = sanitizeToFragment(html);
+  const limit = beyondLayoutLimits(tree);
+  if (limit) return { plain: limit };
+  // Markup whose every letter is gone (an unclosed comment hides the rest of the text): the
+  // text as it was written. A reply of Markdown signs alone ("> ", "- ") is still streaming.
+  if (/\p{L}/u.test(text) && showsNothing(tree)) return { plain: "empty" };
+  return { html: serializeFragment(tree) };
+}
+
 function answered(answer: ConversionAnswer): void {
   if (!running || answer.id !== running.id) return;
-  if ("failure" in answer) return settle({ plain: "failed" });
-  if ("plain" in answer) return settle({ plain: answer.plain });
-  if (answer.html.length > HTML_LIMIT) return settle({ plain: "large" });
-  let html: string;
-  try {
-    html = sanitizeHtml(answer.html);
-  } catch {
-    return settle({ plain: "failed" });
+  if ("started" in answer) {
+    // From here the conversion itself is timed.
+    clearTimeout(running.timer);
+    running.timer = setTimeout(() => overrun("slow"), CONVERSION_BUDGET_MS);
+    return;
   }
-  settle({ html });
+  if ("failure" in answer) return settle({ plain: "failed" });
+  let conversion: Conversion;
+  try {
+    conversion = resultOf(running.job.text, answer.html);
+  } catch {
+    conversion = { plain: "failed" };
+  }
+  settle(conversion);
 }
 
 function startNext(): void {
@@ -125,25 +165,14 @@ function startNext(): void {
     return startNext();
   }
   try {
-    if (!worker) {
-      worker = workerFactory();
-      worker.onmessage = (event) => answered(event.data);
-      // The worker could not load or died: what it held ends as plain text.
-      worker.onerror = () => {
-        replaceWorker();
-        settle({ plain: "failed" });
-      };
-    }
+    worker ??= newWorker();
     const id = ++nextId;
-    const timer = setTimeout(() => {
-      replaceWorker();
-      settle({ plain: "slow" });
-    }, CONVERSION_BUDGET_MS);
-    running = { job, id, timer };
+    running = { job, id, timer: setTimeout(() => overrun("failed"), WORKER_START_LIMIT_MS) };
     worker.postMessage({ id, text: job.text });
   } catch {
-    replaceWorker();
+    if (running) clearTimeout(running.timer);
     running = null;
+    replaceWorker();
     remember(job.text, { plain: "failed" });
     job.slot.settled(job.text, { plain: "failed" });
     startNext();
@@ -155,14 +184,20 @@ export function conversionsIdle(): boolean {
   return running === null && queue.length === 0;
 }
 
-/** Forgets every result and drops the worker: the next conversions start cold. */
+/**
+ * Forgets every result and drops the worker: the next conversions start cold. A text still
+ * waiting or running for a view that is shown is converted again, so no view waits for good.
+ */
 export function resetConversions(): void {
   converted.clear();
   cachedCharacters = 0;
-  queue.length = 0;
-  if (running) clearTimeout(running.timer);
-  running = null;
+  if (running) {
+    clearTimeout(running.timer);
+    if (!running.job.slot.isClosed) queue.unshift(running.job);
+    running = null;
+  }
   replaceWorker();
+  startNext();
 }
 
 /** One view's conversions: the latest text asked for wins, and each result is handed back. */
@@ -206,6 +241,10 @@ export class ConversionSlot {
       queue.push(next);
       startNext();
     }
+  }
+
+  get isClosed(): boolean {
+    return this.closed;
   }
 
   close(): void {

@@ -31,11 +31,23 @@ function keepAddressOnLinksOnly(node: Element): void {
 // DOMPurify rebuild its allow-lists each time, a large part of a short message's cost.
 let chatPurifier: ReturnType<typeof DOMPurify> | undefined;
 
-export function sanitizeHtml(html: string): string {
+/** The sanitised tree, as the page builds it from the HTML (limits are counted on it). */
+export function sanitizeToFragment(html: string): DocumentFragment {
   if (!chatPurifier) {
     chatPurifier = DOMPurify(window);
-    chatPurifier.setConfig(SANITIZE_CONFIG);
+    chatPurifier.setConfig({ ...SANITIZE_CONFIG, RETURN_DOM_FRAGMENT: true });
     chatPurifier.addHook("afterSanitizeAttributes", keepAddressOnLinksOnly);
   }
-  return chatPurifier.sanitize(html);
+  return chatPurifier.sanitize(html) as unknown as DocumentFragment;
+}
+
+/** The tree as HTML again, for the view to set whole. */
+export function serializeFragment(fragment: DocumentFragment): string {
+  const holder = document.createElement("div");
+  holder.append(fragment);
+  return holder.innerHTML;
+}
+
+export function sanitizeHtml(html: string): string {
+  return serializeFragment(sanitizeToFragment(html));
 }

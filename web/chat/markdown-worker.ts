@@ -1,24 +1,27 @@
 // The worker that converts Markdown off the page's thread. One request at a time: the page
 // times each conversion and replaces the worker when one takes too long, so whatever a reply
-// makes the converter do (a deep recursion, a pattern that backtracks for minutes), the window
-// goes on.
+// makes the converter do, the window goes on.
 
-import { convertMarkdown, beyondLayoutLimits } from "./markdown-convert";
+import { convertMarkdown } from "./markdown-convert";
 
 export interface ConversionRequest {
   id: number;
   text: string;
 }
 
-export type ConversionAnswer = { id: number; html: string } | { id: number; failure: string } | { id: number; plain: "deep" | "large" };
+/**
+ * `started` comes first, as soon as the worker holds the request: the page counts the budget
+ * from then, so a worker still loading (a new one after a replacement, on a busy machine) does
+ * not make the text it was handed a slow one.
+ */
+export type ConversionAnswer = { id: number; started: true } | { id: number; html: string } | { id: number; failure: string };
 
 self.onmessage = (event: MessageEvent<ConversionRequest>) => {
   const { id, text } = event.data;
+  self.postMessage({ id, started: true } satisfies ConversionAnswer);
   let answer: ConversionAnswer;
   try {
-    const html = convertMarkdown(text);
-    const limit = beyondLayoutLimits(html);
-    answer = limit ? { id, plain: limit } : { id, html };
+    answer = { id, html: convertMarkdown(text) };
   } catch (failure) {
     answer = { id, failure: failure instanceof Error ? failure.message : String(failure) };
   }

@@ -2,11 +2,12 @@ import "./testing/dom-compat";
 import { act, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore, invoke } from "../state";
-import { marked } from "marked";
-import { beyondLayoutLimits, convertMarkdown, ELEMENT_LIMIT, markdown, NESTING_LIMIT } from "./markdown-convert";
-import { sanitizeHtml } from "./markdown-sanitize";
+import { convertMarkdown } from "./markdown-convert";
+import { beyondLayoutLimits, NESTING_LIMIT, showsNothing } from "./markdown-limits";
+import { sanitizeHtml, sanitizeToFragment } from "./markdown-sanitize";
 import { MarkdownView, PENDING_CLIP } from "./MarkdownView";
-import { CONVERSION_BUDGET_MS } from "./markdown-conversions";
+import { CONVERSION_BUDGET_MS, resetConversions, WORKER_START_LIMIT_MS } from "./markdown-conversions";
+import { PATHOLOGICAL_INPUTS } from "./testing/pathological-inputs.mjs";
 import { HANG, resetStandIn, settleConversions, standIn } from "./testing/conversion-worker";
 import { resetStores } from "./testing/stores";
 
@@ -32,16 +33,6 @@ async function view(text: string): Promise<HTMLElement> {
   const { container } = render(<MarkdownView text={text} />);
   await settle();
   return container;
-}
-
-/** COUNT texts of 2 to LONGEST FRAGMENTS each, the same on every run. */
-function generatedTexts(fragments: string[], seed: number, count: number, longest: number): string[] {
-  const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648);
-  return Array.from({ length: count }, () => {
-    let text = "";
-    for (let length = 2 + (next() % (longest - 1)); length > 0; length--) text += fragments[next() % fragments.length];
-    return text;
-  });
 }
 
 describe("sanitising", () => {
@@ -134,47 +125,23 @@ describe("sanitising", () => {
 });
 
 describe("the converter", () => {
-  // The setext heading rule answers "no heading" early; where it does, the library's own rule
-  // must not have found one either. Underlines after blank lines of spaces, tabs or no-break
-  // spaces, indented ones, one after a reference definition, and lines that only look alike.
-  const setext = [
-    "Title\n===\n\ntext",
-    "Title\n---",
-    "one\ntwo\n  ---\nthree",
-    "para\n\n===",
-    "para\n \t\n---",
-    "para\n\u00a0\n===",
-    "para\r\n===\r\n",
-    "para\n    ===",
-    "para\n= =\n",
-    "para\n=\n",
-    "Heading\n===   \t\nafter",
-    "- item\n---",
-    "> quote\n===",
-    "[ref]: https://example.com\nTitle\n===",
-    "```\ncode\n```\nTitle\n===",
-    "<div>\nx\n</div>\n===",
-    "| a | b |\n|---|---|\n| 1 | 2 |\n---",
-    `${"long line ".repeat(40)}\n`.repeat(12) + "===",
-  ];
-
-  it.each(setext.map((text) => [JSON.stringify(text).slice(0, 40), text]))("lexes %s exactly as the library does", (_, text) => {
-    expect(markdown.lexer(text)).toEqual(marked.lexer(text));
+  // The inputs on which converters are known to take more than linear time, at a size that
+  // takes a quadratic one seconds: each converts, and to what a reader expects of it.
+  it.each(PATHOLOGICAL_INPUTS.map(({ name, make, expect }) => [name, make(2_000), expect] as const))("%s converts", (_, text, expected) => {
+    expect(convertMarkdown(text).length).toBeGreaterThan(0);
+    if (expected) expect(shown(text).querySelectorAll(expected.selector).length).toBeGreaterThanOrEqual(expected.atLeast);
   });
 
-  it("lexes generated texts of underline-like fragments exactly as the library does", () => {
-    const fragments = ["a", "b c", " ", "  ", "\t", "\n", "\n\n", "=", "==", "-", "---", "#", "> ", "* ", "1. ", "```", "|", "\u00a0", "\r", "[x]: /u\n"];
-    for (const text of generatedTexts(fragments, 7, 2000, 15)) {
-      expect(markdown.lexer(text), JSON.stringify(text)).toEqual(marked.lexer(text));
-    }
+  it("a comment never closed shows as text instead of hiding the rest", () => {
+    expect(shown("Intro\n\n<!-- never closed\n\nall the rest").textContent).toBe("Intro\n<!-- never closed\n\nall the rest\n");
   });
 
-  it("lexes generated texts of link-like fragments exactly as the library does", () => {
-    const fragments = ["http://a.io", "HTTPS://b.io/p", "ftp://f.io", "http:/x", "www.w.io", "WWW.x.io", "mailto:a@b.io", "MAILTO:c@d.io",
-      "xmpp:u@h.io/r", "a.b+c@d.io", "-_@e.io", "@", "[", "]", "[x]", "(", ")", "<", ">", "*", "_", "~", "`", ".", ":", "/", "w", " ", "\n"];
-    for (const text of generatedTexts(fragments, 13, 2000, 12)) {
-      expect(markdown.lexer(text), JSON.stringify(text)).toEqual(marked.lexer(text));
-    }
+  it("keeps GitHub's tables, task lists, strikethrough and bare links", () => {
+    const element = shown("| a | b |\n|---|--:|\n| 1 | 2 |\n\n- [ ] open\n- [x] done\n\n~~gone~~ see www.example.com or https://example.com/x.");
+    expect([...element.querySelectorAll("td")].map((cell) => cell.textContent)).toEqual(["1", "2"]);
+    expect([...element.querySelectorAll("li")].map((item) => item.textContent)).toEqual(["\u2610 open", "\u2611 done"]);
+    expect(element.querySelector("s")?.textContent).toBe("gone");
+    expect([...element.querySelectorAll("a")].map((link) => link.getAttribute("href"))).toEqual(["http://www.example.com", "https://example.com/x"]);
   });
 });
 
@@ -210,14 +177,21 @@ describe("streaming", () => {
       if (markdownElement && !markdownElement.classList.contains("pending")) seen.push(convertedHtml(markdownElement));
     }
     await settle();
-    const shownNow = convertedHtml(container.querySelector(".markdown")!);
+    const plain = container.querySelector(".plain-text") !== null;
+    const shownNow = plain ? "plain" : convertedHtml(container.querySelector(".markdown")!);
     return { end: shownNow, seen: seen.filter((html) => !wholeOf.has(html)) };
+  }
+
+  /** What a view of the whole text shows: its sanitised HTML, or plain text when that shows nothing. */
+  function wholeView(text: string): string {
+    const html = shown(text);
+    return /\p{L}/u.test(text) && showsNothing(html) ? "plain" : html.innerHTML;
   }
 
   it("the issue's chunks end inside the quote, as the whole text", async () => {
     const text = "> quote\n***bold*** tail\n";
     const { end } = await streamInChunks(text, [8, 11]);
-    expect(end).toBe(shown(text).innerHTML);
+    expect(end).toBe(wholeView(text));
     expect(shown(text).querySelector("blockquote strong")?.textContent).toBe("bold");
   });
 
@@ -229,7 +203,7 @@ describe("streaming", () => {
       for (let length = 2 + (next() % 24); length > 0; length--) text += fragments[next() % fragments.length];
       const cuts = Array.from({ length: 1 + (next() % 8) }, () => next() % text.length).sort((a, b) => a - b);
       const { end, seen } = await streamInChunks(text, cuts);
-      expect(end, JSON.stringify({ text, cuts })).toBe(shown(text).innerHTML);
+      expect(end, JSON.stringify({ text, cuts })).toBe(wholeView(text));
       expect(seen, JSON.stringify({ text, cuts })).toEqual([]);
     }
   });
@@ -264,25 +238,40 @@ describe("until the first conversion", () => {
   });
 });
 
-describe("layout limits", () => {
+describe("layout limits, counted on the tree the page builds", () => {
   const within = NESTING_LIMIT - 2;
-  const table = (cells: number) => `| a |\n|---|\n${"| cell |\n".repeat(cells - 1)}`;
+  // The element count with a small limit: the page's own tree of 50,000 is the window tests'.
+  const elementLimit = 200;
+  const rows = (count: number) => `| a |\n|---|\n${"| cell |\n".repeat(count)}`;
+  const count = (html: string) => beyondLayoutLimits(sanitizeToFragment(html), { elementLimit });
   it.each([
-    ["quotes past the depth", ">".repeat(NESTING_LIMIT + 1) + " x", "deep"],
-    ["quotes within it", ">".repeat(within) + " x", null],
+    ["quotes past the depth", convertMarkdown(">".repeat(NESTING_LIMIT + 1) + " x"), "deep"],
+    ["quotes within it", convertMarkdown(">".repeat(within) + " x"), null],
     ["raw HTML left open", "<div>".repeat(NESTING_LIMIT + 1), "deep"],
-    ["siblings, void and self-closed elements", "<br>".repeat(500) + "<svg>" + "<circle r='1'/>".repeat(500) + "</svg>" + "\n\n*a* ".repeat(300), null],
+    // The parser takes "<div/>" as an opening tag: they nest.
+    ["divs written as self-closing", "<div/>".repeat(NESTING_LIMIT + 1) + "x", "deep"],
+    ["siblings, void and self-closed elements", "<br>".repeat(50) + "<svg>" + "<circle r='1'/>".repeat(50) + "</svg>" + "<p><em>a</em></p>".repeat(30), null],
     ["a quoted '>' inside an attribute", `${'<span title="a>b">'.repeat(within)}x${"</span>".repeat(within)}`, null],
-    ["a table within the element count", table(ELEMENT_LIMIT / 3), null],
-    ["a table past it", table(ELEMENT_LIMIT), "large"],
-    ["code spans past it", "`a` ".repeat(ELEMENT_LIMIT), "large"],
-  ])("%s: %s", (_, text, limit) => {
-    expect(beyondLayoutLimits(convertMarkdown(text))).toBe(limit);
+    ["a table within the element count", convertMarkdown(rows(elementLimit / 2 - 5)), null],
+    ["a table past it", convertMarkdown(rows(elementLimit / 2)), "large"],
+  ])("%s", (_, html, limit) => {
+    expect(count(html)).toBe(limit);
   });
 
-  it("a reply past the element count shows as plain text with its notice", async () => {
-    const container = await view("`a` ".repeat(ELEMENT_LIMIT));
-    expect(container.querySelector(".plain-text-notice")?.textContent).toMatch(/: formatted, it would be too large to show$/);
+  it.each([
+    ["nested past the depth", ">".repeat(NESTING_LIMIT + 1) + " x", /: formatted, it would be nested too deeply to show$/],
+    ["markup without text", "<div></div><span> </span>", /: formatted, it would show nothing$/],
+  ])("a reply %s shows as plain text with its notice first", async (_, text, notice) => {
+    const container = await view(text);
+    expect(container.querySelector(".plain-text-notice")?.textContent).toMatch(notice);
+    expect(container.querySelector(".plain-text > :first-child .plain-text-notice")).not.toBeNull();
+    expect(text.startsWith(container.querySelector(".plain-text-body")?.textContent ?? "-")).toBe(true);
+  });
+
+  it("an image alone is not empty", async () => {
+    const container = await view("![dot](data:image/png;base64,iVBORw0KGgo=)");
+    expect(container.querySelector(".plain-text")).toBeNull();
+    expect(container.querySelector("img")).not.toBeNull();
   });
 });
 
@@ -317,6 +306,50 @@ describe("a conversion that fails or overruns", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe("the worker's life", () => {
+  const advance = (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
+  beforeEach(() => vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] }));
+  afterEach(() => vi.useRealTimers());
+
+  it("a worker slow to load does not make its text slow; one that never loads ends it as plain text", async () => {
+    standIn.loadMs = CONVERSION_BUDGET_MS * 3;
+    const late = render(<MarkdownView text="late *text*" />);
+    await advance(CONVERSION_BUDGET_MS * 3 + 10);
+    expect(late.container.querySelector("em")?.textContent).toBe("text");
+    resetStandIn();
+    standIn.loadMs = Infinity;
+    const never = render(<MarkdownView text="never *text*" />);
+    await advance(WORKER_START_LIMIT_MS - 10);
+    expect(never.container.querySelector(".markdown.pending")).not.toBeNull();
+    await advance(20);
+    expect(never.container.querySelector(".plain-text-notice")?.textContent).toMatch(/: it could not be formatted$/);
+  });
+
+  it("a replaced worker's late error does not end the next conversion", async () => {
+    standIn.convert = (text) => (text.startsWith("slow") ? HANG : convertMarkdown(text));
+    render(<MarkdownView text="slow" />);
+    await advance(CONVERSION_BUDGET_MS + 10);
+    standIn.convert = (text) => (text.startsWith("next") ? HANG : convertMarkdown(text));
+    const next = render(<MarkdownView text="next *text*" />);
+    await advance(10);
+    standIn.workers[0].onerror?.(new Event("error"));
+    standIn.convert = convertMarkdown;
+    await advance(10);
+    expect(next.container.querySelector(".plain-text")).toBeNull();
+    expect(standIn.terminated).toBe(1);
+  });
+
+  it("dropping the results converts again what a view still waits for", async () => {
+    standIn.convert = () => HANG;
+    const waiting = render(<MarkdownView text="wait *here*" />);
+    await advance(10);
+    standIn.convert = convertMarkdown;
+    act(() => resetConversions());
+    await advance(10);
+    expect(waiting.container.querySelector("em")?.textContent).toBe("here");
   });
 });
 

@@ -104,15 +104,33 @@ async function createAndList(connection: EngineConnection): Promise<void> {
   }
 }
 
-/** Opens a listed conversation; the engine replays it as updates before it answers. */
+/** The conversation opening now, and the one chosen while it opens (the last choice wins). */
+let opening: { done: Promise<void>; next?: string } | undefined;
+
+/**
+ * Opens a listed conversation; the engine replays it as updates before it answers. A choice
+ * made while another conversation opens is not dropped: once that load ends, the last one
+ * chosen meanwhile opens in its place.
+ */
 export function openSession(sessionId: string): Promise<void> {
+  if (opening && !appStore.get().busy) {
+    opening.next = sessionId;
+    return opening.done;
+  }
   const connection = canChangeConversation();
   if (!connection || appStore.get().sessionId === sessionId) return Promise.resolve();
   if (!appStore.get().agent.canLoad) {
     patchState({ notice: CANNOT_REOPEN_TEXT });
     return Promise.resolve();
   }
-  return changeConversation(() => load(connection, sessionId));
+  const own: { done: Promise<void>; next?: string } = { done: Promise.resolve() };
+  opening = own;
+  own.done = changeConversation(() => load(connection, sessionId))
+    .finally(() => {
+      if (opening === own) opening = undefined;
+    })
+    .then(() => (own.next !== undefined ? openSession(own.next) : undefined));
+  return own.done;
 }
 
 /**

@@ -387,6 +387,16 @@ describe("conversations", () => {
     expect(state().messages.map((message) => message.role)).toEqual(["user", "thought", "assistant", "tool"]);
   });
 
+  it("the last of quick choices opens: choices made while one opens are not dropped", async () => {
+    await core.startUp();
+    const first = core.openSession("past-1");
+    const later = [core.openSession("past-2"), core.openSession("past-3")];
+    await Promise.all([first, ...later]);
+    expect(state()).toMatchObject({ sessionId: "past-3", title: "Past conversation 3", changing: false, error: null });
+    const loads = host.written.filter((message) => message.method === "session/load").map((message) => (message.params as { sessionId: string }).sessionId);
+    expect(loads).toEqual(["past-1", "past-3"]);
+  });
+
   it("puts the previous conversation back when opening fails", async () => {
     await core.startUp();
     await core.sendPrompt("keep me");

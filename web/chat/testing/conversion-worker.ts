@@ -3,7 +3,7 @@
 // conversion fail or never answer.
 
 import { act } from "@testing-library/react";
-import { convertMarkdown, beyondLayoutLimits } from "../markdown-convert";
+import { convertMarkdown } from "../markdown-convert";
 import { conversionsIdle, setConversionWorker, type ConversionWorker } from "../markdown-conversions";
 import type { ConversionAnswer, ConversionRequest } from "../markdown-worker";
 
@@ -13,31 +13,39 @@ export const standIn = {
   convert: convertMarkdown as (text: string) => string | typeof HANG,
   started: 0,
   terminated: 0,
+  /** Every worker started, the first first. */
+  workers: [] as ConversionWorker[],
+  /** How long a worker takes to load before it takes up its first text (never: Infinity). */
+  loadMs: 0,
 };
 
 class StandInWorker implements ConversionWorker {
   onmessage: ((event: MessageEvent<ConversionAnswer>) => void) | null = null;
   onerror: ((event: Event) => void) | null = null;
   private ended = false;
+  private readonly loaded = Date.now() + standIn.loadMs;
 
   constructor() {
     standIn.started++;
+    standIn.workers.push(this);
   }
 
   postMessage({ id, text }: ConversionRequest): void {
+    const loading = this.loaded - Date.now();
+    if (loading === Infinity) return;
     setTimeout(() => {
       if (this.ended) return;
+      this.onmessage?.({ data: { id, started: true } } as MessageEvent<ConversionAnswer>);
       let answer: ConversionAnswer;
       try {
         const html = standIn.convert(text);
         if (html === HANG) return;
-        const limit = beyondLayoutLimits(html);
-        answer = limit ? { id, plain: limit } : { id, html };
+        answer = { id, html };
       } catch (failure) {
         answer = { id, failure: String(failure) };
       }
       this.onmessage?.({ data: answer } as MessageEvent<ConversionAnswer>);
-    }, 0);
+    }, Math.max(0, loading));
   }
 
   terminate(): void {
@@ -50,7 +58,9 @@ class StandInWorker implements ConversionWorker {
 export function resetStandIn(): void {
   setConversionWorker(() => new StandInWorker());
   standIn.convert = convertMarkdown;
+  standIn.loadMs = 0;
   standIn.started = 0;
+  standIn.workers = [];
   standIn.terminated = 0;
 }
 
