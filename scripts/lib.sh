@@ -179,7 +179,14 @@ install_node_packages() {
     folder="$ROOT/$folder"
     [ -f "$folder/package-lock.json" ] || continue
     if [ ! -f "$folder/node_modules/.package-lock.json" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
-      (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+      if [ "$folder" = "$ROOT/tests/window" ]; then
+        # The third-party agents there list optional builds for other systems that the
+        # registry reached from here does not serve, so their lock file cannot name them and
+        # npm ci refuses it; npm install takes the locked versions and leaves the lock as it is.
+        (cd "$folder" && npm install --no-save --no-audit --no-fund --loglevel=error)
+      else
+        (cd "$folder" && npm ci --no-audit --no-fund --loglevel=error)
+      fi
     fi
   done
 }
