@@ -99,7 +99,7 @@ fetch_registry_tarball() {
   local package="$1" version="$2" integrity="$3" file="$4"
   local into="$file.pack"
   mkdir -p "$into"
-  # A registry spec is packed as the registry's own tarball, byte for byte.
+  # A package asked for by name and version is packed as the registry's own tarball, byte for byte.
   if ! (cd "$into" && npm pack "$package@$version" --pack-destination "$into" --ignore-scripts \
           --loglevel=error >/dev/null); then
     rm -rf "$into"
