@@ -208,10 +208,12 @@ build_all() {
 # UndefinedBehaviorSanitizer; "thread": ThreadSanitizer) in a build dir of their own. Only
 # the unit-test program is built; it embeds the front end that build_all left in web/dist.
 build_sanitized() {
-  local sanitizer=$1 dir=$2 warnings_as_errors=OFF
-  [ "${CI:-}" = true ] && warnings_as_errors=ON
+  local sanitizer=$1 dir=$2
+  # Warnings are the plain build's gate: the sanitizers' instrumentation makes GCC 12's flow
+  # warnings report false "maybe uninitialized" in the standard library (std::regex), so these
+  # builds do not turn warnings into errors.
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZER="$sanitizer" \
-    -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS=ON >/dev/null
+    -DCORVANE_WARNINGS_AS_ERRORS=OFF -DCORVANE_TESTS=ON >/dev/null
   cmake --build "$dir" --target corvane_unit_tests
 }
 
