@@ -144,8 +144,12 @@ TEST_F(TempTree, PreferencesFileUnderANonAsciiFolder) {
     EXPECT_EQ(*missing, host::Preferences{});
 
     const host::Preferences saved{"C:\\Tools\\" + NON_ASCII + "\\corvane.exe", "D:\\work", false};
-    ASSERT_TRUE(host::save_preferences_file(folder, saved));
-    ASSERT_TRUE(host::save_preferences_file(folder, saved));  // replacing the file works as well
+    // The save writes into a folder that exists (save_preferences makes it, never a missing home).
+    std::filesystem::create_directories(folder);
+    auto first = host::save_preferences_file(folder, saved);
+    ASSERT_TRUE(first) << first.error();
+    auto again = host::save_preferences_file(folder, saved);  // replacing the file works as well
+    ASSERT_TRUE(again) << again.error();
     auto loaded = host::load_preferences_file(file);
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(*loaded, saved);
