@@ -54,5 +54,8 @@ test("the chat's and the Settings dialog's main controls have their roles and na
   );
 
   await show(app, PAGES.find((entry) => entry.page === "Settings dialog"));
-  assert.deepEqual(await missingFrom([["push button", "Browse"], ["push button", "Close settings"]]), [], "Settings dialog");
+  assert.deepEqual(await missingFrom([["push button", "Close settings"]]), [], "Settings dialog");
+  // The tree lists what is showing: the engine's section sits below the agent choice.
+  await app.value(() => document.querySelector('.modal button[aria-label="Browse"]')?.scrollIntoView({ block: "center" }));
+  assert.deepEqual(await missingFrom([["push button", "Browse"]]), [], "Settings dialog, engine section");
 });
