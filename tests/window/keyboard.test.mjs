@@ -40,11 +40,13 @@ async function focusButton(label) {
 
 /** The dialog's tab stops as the dialog itself counts them, first and last. */
 const dialogStops = () => {
+  const groups = new Set();
+  // A group of radio buttons is one Tab stop, as the browser moves inside it by arrow keys.
   const stops = [
     ...document
       .querySelector('[role="dialog"]')
       .querySelectorAll('button:not(:disabled), input:not(:disabled), select:not(:disabled), textarea:not(:disabled), a[href], [tabindex="0"]'),
-  ];
+  ].filter((element) => element.type !== "radio" || !element.name || (!groups.has(element.name) && groups.add(element.name)));
   const describe = (element) => element.getAttribute("aria-label") || element.textContent.trim().slice(0, 40) || element.tagName;
   return { first: describe(stops[0]), last: describe(stops[stops.length - 1]), count: stops.length };
 };
