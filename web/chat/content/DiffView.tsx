@@ -62,9 +62,7 @@ export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffV
     return (
       <figure className="diff" aria-label={`Changes to ${path}`}>
         <figcaption className="diff-header">
-          <span className="diff-path" title={path}>
-            {visibleControls(path)}
-          </span>
+          <DiffPath path={path} />
         </figcaption>
         <p className="content-note diff-comparing">Comparing…</p>
       </figure>
@@ -74,9 +72,7 @@ export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffV
   return (
     <figure className="diff" aria-label={`Changes to ${path}`}>
       <figcaption className="diff-header">
-        <span className="diff-path" title={path}>
-          {visibleControls(path)}
-        </span>
+        <DiffPath path={path} />
         {shape.newFile && <span className="diff-new-file">New file</span>}
         <span className="diff-counts">
           <span className="diff-added">+{shape.added}</span> <span className="diff-removed">−{shape.removed}</span>
@@ -110,3 +106,12 @@ export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffV
     </figure>
   );
 });
+
+/** The changed file's path in the diff's header, its bidirectional controls made visible. */
+function DiffPath({ path }: { path: string }) {
+  return (
+    <span className="diff-path" title={path}>
+      {visibleControls(path)}
+    </span>
+  );
+}
