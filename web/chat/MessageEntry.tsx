@@ -4,7 +4,7 @@
 
 import { memo, type ReactNode } from "react";
 import { insertsOf, turnEndOf, type ChatMessage, type MessageInsert, type NotedStopReason } from "../state";
-import { ErrorBoundary } from "../shell/ErrorBoundary";
+import { ErrorBoundary } from "../app/ErrorBoundary";
 import { visibleControls } from "./chat-texts";
 import { ContentBlockView } from "./content/ContentBlockView";
 import { ToolCallCard } from "./content/ToolCallCard";

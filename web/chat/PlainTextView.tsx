@@ -5,7 +5,7 @@
 // rest is one click away and the copy control takes the whole text.
 
 import { memo, useState } from "react";
-import { copyText } from "../shell/clipboard";
+import { copyText } from "../app/clipboard";
 import { errorText, patchState } from "../state";
 import type { PlainReason } from "./markdown-conversions";
 

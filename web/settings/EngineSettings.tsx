@@ -5,7 +5,7 @@ import { useStore } from "@nanostores/react";
 import { useEffect, useState } from "react";
 import { useAppFields } from "../chat/use-app-fields";
 import { discoveryStore, openDialog, savePreferences } from "../state";
-import { EngineDiscovery } from "../shell/EngineDiscovery";
+import { EngineDiscovery } from "../app/EngineDiscovery";
 import type { DialogActions } from "./dialog-actions";
 
 export const EXECUTABLE_CHOOSER_TITLE = "Choose the Corvane executable";

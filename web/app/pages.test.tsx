@@ -6,7 +6,7 @@ import { READY, resetStores } from "../chat/testing/stores";
 import * as state from "../state";
 import { activePage, appStore, companionStore, discoveryStore, patchState, type DiscoveryReport } from "../state";
 import { ActivityPage } from "./ActivityPage";
-import { CompanionShell } from "./CompanionShell";
+import { AppRoot } from "./AppRoot";
 import { ConnectionPage } from "./ConnectionPage";
 import { INSTALLATION_GUIDE_URL } from "./external-links";
 import { LOG_LINE_CLIP } from "./LogLines";
@@ -78,7 +78,7 @@ describe("Overview page", () => {
   });
 
   it("its providers card opens the Settings dialog of the root shell", async () => {
-    render(<CompanionShell />);
+    render(<AppRoot />);
     fireEvent.click(screen.getByRole("button", { name: "AI providers" }));
     expect(await screen.findByRole("dialog")).toBeTruthy();
   });
