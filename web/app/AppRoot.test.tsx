@@ -33,7 +33,7 @@ beforeEach(() => {
 });
 afterEach(() => resetStores());
 
-describe("root shell", () => {
+describe("app root", () => {
   it("starts the session core and the companion subscription once, and removes it on unmount", async () => {
     const { unmount } = render(<AppRoot />);
     await waitFor(() => expect(state.subscribeCompanion).toHaveBeenCalledTimes(1));

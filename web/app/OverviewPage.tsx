@@ -106,7 +106,7 @@ export function OverviewPage({ providers }: { providers: () => void }) {
   ] as const;
 
   return (
-    <section className="dashboard page-content">
+    <section className="overview-page page-content">
       <div className="page-heading">
         <div>
           <div className="eyebrow">

@@ -77,7 +77,7 @@ describe("Overview page", () => {
     expect(activePage.get()).toBe("chat");
   });
 
-  it("its providers card opens the Settings dialog of the root shell", async () => {
+  it("its providers card opens the Settings dialog of the app root", async () => {
     render(<AppRoot />);
     fireEvent.click(screen.getByRole("button", { name: "AI providers" }));
     expect(await screen.findByRole("dialog")).toBeTruthy();
