@@ -21,6 +21,7 @@ import {
 import { AgentSettings } from "../settings/AgentSettings";
 import { runOperation } from "../settings/run-operation";
 import { EngineDiscovery } from "./EngineDiscovery";
+import { EnginePathField, useEnginePath } from "./EnginePathField";
 import { INSTALLATION_GUIDE_URL } from "./external-links";
 
 const statusPillText = { ready: "Connected", connecting: "Connecting…", idle: "Disconnected", error: "Disconnected" };
@@ -45,12 +46,11 @@ export function ConnectionPage() {
   const savedExecutable = preferences.executable || "";
 
   const [workspaceInput, setWorkspaceInput] = useState(() => savedCwd || result?.suggestedWorkspace || "");
-  const [executableInput, setExecutableInput] = useState(() => savedExecutable || result?.engines[0]?.executable || "");
+  const engineInput = useEnginePath(savedExecutable, result);
   const [closeToTrayInput, setCloseToTrayInput] = useState(() => preferences.closeToTray ?? true);
   const [actionPending, setActionPending] = useState(false);
   const [inlineError, setInlineError] = useState("");
   const [workspaceTouched, setWorkspaceTouched] = useState(false);
-  const [engineTouched, setEngineTouched] = useState(false);
   const hasEngines = (result?.engines.length ?? 0) > 0;
   const [advancedOpen, setAdvancedOpen] = useState(!hasEngines);
   const workspaceOnFocus = useRef("");
@@ -58,9 +58,8 @@ export function ConnectionPage() {
   // Untouched fields follow the saved value, or without one the newest discovery result.
   useEffect(() => {
     if (!workspaceTouched && (savedCwd || result)) setWorkspaceInput(savedCwd || result?.suggestedWorkspace || "");
-    if (!engineTouched && (savedExecutable || result)) setExecutableInput(savedExecutable || result?.engines[0]?.executable || "");
-    // Only a new result or a new saved value refills; touching a field never does.
-  }, [result, savedCwd, savedExecutable]);
+    // Only a new result or a new saved value refills; touching the field never does.
+  }, [result, savedCwd]);
 
   useEffect(() => setAdvancedOpen(!hasEngines), [hasEngines]);
 
@@ -75,10 +74,6 @@ export function ConnectionPage() {
     setWorkspaceTouched(true);
     setWorkspaceInput(folder);
   };
-  const chooseEngine = (executable: string) => {
-    setEngineTouched(true);
-    setExecutableInput(executable);
-  };
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -87,7 +82,7 @@ export function ConnectionPage() {
       savePreferences({
         ...preferences,
         cwd: workspace,
-        executable: executableInput.trim() || null,
+        executable: engineInput.path.trim() || null,
         closeToTray: closeToTrayInput,
       }),
     );
@@ -99,12 +94,6 @@ export function ConnectionPage() {
       if (folder === null) return;
       chooseWorkspace(folder);
       void discoverEngines(folder);
-    });
-
-  const browseEngine = () =>
-    run(async () => {
-      const file = await openDialog();
-      if (file !== null) chooseEngine(file);
     });
 
   return (
@@ -157,7 +146,7 @@ export function ConnectionPage() {
             </p>
           </div>
         </div>
-        {corvaneChosen && <EngineDiscovery value={executableInput} cwd={workspaceInput} disabled={locked} select={chooseEngine} />}
+        {corvaneChosen && <EngineDiscovery value={engineInput.path} cwd={workspaceInput} disabled={locked} select={engineInput.choose} />}
 
         <details
           className="connection-advanced"
@@ -169,16 +158,15 @@ export function ConnectionPage() {
             Engine executable <span className="muted">(optional)</span>
           </label>
           <div className="input-action">
-            <input
+            <EnginePathField
+              engine={engineInput}
               id="engine-path"
-              disabled={locked}
               placeholder="Find Corvane automatically"
-              value={executableInput}
-              onChange={(event) => chooseEngine(event.target.value)}
+              browseText="Browse…"
+              disabled={locked}
+              pick={() => openDialog()}
+              run={run}
             />
-            <button type="button" className="control" disabled={locked} onClick={() => void browseEngine()}>
-              Browse…
-            </button>
           </div>
           <p className="muted">
             Need the engine?{" "}
