@@ -21,7 +21,8 @@ import {
 import { AgentSettings } from "../settings/AgentSettings";
 import { runOperation } from "../settings/run-operation";
 import { EngineDiscovery } from "./EngineDiscovery";
-import { EnginePathField, useEnginePath } from "./EnginePathField";
+import { EnginePathField } from "./EnginePathField";
+import { useFollowedValue } from "./followed-value";
 import { INSTALLATION_GUIDE_URL } from "./external-links";
 
 const statusPillText = { ready: "Connected", connecting: "Connecting…", idle: "Disconnected", error: "Disconnected" };
@@ -45,21 +46,14 @@ export function ConnectionPage() {
   const savedCwd = preferences.cwd || "";
   const savedExecutable = preferences.executable || "";
 
-  const [workspaceInput, setWorkspaceInput] = useState(() => savedCwd || result?.suggestedWorkspace || "");
-  const engineInput = useEnginePath(savedExecutable, result);
+  const { value: workspaceInput, choose: chooseWorkspace } = useFollowedValue(savedCwd, result, result?.suggestedWorkspace ?? "");
+  const engineInput = useFollowedValue(savedExecutable, result, result?.engines[0]?.executable ?? "");
   const [closeToTrayInput, setCloseToTrayInput] = useState(() => preferences.closeToTray ?? true);
   const [actionPending, setActionPending] = useState(false);
   const [inlineError, setInlineError] = useState("");
-  const [workspaceTouched, setWorkspaceTouched] = useState(false);
   const hasEngines = (result?.engines.length ?? 0) > 0;
   const [advancedOpen, setAdvancedOpen] = useState(!hasEngines);
   const workspaceOnFocus = useRef("");
-
-  // Untouched fields follow the saved value, or without one the newest discovery result.
-  useEffect(() => {
-    if (!workspaceTouched && (savedCwd || result)) setWorkspaceInput(savedCwd || result?.suggestedWorkspace || "");
-    // Only a new result or a new saved value refills; touching the field never does.
-  }, [result, savedCwd]);
 
   useEffect(() => setAdvancedOpen(!hasEngines), [hasEngines]);
 
@@ -70,10 +64,6 @@ export function ConnectionPage() {
 
   const run = (action: () => Promise<unknown>) => runOperation(setActionPending, setInlineError, action, errorText);
 
-  const chooseWorkspace = (folder: string) => {
-    setWorkspaceTouched(true);
-    setWorkspaceInput(folder);
-  };
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -82,7 +72,7 @@ export function ConnectionPage() {
       savePreferences({
         ...preferences,
         cwd: workspace,
-        executable: engineInput.path.trim() || null,
+        executable: engineInput.value.trim() || null,
         closeToTray: closeToTrayInput,
       }),
     );
@@ -146,7 +136,7 @@ export function ConnectionPage() {
             </p>
           </div>
         </div>
-        {corvaneChosen && <EngineDiscovery value={engineInput.path} cwd={workspaceInput} disabled={locked} select={engineInput.choose} />}
+        {corvaneChosen && <EngineDiscovery value={engineInput.value} cwd={workspaceInput} disabled={locked} select={engineInput.choose} />}
 
         <details
           className="connection-advanced"

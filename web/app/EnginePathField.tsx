@@ -1,35 +1,10 @@
-// The engine-path editor of the Connection page and the Settings dialog: a path that follows the
-// saved one, or without it the first engine found, until the user types or browses; and its
-// field with a Browse button. Each place keeps its own words and frame.
+// The engine-path editor of the Connection page and the Settings dialog: the path's field and
+// its Browse button. Each place keeps its own words and frame.
 
-import { useEffect, useState } from "react";
-import type { DiscoveryReport } from "../state";
-
-export interface EnginePath {
-  path: string;
-  choose: (path: string) => void;
-}
-
-export function useEnginePath(saved: string, found: DiscoveryReport | undefined): EnginePath {
-  const followed = () => saved || found?.engines[0]?.executable || "";
-  const [path, setPath] = useState(followed);
-  const [edited, setEdited] = useState(false);
-
-  useEffect(() => {
-    if (!edited && (saved || found)) setPath(followed());
-    // Only a new result or a new saved value refills; an edit stops it for good.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [found, saved]);
-
-  const choose = (chosen: string) => {
-    setEdited(true);
-    setPath(chosen);
-  };
-  return { path, choose };
-}
+import type { FollowedValue } from "./followed-value";
 
 interface EnginePathFieldProps {
-  engine: EnginePath;
+  engine: FollowedValue;
   id?: string;
   placeholder: string;
   /** The button's text and, where it differs, its accessible name. */
@@ -58,7 +33,7 @@ export function EnginePathField({ engine, id, placeholder, browseText, browseLab
         disabled={disabled && !alwaysEditable}
         placeholder={placeholder}
         spellCheck={false}
-        value={engine.path}
+        value={engine.value}
         onChange={(event) => engine.choose(event.target.value)}
       />
       <button type="button" className="control" aria-label={browseLabel} disabled={disabled} onClick={() => void browse()}>

@@ -5,10 +5,11 @@ import { useStore } from "@nanostores/react";
 import { useAppFields } from "../chat/use-app-fields";
 import { discoveryStore, openDialog, savePreferences } from "../state";
 import { EngineDiscovery } from "../app/EngineDiscovery";
-import { EnginePathField, useEnginePath } from "../app/EnginePathField";
+import { EnginePathField } from "../app/EnginePathField";
+import { useFollowedValue } from "../app/followed-value";
 import type { DialogActions } from "./dialog-actions";
 
-export const EXECUTABLE_CHOOSER_TITLE = "Choose the Corvane executable";
+const EXECUTABLE_CHOOSER_TITLE = "Choose the Corvane executable";
 
 interface EngineSettingsProps {
   actions: DialogActions;
@@ -19,11 +20,11 @@ interface EngineSettingsProps {
 export function EngineSettings({ actions, off, close }: EngineSettingsProps) {
   const { preferences, engine } = useAppFields("preferences", "engine");
   const discovery = useStore(discoveryStore).result;
-  const enginePath = useEnginePath(preferences.executable || "", discovery);
+  const enginePath = useFollowedValue(preferences.executable || "", discovery, discovery?.engines[0]?.executable ?? "");
 
   const save = () =>
     actions.run(async () => {
-      const trimmed = enginePath.path.trim();
+      const trimmed = enginePath.value.trim();
       await savePreferences({
         ...preferences,
         cwd: preferences.cwd || discovery?.suggestedWorkspace || preferences.cwd,
@@ -39,7 +40,7 @@ export function EngineSettings({ actions, off, close }: EngineSettingsProps) {
         Use the same Corvane installation and credentials as the CLI. Leave the path empty to detect an installed engine.
       </p>
       <EngineDiscovery
-        value={enginePath.path}
+        value={enginePath.value}
         cwd={preferences.cwd || discovery?.suggestedWorkspace || ""}
         disabled={off}
         select={enginePath.choose}
