@@ -45,7 +45,7 @@ export function healthParagraph({ status, busy, discovery }: HealthInput): strin
 }
 
 /** A conversation's time as a local date and time; engine text that is no date is shown as sent. */
-export function conversationTime(updatedAt: unknown): string {
+function conversationTime(updatedAt: unknown): string {
   if (typeof updatedAt !== "string" || updatedAt === "") return "Saved conversation";
   const time = new Date(updatedAt);
   return Number.isNaN(time.getTime()) ? updatedAt : time.toLocaleString();

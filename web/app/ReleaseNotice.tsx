@@ -15,7 +15,7 @@ import { ClippedText } from "./ClippedText";
 
 export const RELEASE_CHECK_INTERVAL_MS = 60_000;
 /** Characters of the release notes shown before "Show the rest". */
-export const RELEASE_NOTES_CLIP = 32_768;
+const RELEASE_NOTES_CLIP = 32_768;
 
 interface CheckSource {
   run: (force?: boolean) => Promise<unknown>;

@@ -16,10 +16,10 @@ import { FormattedText } from "../MessageEntry";
 // what it names.
 const IMAGE_TYPE = /^image\/(?:png|jpeg|gif|webp|bmp|avif|svg\+xml|x-icon|vnd\.microsoft\.icon)$/i;
 /** Characters of image data past which the image is not shown (about 48 MB of picture). */
-export const IMAGE_DATA_LIMIT = 64 * 1024 * 1024;
+const IMAGE_DATA_LIMIT = 64 * 1024 * 1024;
 
 /** Whether the address is one the host opens: a web address. */
-export function opensAsLink(address: string): boolean {
+function opensAsLink(address: string): boolean {
   try {
     const { protocol } = new URL(address);
     return protocol === "http:" || protocol === "https:";
@@ -33,7 +33,7 @@ function openLink(event: MouseEvent<HTMLAnchorElement>, address: string): void {
   invoke("open_external", { url: address }).catch((failure: unknown) => patchState({ error: errorText(failure) }));
 }
 
-export function ResourceLinkView({ name, address }: { name: string; address: string }) {
+function ResourceLinkView({ name, address }: { name: string; address: string }) {
   const shownAddress = visibleControls(address);
   const shownName = visibleControls(name) || shownAddress;
   return (

@@ -9,9 +9,9 @@ import { compareTexts, diffShape, type Comparison, type DiffRow } from "./diff-r
 /** Rows shown before "Show all". */
 export const DIFF_ROWS_SHOWN = 300;
 /** Rows shown at most, even after "Show all": more would hold the window up. */
-export const DIFF_ROWS_LIMIT = 10_000;
+const DIFF_ROWS_LIMIT = 10_000;
 /** Characters of one line shown; the rest of a longer line is left out. */
-export const DIFF_LINE_LIMIT = 2_000;
+const DIFF_LINE_LIMIT = 2_000;
 
 function lineText(text: string): string {
   const shown = text.length > DIFF_LINE_LIMIT ? `${text.slice(0, DIFF_LINE_LIMIT)}… (${text.length - DIFF_LINE_LIMIT} more characters)` : text;
