@@ -170,7 +170,6 @@ test("one turn of every update: the permission's details, the cards, the message
 });
 
 test('the "/" menu by real keys: arrows, Enter, Tab and Escape; the prompt goes out as text', async () => {
-  const menu = () => [...document.querySelectorAll(".slash-option")].map((option) => [option.innerText.replace(/\s+/g, " ").trim(), option.getAttribute("aria-selected")]);
   const box = await composer();
   await box.click();
   await box.sendKeys("/");

@@ -96,6 +96,7 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
     const option = listRef.current.querySelector<HTMLElement>(`[data-index="${Math.min(highlight, count - 1)}"]`);
     if (option) revealOption(listRef.current, option);
     // Only an explicit request moves the list; a highlight change by typing does not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- it reads the highlight of that moment
   }, [revealRequest]);
 
   const openFresh = () => {
