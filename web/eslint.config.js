@@ -1,6 +1,6 @@
 // The lint gate of the front end and of the tests' JavaScript (the window tests, the fake
-// engine). scripts/lib.sh runs it from the project folder with this file as its config, so the
-// paths below are relative to the project.
+// engine). scripts/lib.sh runs it from the project folder with this file as its config; run in
+// web/, it checks the front end alone.
 
 import js from "@eslint/js";
 import reactHooks from "eslint-plugin-react-hooks";
@@ -11,7 +11,7 @@ export default tseslint.config(
   { ignores: ["**/node_modules/", "**/dist/", "build*/", ".tools/"] },
   js.configs.recommended,
   {
-    files: ["web/**/*.{ts,tsx}"],
+    files: ["**/*.{ts,tsx}"],
     extends: [tseslint.configs.recommended],
     plugins: { "react-hooks": reactHooks },
     languageOptions: { globals: globals.browser },
@@ -30,16 +30,16 @@ export default tseslint.config(
   },
   {
     // The tests' fakes read the page's parsed messages as loosely as the tests need them.
-    files: ["web/**/testing/**/*.ts"],
+    files: ["**/testing/**/*.ts"],
     rules: { "@typescript-eslint/no-explicit-any": "off" },
   },
   {
     // The tests' declaration of a JavaScript module's types.
-    files: ["web/**/*.d.mts"],
+    files: ["**/*.d.mts"],
     extends: [tseslint.configs.recommended],
   },
   {
-    files: ["web/**/*.mjs", "tests/window/**/*.mjs", "tests/fake-engine/**/*.{js,mjs}", "tests/install/**/*.mjs"],
+    files: ["**/*.{js,mjs}"],
     languageOptions: { globals: { ...globals.node } },
     rules: {
       "no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_", caughtErrors: "none" }],

@@ -1,47 +1,31 @@
 // Set-up and recovery of the engine connection: workspace, engine, the close-to-tray choice,
-// save and connect, reconnect, disconnect, and what the connection uses now.
+// save and connect, reconnect, disconnect; the manual section and the details card are their own.
 
 import { useStore } from "@nanostores/react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppFields } from "../chat/use-app-fields";
-import {
-  companionStore,
-  connect,
-  disconnect,
-  discoverEngines,
-  discoveryStore,
-  errorText,
-  invoke,
-  openDialog,
-  agentLabelFor,
-  chosenAgentName,
-  logout,
-  savePreferences,
-} from "../state";
+import { connect, disconnect, discoverEngines, discoveryStore, errorText, openDialog, chosenAgentName, logout, savePreferences } from "../state";
 import { AgentSettings } from "../settings/AgentSettings";
 import { runOperation } from "../settings/run-operation";
 import { EngineDiscovery } from "./EngineDiscovery";
-import { EnginePathField } from "./EnginePathField";
+import { ConnectionAdvanced } from "./ConnectionAdvanced";
+import { ConnectionDetails } from "./ConnectionDetails";
 import { useFollowedValue } from "./followed-value";
-import { INSTALLATION_GUIDE_URL } from "./external-links";
 
 const statusPillText = { ready: "Connected", connecting: "Connecting…", idle: "Disconnected", error: "Disconnected" };
 
 export function ConnectionPage() {
-  const { status, busy, changing, preferences, engine, agent, agentChoice } = useAppFields(
+  const { status, busy, changing, preferences, agent, agentChoice } = useAppFields(
     "status",
     "busy",
     "changing",
     "preferences",
-    "engine",
     "agent",
     "agentChoice",
   );
-  const agentLabel = agentLabelFor({ agentChoice, agent });
   const agentName = chosenAgentName({ agentChoice, agent });
   const corvaneChosen = agentChoice.kind === "corvane";
   const discovery = useStore(discoveryStore);
-  const { trayAvailable } = useStore(companionStore);
   const result = discovery.result;
   const savedCwd = preferences.cwd || "";
   const savedExecutable = preferences.executable || "";
@@ -63,7 +47,6 @@ export function ConnectionPage() {
   const workspace = workspaceInput.trim();
 
   const run = (action: () => Promise<unknown>) => runOperation(setActionPending, setInlineError, action, errorText);
-
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -138,53 +121,15 @@ export function ConnectionPage() {
         </div>
         {corvaneChosen && <EngineDiscovery value={engineInput.value} cwd={workspaceInput} disabled={locked} select={engineInput.choose} />}
 
-        <details
-          className="connection-advanced"
+        <ConnectionAdvanced
           open={advancedOpen}
-          onToggle={(event) => setAdvancedOpen(event.currentTarget.open)}
-        >
-          <summary>Manual engine &amp; app preferences</summary>
-          <label htmlFor="engine-path">
-            Engine executable <span className="muted">(optional)</span>
-          </label>
-          <div className="input-action">
-            <EnginePathField
-              engine={engineInput}
-              id="engine-path"
-              placeholder="Find Corvane automatically"
-              browseText="Browse…"
-              disabled={locked}
-              pick={() => openDialog()}
-              run={run}
-            />
-          </div>
-          <p className="muted">
-            Need the engine?{" "}
-            <button
-              type="button"
-              className="text-button"
-              onClick={() => void run(() => invoke("open_external", { url: INSTALLATION_GUIDE_URL }))}
-            >
-              Open installation guide
-            </button>
-          </p>
-          <label className="checkbox-row">
-            <input
-              type="checkbox"
-              checked={closeToTrayInput}
-              disabled={locked || !trayAvailable}
-              onChange={(event) => setCloseToTrayInput(event.target.checked)}
-            />
-            <span>
-              Keep Corvane running in the system tray when I close the window
-              <small>
-                {trayAvailable
-                  ? "Use Quit Corvane to stop the app and its engine."
-                  : "Tray unavailable in this desktop session. Closing the window will quit."}
-              </small>
-            </span>
-          </label>
-        </details>
+          setOpen={setAdvancedOpen}
+          engine={engineInput}
+          closeToTray={closeToTrayInput}
+          setCloseToTray={setCloseToTrayInput}
+          locked={locked}
+          run={run}
+        />
 
         {inlineError !== "" && (
           <p className="inline-error" role="alert">
@@ -217,28 +162,7 @@ export function ConnectionPage() {
         <AgentSettings off={locked} run={run} />
       </article>
 
-      <article className="setup-card engine-details">
-        <h2>Connection details</h2>
-        <dl>
-          <dt>Transport</dt>
-          <dd>Local · Native ACP</dd>
-          <dt>Engine</dt>
-          <dd>{engine || "Not connected"}</dd>
-          {agentLabel !== undefined && (
-            <>
-              <dt>Agent</dt>
-              <dd>{agentLabel}</dd>
-            </>
-          )}
-          <dt>Workspace</dt>
-          <dd>{preferences.cwd || "Not selected"}</dd>
-        </dl>
-        <p className="muted">
-          {corvaneChosen
-            ? "Provider credentials, tools, MCP servers, and conversation state are managed by your Corvane engine."
-            : `Credentials, tools and conversation state are managed by ${agentName}.`}
-        </p>
-      </article>
+      <ConnectionDetails />
     </section>
   );
 }
