@@ -20,11 +20,7 @@ interface ConnectionAdvancedProps {
 export function ConnectionAdvanced({ open, setOpen, engine, closeToTray, setCloseToTray, locked, run }: ConnectionAdvancedProps) {
   const { trayAvailable } = useStore(companionStore);
   return (
-    <details
-      className="connection-advanced"
-      open={open}
-      onToggle={(event) => setOpen(event.currentTarget.open)}
-    >
+    <details className="connection-advanced" open={open} onToggle={(event) => setOpen(event.currentTarget.open)}>
       <summary>Manual engine &amp; app preferences</summary>
       <label htmlFor="engine-path">
         Engine executable <span className="muted">(optional)</span>

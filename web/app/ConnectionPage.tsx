@@ -4,7 +4,17 @@
 import { useStore } from "@nanostores/react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppFields } from "../chat/use-app-fields";
-import { connect, disconnect, discoverEngines, discoveryStore, errorText, openDialog, chosenAgentName, logout, savePreferences } from "../state";
+import {
+  connect,
+  disconnect,
+  discoverEngines,
+  discoveryStore,
+  errorText,
+  openDialog,
+  chosenAgentName,
+  logout,
+  savePreferences,
+} from "../state";
 import { AgentSettings } from "../settings/AgentSettings";
 import { runOperation } from "../settings/run-operation";
 import { EngineDiscovery } from "./EngineDiscovery";
@@ -119,7 +129,9 @@ export function ConnectionPage() {
             </p>
           </div>
         </div>
-        {corvaneChosen && <EngineDiscovery value={engineInput.value} cwd={workspaceInput} disabled={locked} select={engineInput.choose} />}
+        {corvaneChosen && (
+          <EngineDiscovery value={engineInput.value} cwd={workspaceInput} disabled={locked} select={engineInput.choose} />
+        )}
 
         <ConnectionAdvanced
           open={advancedOpen}

@@ -19,7 +19,17 @@ interface EnginePathFieldProps {
 }
 
 /** The input and its Browse button; the caller gives the label around them. */
-export function EnginePathField({ engine, id, placeholder, browseText, browseLabel, disabled, alwaysEditable, pick, run }: EnginePathFieldProps) {
+export function EnginePathField({
+  engine,
+  id,
+  placeholder,
+  browseText,
+  browseLabel,
+  disabled,
+  alwaysEditable,
+  pick,
+  run,
+}: EnginePathFieldProps) {
   const browse = () =>
     run(async () => {
       const chosen = await pick();

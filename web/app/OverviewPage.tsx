@@ -1,23 +1,21 @@
-// The start page: the local engine's state with the next step to take, three status cards,
-// the most recent conversations, and a retry after a failed connection.
+// The start page: the local engine's state with the next step to take, the status cards, the
+// most recent conversations, and a retry after a failed connection.
 
 import { useStore } from "@nanostores/react";
 import { Icon } from "../chat/icons";
 import { useAppFields } from "../chat/use-app-fields";
 import {
   activePage,
-  companionStore,
   connect,
   discoveryStore,
   openChatPage,
-  openSession,
   agentLabelFor,
   setCompanionView,
   type AppState,
   type DiscoveryState,
 } from "../state";
-
-const RECENT_LIMIT = 5;
+import { RecentConversations } from "./RecentConversations";
+import { StatusCards } from "./StatusCards";
 
 type HealthInput = Pick<AppState, "status" | "busy"> & { discovery: DiscoveryState };
 
@@ -44,66 +42,21 @@ export function healthParagraph({ status, busy, discovery }: HealthInput): strin
   return "Choose a workspace and connect your installed Corvane engine to get started.";
 }
 
-/** A conversation's time as a local date and time; engine text that is no date is shown as sent. */
-function conversationTime(updatedAt: unknown): string {
-  if (typeof updatedAt !== "string" || updatedAt === "") return "Saved conversation";
-  const time = new Date(updatedAt);
-  return Number.isNaN(time.getTime()) ? updatedAt : time.toLocaleString();
-}
-
 export function OverviewPage({ providers }: { providers: () => void }) {
-  const { status, busy, changing, settings, sessions, preferences, agent, agentChoice } = useAppFields(
+  const { status, busy, changing, preferences, agent, agentChoice } = useAppFields(
     "status",
     "busy",
     "changing",
-    "settings",
-    "sessions",
     "preferences",
     "agent",
     "agentChoice",
   );
   const agentLabel = agentLabelFor({ agentChoice, agent });
   const discovery = useStore(discoveryStore);
-  const { trayAvailable } = useStore(companionStore);
   const ready = status === "ready";
   const working = busy || changing || status === "connecting";
-  const model = settings.model;
-  const currentModel = model?.options.find((option) => option.id === model.current);
   const openQuickChat = () => void setCompanionView("quick");
   const manageConnection = () => activePage.set("connection");
-
-  const cards = [
-    {
-      icon: "link",
-      eyebrow: "CONNECTION",
-      heading: "This computer",
-      text: ready
-        ? agentLabel
-          ? `Connected to ${agentLabel} over native ACP`
-          : "Connected over native ACP"
-        : agentLabel ?? "Local engine",
-      button: "Manage connection",
-      action: manageConnection,
-    },
-    {
-      icon: "cpu",
-      eyebrow: "AI ACCESS",
-      heading: currentModel?.label ?? "Connect a provider",
-      text: "Uses the same credentials as the CLI.",
-      button: "AI providers",
-      action: providers,
-    },
-    {
-      icon: "sparkle",
-      eyebrow: "ALWAYS WITHIN REACH",
-      heading: trayAvailable ? "Available in your tray" : "Desktop window",
-      text: trayAvailable
-        ? "Open Quick Chat or return to the dashboard from the Corvane icon."
-        : "Keep this window minimized to leave Corvane running.",
-      button: "Open Quick Chat",
-      action: openQuickChat,
-    },
-  ] as const;
 
   return (
     <section className="overview-page page-content">
@@ -141,68 +94,18 @@ export function OverviewPage({ providers }: { providers: () => void }) {
         </button>
       </div>
 
-      <div className="status-grid">
-        {cards.map((card) => (
-          <article key={card.eyebrow} className="status-card">
-            <span className="card-icon">
-              <Icon name={card.icon} />
-            </span>
-            <div className="eyebrow">{card.eyebrow}</div>
-            <h3>{card.heading}</h3>
-            <p>{card.text}</p>
-            <button type="button" className="text-button" onClick={card.action}>
-              {card.button} <Icon name="arrow" />
-            </button>
-          </article>
-        ))}
-      </div>
+      <StatusCards
+        ready={ready}
+        agentLabel={agentLabel}
+        providers={providers}
+        openQuickChat={openQuickChat}
+        manageConnection={manageConnection}
+      />
 
-      <div className="section-heading">
-        <h2>Recent conversations</h2>
-        <button type="button" className="quiet" disabled={!ready} onClick={openChatPage}>
-          View all <Icon name="arrow" />
-        </button>
-      </div>
-      {sessions.length > 0 ? (
-        <div className="recent-list">
-          {sessions.slice(0, RECENT_LIMIT).map((session) => (
-            <button
-              key={session.sessionId}
-              type="button"
-              disabled={!ready || working || session.cannotReopen === true}
-              onClick={() => {
-                activePage.set("chat");
-                void openSession(session.sessionId);
-              }}
-            >
-              <span className="recent-icon">
-                <Icon name="chat" />
-              </span>
-              <span className="recent-text">
-                {typeof session.title === "string" && session.title !== "" ? session.title : "Untitled conversation"}
-                <small>{conversationTime(session.updatedAt)}</small>
-              </span>
-              <Icon name="external" />
-            </button>
-          ))}
-        </div>
-      ) : (
-        <div className="empty-recent">
-          <Icon name="history" />
-          <div>
-            <strong>No conversations yet.</strong>
-            <p>Start a conversation to research the network or work on a project.</p>
-          </div>
-        </div>
-      )}
+      <RecentConversations ready={ready} working={working} />
 
       {status === "error" && (
-        <button
-          type="button"
-          className="control"
-          disabled={working || !preferences.cwd}
-          onClick={() => void connect()}
-        >
+        <button type="button" className="control" disabled={working || !preferences.cwd} onClick={() => void connect()}>
           Retry connection
         </button>
       )}
