@@ -1,26 +1,38 @@
-// Writing text to the system clipboard from a click in the page. The clipboard holds text as
-// UTF-8 that ends at its first NUL: a NUL would cut the copy short and a lone surrogate has
-// no UTF-8 form. Both are copied as U+FFFD, and the notice says how many were. The button
+// Writing text to the system clipboard from a click in the page, in the form the clipboard
+// holds whole (clipboard-form.ts); the notice says how many characters were replaced. The button
 // that asked says "Copied" for a moment (styles: [data-copied]) and the word is announced.
 
 import { patchState } from "../state";
 import { announce } from "./announce";
+import { clipboardForm, type CopyAnswer, type CopyRequest } from "./clipboard-form";
+import { workerRequests } from "./worker-requests";
+
+export { clipboardForm };
 
 const COPIED_SHOWN_MS = 1500;
 const resets = new WeakMap<HTMLElement, number>();
 
-// A NUL, a high surrogate without its low half, or a low one without its high half.
-const UNCOPYABLE = /\0|[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+const formInWorker = workerRequests<CopyRequest, CopyAnswer>(
+  () => new Worker(new URL("./copy-worker.ts", import.meta.url), { type: "module" }),
+  (id) => ({ id, text: null, replaced: 0 }),
+);
 
-/** The text as the clipboard can hold it whole, and how many characters were replaced. */
-export function clipboardForm(text: string): { text: string; replaced: number } {
-  let replaced = 0;
-  const copyable = text.replace(UNCOPYABLE, () => (replaced++, "\uFFFD"));
-  return { text: copyable, replaced };
+export function copyText(text: string, button?: HTMLElement | null): Promise<void> {
+  return copyForm(clipboardForm(text), button);
 }
 
-export async function copyText(text: string, button?: HTMLElement | null): Promise<void> {
-  const { text: copyable, replaced } = clipboardForm(text);
+/**
+ * Copies `lines` joined by line breaks. The copy is built in the copy worker (here only where
+ * the page has no workers), so that megabytes of lines cost the page only handing them over.
+ */
+export async function copyLines(lines: readonly string[], button?: HTMLElement | null): Promise<void> {
+  if (typeof Worker === "undefined") return copyText(lines.join("\n"), button);
+  const { text, replaced } = await formInWorker({ lines });
+  if (text === null) throw new Error("The copy could not be made.");
+  return copyForm({ text, replaced }, button);
+}
+
+async function copyForm({ text: copyable, replaced }: { text: string; replaced: number }, button?: HTMLElement | null): Promise<void> {
   await navigator.clipboard.writeText(copyable);
   if (replaced > 0) {
     const what = replaced === 1 ? "1 character" : `${replaced.toLocaleString("en-US")} characters`;
