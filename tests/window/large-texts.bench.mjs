@@ -11,6 +11,7 @@
 // The longest task is measured as in the transcript benchmarks (bench-tools.mjs).
 //
 // The page is sent the event "corvane-bench", which hands the page functions the stores.
+import { By } from "selenium-webdriver";
 import { launchBench } from "./bench-tools.mjs";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 
@@ -80,13 +81,17 @@ async function activityLines(desktop) {
     const rest = tools.probe();
     document.querySelector(".activity-page button.show-rest").click();
     await tools.frames(() => clipped() === clippedBefore - 1);
-    const whole = rest.stop();
-    // All the lines copied.
-    const copy = tools.probe();
+    return { shown, whole: rest.stop(), characters: appStore.get().logs.reduce((sum, line) => sum + line.length + 1, 0) };
+  });
+  // All the lines copied, by a real click: the clipboard takes text only from what a user did.
+  await app.value(() => (window.__copyProbe = window.__benchTools.probe()));
+  await app.driver.findElement(By.xpath('//button[normalize-space(.)="Copy logs"]')).click();
+  longest.copied = await app.value(async () => {
+    const tools = window.__benchTools;
     const button = tools.button("Copy logs");
-    button.click();
-    await tools.frames(() => button.hasAttribute("data-copied"));
-    return { shown, whole, copied: copy.stop(), characters: appStore.get().logs.reduce((sum, line) => sum + line.length + 1, 0) };
+    await tools.frames(() => button.hasAttribute("data-copied") || document.querySelector(".error-banner"));
+    if (!button.hasAttribute("data-copied")) throw new Error(`the copy failed: ${document.querySelector(".error-banner").textContent}`);
+    return window.__copyProbe.stop();
   });
   await app.quitFromPage();
   return longest;

@@ -17,9 +17,9 @@ export interface CopyRequest {
   lines: readonly string[];
 }
 
-/** The copy, or null when it could not be made. */
+/** The copy as plain text, or null when it could not be made. */
 export interface CopyAnswer {
   id: number;
-  text: string | null;
+  blob: Blob | null;
   replaced: number;
 }

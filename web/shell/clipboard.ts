@@ -14,26 +14,34 @@ const resets = new WeakMap<HTMLElement, number>();
 
 const formInWorker = workerRequests<CopyRequest, CopyAnswer>(
   () => new Worker(new URL("./copy-worker.ts", import.meta.url), { type: "module" }),
-  (id) => ({ id, text: null, replaced: 0 }),
+  (id) => ({ id, blob: null, replaced: 0 }),
 );
 
-export function copyText(text: string, button?: HTMLElement | null): Promise<void> {
-  return copyForm(clipboardForm(text), button);
+export async function copyText(text: string, button?: HTMLElement | null): Promise<void> {
+  const { text: copyable, replaced } = clipboardForm(text);
+  await navigator.clipboard.writeText(copyable);
+  copied(replaced, button);
 }
 
 /**
- * Copies `lines` joined by line breaks. The copy is built in the copy worker (here only where
- * the page has no workers), so that megabytes of lines cost the page only handing them over.
+ * Copies `lines` joined by line breaks. The copy is built in the copy worker, so that megabytes
+ * of lines cost the page only handing them over; the clipboard is given the copy to come while
+ * the click still counts (it takes text only then). Where the page has no workers, or the
+ * clipboard takes no copy to come, the copy is built here.
  */
 export async function copyLines(lines: readonly string[], button?: HTMLElement | null): Promise<void> {
-  if (typeof Worker === "undefined") return copyText(lines.join("\n"), button);
-  const { text, replaced } = await formInWorker({ lines });
-  if (text === null) throw new Error("The copy could not be made.");
-  return copyForm({ text, replaced }, button);
+  if (typeof Worker === "undefined" || typeof ClipboardItem === "undefined") return copyText(lines.join("\n"), button);
+  const answer = formInWorker({ lines });
+  const blob = answer.then(({ blob: made }) => {
+    if (!made) throw new Error("The copy could not be made.");
+    return made;
+  });
+  await navigator.clipboard.write([new ClipboardItem({ "text/plain": blob })]);
+  copied((await answer).replaced, button);
 }
 
-async function copyForm({ text: copyable, replaced }: { text: string; replaced: number }, button?: HTMLElement | null): Promise<void> {
-  await navigator.clipboard.writeText(copyable);
+/** Says the copy is made: a notice for what was replaced, and "Copied" on the button that asked. */
+function copied(replaced: number, button?: HTMLElement | null): void {
   if (replaced > 0) {
     const what = replaced === 1 ? "1 character" : `${replaced.toLocaleString("en-US")} characters`;
     patchState({ notice: `Copied. ${what} that the clipboard cannot hold (NUL or a lone surrogate) became U+FFFD.` });
