@@ -3,7 +3,7 @@
 import { showFailure } from "../chat/banner";
 import { useAppFields } from "../chat/use-app-fields";
 import { appStore } from "../state";
-import { copyLines } from "./clipboard";
+import { copyText } from "./clipboard";
 import { LogLines } from "./LogLines";
 
 export function ActivityPage() {
@@ -21,7 +21,7 @@ export function ActivityPage() {
         <button
           type="button"
           className="control"
-          onClick={(event) => copyLines(appStore.get().logs, event.currentTarget).catch(showFailure)}
+          onClick={(event) => copyText(appStore.get().logs.join("\n"), event.currentTarget).catch(showFailure)}
         >
           Copy logs
         </button>
