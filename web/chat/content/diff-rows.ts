@@ -7,7 +7,7 @@
 
 import type { StructuredPatchHunk } from "diff";
 import { compareNow, type CompareAnswer, type CompareRequest } from "./diff-compare";
-import { workerRequests } from "../../shell/worker-requests";
+import { workerRequests } from "./worker-requests";
 
 export interface DiffRow {
   kind: "add" | "remove" | "same" | "gap";

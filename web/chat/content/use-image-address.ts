@@ -4,7 +4,7 @@
 
 import { useEffect, useState } from "react";
 import type { ImageAnswer, ImageRequest } from "./image-decode";
-import { workerRequests } from "../../shell/worker-requests";
+import { workerRequests } from "./worker-requests";
 
 const decodeInWorker = workerRequests<ImageRequest, ImageAnswer>(
   () => new Worker(new URL("./image-worker.ts", import.meta.url), { type: "module" }),
