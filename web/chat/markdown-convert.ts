@@ -83,6 +83,30 @@ markdown.helpers.parseLinkLabel = (state, start, disableNested) => {
   labelScans.set(state, spent + (end < 0 ? state.posMax : end) - start);
   return end;
 };
+// A destination in angle brackets or a title that nothing closes is scanned to the end of its
+// paragraph for every "(" or "[" before it, the same way: the scans of one text share a bound.
+const destinationScans = { source: "", spent: 0 };
+function scanned(start: number, max: number, end: number | null): void {
+  destinationScans.spent += (end ?? max) - start;
+}
+function overBound(source: string, max: number): boolean {
+  if (source !== destinationScans.source) Object.assign(destinationScans, { source, spent: 0 });
+  return destinationScans.spent > LABEL_SCAN_PER_CHARACTER * Math.max(max, source.length) + LABEL_SCAN_BASE;
+}
+const parseLinkDestination = markdown.helpers.parseLinkDestination;
+markdown.helpers.parseLinkDestination = (source, start, max) => {
+  if (overBound(source, max)) return { ok: false, pos: start, str: "" };
+  const result = parseLinkDestination(source, start, max);
+  scanned(start, max, result.ok ? result.pos : null);
+  return result;
+};
+const parseLinkTitle = markdown.helpers.parseLinkTitle;
+markdown.helpers.parseLinkTitle = (source, start, max, previous) => {
+  if (overBound(source, max)) return { ok: false, can_continue: false, pos: start, str: "", marker: 0 };
+  const result = parseLinkTitle(source, start, max, previous);
+  scanned(start, max, result.ok ? result.pos : null);
+  return result;
+};
 boundMarkerRuns("emphasis", "*_");
 boundMarkerRuns("strikethrough", "~");
 
