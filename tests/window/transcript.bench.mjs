@@ -1,6 +1,6 @@
 // Transcript costs in the real window (the client's web view under a virtual display, with the
 // fake engine), one line per figure:
-//   transcript_open_500 / _5000: opening a listed conversation of that many messages, from the
+//   transcript_open_500 / _5000 / _20000: opening a listed conversation of that many messages, from the
 //     click to the first frame that shows its last message, against rendering the same
 //     transcript once from a ready store (the ratio); "delivered" is the part until the store
 //     held the whole transcript (the engine's replay through the relay and the ACP library),
@@ -11,7 +11,10 @@
 //     to the first frame after the turn ended, and the longest main-thread task meanwhile;
 //   transcript_scroll_top_5000: from the end of the opened 5,000-message conversation to its
 //     first message, scrolling up one view height per frame, and the longest task meanwhile;
-//   conversation_list_10000: 10,000 conversations brought in with "Load more" (pages of 100):
+//   transcript_scroll_keys_5000 / _20000 and transcript_scroll_wheel_5000 / _20000: the longest
+//     task while the reader goes 40 views up and down again, by Page Up / Page Down keys and by
+//     the wheel, as real input from the driver;
+//   conversation_list_10000 / _50000: that many conversations brought in with "Load more" (pages of 100):
 //     the web process's growth in resident memory against the empty chat, the longest task,
 //     and the slowest of a few keys typed into the search: from the key to the next frame, and
 //     the search's own script (the filter and the list's render) within it;
@@ -34,6 +37,7 @@
 // The page is sent the event "corvane-bench", which hands the page functions the stores.
 import fs from "node:fs";
 import path from "node:path";
+import { By, Key } from "selenium-webdriver";
 import { launchBench } from "./bench-tools.mjs";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 import { HOSTILE_MARKDOWN } from "./hostile-markdown.mjs";
@@ -217,6 +221,42 @@ async function scrollToTop(app) {
   });
 }
 
+/**
+ * The longest main-thread task while the reader moves through the open transcript with real
+ * input: a view up and down with Page Up / Page Down, and the same with the wheel. A wheel the
+ * driver cannot send is reported as such.
+ */
+async function scrollByReader(app, steps) {
+  await app.value(() => {
+    const transcript = document.querySelector(".transcript");
+    transcript.scrollTop = transcript.scrollHeight;
+    transcript.focus();
+  });
+  const during = async (move) => {
+    await app.value(() => {
+      window.__readerProbe = window.__benchTools.probe();
+    });
+    await move();
+    await app.value(() => window.__benchTools.frame());
+    return app.value(() => window.__readerProbe.stop());
+  };
+  const keys = await during(async () => {
+    for (let step = 0; step < steps; step++) await app.driver.actions().sendKeys(Key.PAGE_UP).perform();
+    for (let step = 0; step < steps; step++) await app.driver.actions().sendKeys(Key.PAGE_DOWN).perform();
+  });
+  const transcript = await app.driver.findElement(By.css(".transcript"));
+  let wheel;
+  try {
+    wheel = await during(async () => {
+      for (let step = 0; step < steps; step++) await app.driver.actions().scroll(0, 0, 0, -600, transcript).perform();
+      for (let step = 0; step < steps; step++) await app.driver.actions().scroll(0, 0, 0, 600, transcript).perform();
+    });
+  } catch (error) {
+    wheel = `not sent (${String(error.message ?? error).split("\n")[0]})`;
+  }
+  return { keys, wheel };
+}
+
 /** Resident memory of the client's web process, in MiB. */
 function webProcessMiB(app) {
   const pid = app.pids().find((candidate) => {
@@ -268,21 +308,21 @@ async function typeSearch(app, texts) {
   }, texts);
 }
 
-async function conversationList(desktop, profile, figures) {
-  const app = await launchChat(desktop, profile, { FAKE_ENGINE_SESSION_COUNT: "10000", FAKE_ENGINE_PAGE_SIZE: "100" });
+async function conversationList(desktop, profile, figures, count) {
+  const app = await launchChat(desktop, profile, { FAKE_ENGINE_SESSION_COUNT: String(count), FAKE_ENGINE_PAGE_SIZE: "100" });
   // Settled first: what the empty chat holds is the base.
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const before = webProcessMiB(app);
   const loaded = await loadEveryConversation(app);
-  if (loaded.sessions < 10000) throw new Error(`expected 10000 conversations, got ${loaded.sessions}`);
+  if (loaded.sessions < count) throw new Error(`expected ${count} conversations, got ${loaded.sessions}`);
   const search = await typeSearch(app, ["c", "co", "con", "conversation 9", "conversation 99", "conversation 999", "conversation 9999", ""]);
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const after = webProcessMiB(app);
-  figures.push(`conversation_list_10000: ${ms(loaded.time)} (${loaded.rendered} rendered)`);
-  figures.push(`conversation_list_10000 memory: ${(after - before).toFixed(1)} MiB`);
-  figures.push(`conversation_list_10000 longest_task: ${ms(loaded.longest)}`);
-  figures.push(`conversation_list_10000 search_key: ${ms(search.slowest)}`);
-  figures.push(`conversation_list_10000 search_key script: ${ms(search.script)}`);
+  figures.push(`conversation_list_${count}: ${ms(loaded.time)} (${loaded.rendered} rendered)`);
+  figures.push(`conversation_list_${count} memory: ${(after - before).toFixed(1)} MiB`);
+  figures.push(`conversation_list_${count} longest_task: ${ms(loaded.longest)}`);
+  figures.push(`conversation_list_${count} search_key: ${ms(search.slowest)}`);
+  figures.push(`conversation_list_${count} search_key script: ${ms(search.script)}`);
   await app.quit();
 }
 
@@ -325,13 +365,16 @@ async function main() {
     const figures = { push: (line) => console.log(line) };
     // --only=lists, --only=scroll or --only=hostile runs that figure alone.
     const only = process.argv.find((argument) => argument.startsWith("--only="))?.slice("--only=".length);
-    if (only === "lists") return await conversationList(desktop, profile, figures);
+    if (only === "lists") {
+      for (const count of [10000, 50000]) await conversationList(desktop, profile, figures, count);
+      return;
+    }
     if (only === "hostile") {
       const app = await launchChat(desktop, profile, { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: "500" });
       await hostileReplies(app, figures);
       return await app.quit();
     }
-    for (const count of only === "scroll" ? [5000] : [500, 5000]) {
+    for (const count of only === "scroll" ? [5000, 20000] : [500, 5000, 20000]) {
       if (count === 5000 && only === undefined) await unbrokenReply(desktop, profile, figures);
       const engineLog = path.join(profile.home, `engine-${count}.log`);
       const app = await launchChat(desktop, profile, {
@@ -350,6 +393,11 @@ async function main() {
       figures.push(`transcript_open_${count} ratio: ${(open.open / open.once).toFixed(2)}x`);
       figures.push(`transcript_open_${count} longest_task: ${ms(open.longest)}`);
 
+      if (count >= 5000) {
+        const reader = await scrollByReader(app, 40);
+        figures.push(`transcript_scroll_keys_${count} longest_task: ${ms(reader.keys)}`);
+        figures.push(`transcript_scroll_wheel_${count} longest_task: ${typeof reader.wheel === "number" ? ms(reader.wheel) : reader.wheel}`);
+      }
       if (count === 5000) {
         const top = await scrollToTop(app);
         figures.push(`transcript_scroll_top_5000: ${ms(top.time)} (${top.steps} steps, ${top.rendered} rendered)`);
@@ -372,7 +420,7 @@ async function main() {
       }
       await app.quit();
     }
-    if (only === undefined) await conversationList(desktop, profile, figures);
+    if (only === undefined) for (const count of [10000, 50000]) await conversationList(desktop, profile, figures, count);
 
   } finally {
     await desktop.stop();

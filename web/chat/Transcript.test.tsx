@@ -226,6 +226,25 @@ describe("following the end", () => {
     expect(element.scrollTop).toBe(3000);
   });
 
+  // At the end, an entry measured shorter makes the browser pull the view back; the list grows
+  // again before that scroll event arrives. Only the reader's own move up lets go of the end.
+  it.each([
+    ["no input: the view keeps to the end", null, 2600],
+    ["a wheel turn: the reader let go", "wheel", 1300],
+    ["a key: the reader let go", "keydown", 1300],
+  ] as const)("pulled back, then grown: %s", async (_, input, expected) => {
+    patchState({ messages: reply("a") });
+    show();
+    const element = scroller(0);
+    element.scrollTop = 1300;
+    Object.defineProperty(element, "scrollHeight", { configurable: true, value: 2600 });
+    if (input) element.dispatchEvent(new Event(input, { bubbles: true }));
+    fireEvent.scroll(element);
+    patchState({ messages: reply("a b") });
+    await nextFrame();
+    expect(element.scrollTop).toBe(expected);
+  });
+
   it("follows streamed text when near the end", async () => {
     patchState({ messages: reply("a") });
     show();

@@ -19,6 +19,8 @@ const SUGGESTIONS = [
 
 // Closer to the end than this and the view follows new content.
 const FOLLOW_DISTANCE_PX = 80;
+// A scroll this soon after the reader's wheel, key or touch is theirs (a key's smooth scroll lasts a while).
+const READER_MOVE_MS = 1_000;
 
 // Heights assumed for entries not laid out yet: a closed activity line, or a message by its length.
 const ACTIVITY_ESTIMATE_PX = 48;
@@ -98,19 +100,48 @@ export const Transcript = memo(function Transcript({ chooseProject, suggest }: T
   if (last !== lastSeen.current && last?.role === "user") stickToBottom.current = true;
   lastSeen.current = last;
 
-  // Before the list's own listener, which reads the flag. Only a move up lets go of the end:
-  // entries above measured taller than their estimate grow the list under a view that kept to
-  // the end, and the scroll event that follows is no reader's choice.
+  // Before the list's own listener, which reads the flag. Only a move up lets go of the end,
+  // and only one the reader made: entries measured taller than their estimate grow the list
+  // under a view that kept to the end, and an entry measured shorter makes the browser pull the
+  // view back, whose scroll event may arrive only after new content grew the list again. So a
+  // move up counts when the reader just used the wheel, a key, the pointer or a finger, or when
+  // the content kept its height since it was last seen (a script moving the view).
   useLayoutEffect(() => {
     const element = scroller.current!;
+    const list = column.current!;
     let lastTop = element.scrollTop;
-    const onScroll = () => {
-      if (element.scrollHeight - element.scrollTop - element.clientHeight < FOLLOW_DISTANCE_PX) stickToBottom.current = true;
-      else if (element.scrollTop < lastTop) stickToBottom.current = false;
-      lastTop = element.scrollTop;
+    let lastHeight = element.scrollHeight;
+    let readerMoved = Number.NEGATIVE_INFINITY;
+    let pointerHeld = false;
+    const onInput = () => {
+      readerMoved = performance.now();
     };
+    const onPointer = (event: Event) => {
+      pointerHeld = event.type === "pointerdown";
+      onInput();
+    };
+    const onScroll = () => {
+      const { scrollTop, scrollHeight, clientHeight } = element;
+      const byReader = pointerHeld || performance.now() - readerMoved < READER_MOVE_MS || scrollHeight === lastHeight;
+      if (scrollHeight - scrollTop - clientHeight < FOLLOW_DISTANCE_PX) stickToBottom.current = true;
+      else if (scrollTop < lastTop && byReader) stickToBottom.current = false;
+      lastTop = scrollTop;
+      lastHeight = scrollHeight;
+    };
+    const observer = typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(() => (lastHeight = element.scrollHeight));
+    observer?.observe(list);
+    const inputs = ["wheel", "keydown", "touchmove"] as const;
+    for (const type of inputs) element.addEventListener(type, onInput, { passive: true });
+    element.addEventListener("pointerdown", onPointer, { passive: true });
+    for (const type of ["pointerup", "pointercancel"]) addEventListener(type, onPointer, { passive: true });
     element.addEventListener("scroll", onScroll, { passive: true });
-    return () => element.removeEventListener("scroll", onScroll);
+    return () => {
+      observer?.disconnect();
+      for (const type of inputs) element.removeEventListener(type, onInput);
+      element.removeEventListener("pointerdown", onPointer);
+      for (const type of ["pointerup", "pointercancel"]) removeEventListener(type, onPointer);
+      element.removeEventListener("scroll", onScroll);
+    };
   }, []);
   const pieces = useWindowedList({ scroller, list: column, keys, estimate, atEnd: () => stickToBottom.current });
 

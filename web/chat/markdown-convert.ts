@@ -5,7 +5,7 @@
 // conversion runs in a worker (markdown-worker.ts), and its HTML is sanitised on the page
 // before it is shown.
 
-import MarkdownIt, { type StateCore } from "markdown-it";
+import MarkdownIt, { type StateCore, type StateInline } from "markdown-it";
 
 // A task list item begins with "[ ] ", "[x] " or "[X] ". The sanitiser removes form controls,
 // so its state is shown as a ballot box character instead of a checkbox.
@@ -39,6 +39,76 @@ markdown.linkify.add("www.", {
     match.url = `http://${match.url}`;
   },
 });
+
+// The inline parser's worst cases grow faster than their input: each "[" that no "]" closes
+// scans the rest of its paragraph for one, and tens of thousands of emphasis or strikethrough
+// markers in one paragraph cost far more than their share. Both are bounded per paragraph
+// (per inline run the parser sees), far beyond what any written text uses, so every reply
+// stays formatted and only the excess shows as the characters it is.
+
+/** Emphasis and strikethrough marker runs formatted in one paragraph; later ones are text. */
+export const MARKER_RUNS_LIMIT = 3_000;
+/** Characters the link labels of one paragraph may scan, per character of the paragraph. */
+const LABEL_SCAN_PER_CHARACTER = 16;
+const LABEL_SCAN_BASE = 2_000_000;
+
+const markerRuns = new WeakMap<StateInline, number>();
+// Where markdown-it's own text rule stops: a character some inline rule may begin at.
+const TEXT_ENDS = new Set("\n!#$%&*+-:<=>@[\\]^_`{}~");
+function boundMarkerRuns(name: string, markers: string): void {
+  const rule = markdown.inline.ruler.__rules__.find((entry) => entry.name === name)?.fn;
+  if (!rule) throw new Error(`no inline rule ${name}`);
+  markdown.inline.ruler.at(name, (state, silent) => {
+    const marker = state.src[state.pos];
+    if (silent || !markers.includes(marker)) return rule(state, silent);
+    const runs = (markerRuns.get(state) ?? 0) + 1;
+    markerRuns.set(state, runs);
+    if (runs <= MARKER_RUNS_LIMIT) return rule(state, silent);
+    // The run and the plain text after it, up to what another rule may take, in one piece.
+    let end = state.pos;
+    while (end < state.posMax && state.src[end] === marker) end++;
+    while (end < state.posMax && !TEXT_ENDS.has(state.src[end])) end++;
+    state.pending += state.src.slice(state.pos, end);
+    state.pos = end;
+    return true;
+  });
+}
+
+const labelScans = new WeakMap<StateInline, number>();
+const parseLinkLabel = markdown.helpers.parseLinkLabel;
+markdown.helpers.parseLinkLabel = (state, start, disableNested) => {
+  const spent = labelScans.get(state) ?? 0;
+  if (spent > LABEL_SCAN_PER_CHARACTER * state.posMax + LABEL_SCAN_BASE) return -1;
+  const end = parseLinkLabel(state, start, disableNested);
+  labelScans.set(state, spent + (end < 0 ? state.posMax : end) - start);
+  return end;
+};
+// A destination in angle brackets or a title that nothing closes is scanned to the end of its
+// paragraph for every "(" or "[" before it, the same way: the scans of one text share a bound.
+const destinationScans = { source: "", spent: 0 };
+function scanned(start: number, max: number, end: number | null): void {
+  destinationScans.spent += (end ?? max) - start;
+}
+function overBound(source: string, max: number): boolean {
+  if (source !== destinationScans.source) Object.assign(destinationScans, { source, spent: 0 });
+  return destinationScans.spent > LABEL_SCAN_PER_CHARACTER * Math.max(max, source.length) + LABEL_SCAN_BASE;
+}
+const parseLinkDestination = markdown.helpers.parseLinkDestination;
+markdown.helpers.parseLinkDestination = (source, start, max) => {
+  if (overBound(source, max)) return { ok: false, pos: start, str: "" };
+  const result = parseLinkDestination(source, start, max);
+  scanned(start, max, result.ok ? result.pos : null);
+  return result;
+};
+const parseLinkTitle = markdown.helpers.parseLinkTitle;
+markdown.helpers.parseLinkTitle = (source, start, max, previous) => {
+  if (overBound(source, max)) return { ok: false, can_continue: false, pos: start, str: "", marker: 0 };
+  const result = parseLinkTitle(source, start, max, previous);
+  scanned(start, max, result.ok ? result.pos : null);
+  return result;
+};
+boundMarkerRuns("emphasis", "*_");
+boundMarkerRuns("strikethrough", "~");
 
 // A comment that is never closed would hide everything after it, to the end of the reply: such
 // raw HTML is shown as the text it is.

@@ -2,7 +2,7 @@ import "./testing/dom-compat";
 import { act, fireEvent, render, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { appStore, invoke } from "../state";
-import { convertMarkdown } from "./markdown-convert";
+import { convertMarkdown, MARKER_RUNS_LIMIT } from "./markdown-convert";
 import { beyondLayoutLimits, NESTING_LIMIT, showsNothing } from "./markdown-limits";
 import { sanitizeHtml, sanitizeToFragment } from "./markdown-sanitize";
 import { MarkdownView, PENDING_CLIP } from "./MarkdownView";
@@ -130,6 +130,18 @@ describe("the converter", () => {
   it.each(PATHOLOGICAL_INPUTS.map(({ name, make, expect }) => [name, make(2_000), expect] as const))("%s converts", (_, text, expected) => {
     expect(convertMarkdown(text).length).toBeGreaterThan(0);
     if (expected) expect(shown(text).querySelectorAll(expected.selector).length).toBeGreaterThanOrEqual(expected.atLeast);
+  });
+
+  // Bounds that keep the inline parser linear leave written text formatted: only markers past
+  // thousands in one paragraph show as the characters they are.
+  it.each([
+    ["emphasis past the limit of marker runs", "*a* ".repeat(MARKER_RUNS_LIMIT / 2 + 5), "em", MARKER_RUNS_LIMIT / 2, "*a* *a*"],
+    ["strikethrough past it", "~~a~~ ".repeat(MARKER_RUNS_LIMIT / 2 + 5), "s", MARKER_RUNS_LIMIT / 2, "~~a~~ ~~a~~"],
+    ["a link after a thousand stray brackets", "[a ".repeat(1_000) + "[x](https://x.test)", "a", 1, null],
+  ])("%s", (_, text, selector, count, literal) => {
+    const element = shown(text);
+    expect(element.querySelectorAll(selector).length).toBe(count);
+    if (literal) expect(element.textContent).toContain(literal);
   });
 
   it("a comment never closed shows as text instead of hiding the rest", () => {
