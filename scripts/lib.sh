@@ -212,8 +212,10 @@ build_sanitized() {
   # Warnings are the plain build's gate: the sanitizers' instrumentation makes GCC 12's flow
   # warnings report false "maybe uninitialized" in the standard library (std::regex), so these
   # builds do not turn warnings into errors.
-  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZER="$sanitizer" \
-    -DCORVANE_WARNINGS_AS_ERRORS=OFF -DCORVANE_TESTS=ON >/dev/null
+  # -O1 with line tables only: what the sanitizers need for their reports and stack traces,
+  # at a fraction of the compile time of -O2 with full debug information.
+  cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+    -DCORVANE_SANITIZER="$sanitizer" -DCORVANE_WARNINGS_AS_ERRORS=OFF -DCORVANE_TESTS=ON >/dev/null
   cmake --build "$dir" --target corvane_unit_tests
 }
 

@@ -1,5 +1,6 @@
 #include "platform/child_registry.hpp"
 
+#include <asio/experimental/as_tuple.hpp>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -171,21 +172,22 @@ void sweep_orphans() {
 }
 
 asio::awaitable<void> sweep_orphans_now() {
-    auto executor = co_await asio::this_coro::executor;
-    co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
-        [executor](auto handler) {
-            auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-            auto resume = [executor, shared] { asio::post(executor, std::move(*shared)); };
-            try {
-                std::thread([resume] {
-                    sweep_orphans();
-                    resume();
-                }).detach();
-            } catch (const std::system_error&) {
-                resume();  // no thread to spare: the watch thread sweeps in any case
-            }
-        },
-        asio::use_awaitable);
+    // The sweeping thread is detached, so it must not touch the run time: a completion it
+    // posted could resume the task, and the run time be destroyed, while the post is still
+    // inside the scheduler. It only holds the write end of a pipe, closed as it ends; the
+    // task waits for the read end to turn readable.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) co_return;  // no descriptor to spare: the watch thread sweeps in any case
+    UniqueFd done(ends[0]);
+    UniqueFd finished(ends[1]);
+    try {
+        std::thread([finished = std::move(finished)] { sweep_orphans(); }).detach();
+    } catch (const std::system_error&) {
+        co_return;  // no thread to spare: likewise
+    }
+    asio::posix::stream_descriptor watched(co_await asio::this_coro::executor, done.release());
+    (void)co_await watched.async_wait(asio::posix::descriptor_base::wait_read,
+                                      asio::experimental::as_tuple(asio::use_awaitable));
 }
 
 void end_trees_of_host(std::chrono::milliseconds limit) {

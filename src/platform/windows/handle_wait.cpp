@@ -17,6 +17,13 @@ using asio::experimental::as_tuple;
 // use_awaitable initiation once more than it made it, which for a shared owner freed the
 // handle while its wait still ran.
 asio::awaitable<asio::error_code> cancellable_wait(asio::windows::object_handle& watched) {
+    // A cancellation that came before the slot below is assigned is not seen by it: it is
+    // in the task's state, looked at here. Nothing runs between this look and the start of
+    // the wait, as the wait and whatever cancels it share one strand (handle_signalled).
+    co_await asio::this_coro::throw_if_cancelled(false);
+    if ((co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none) {
+        co_return asio::error::operation_aborted;
+    }
     auto token = as_tuple(asio::use_awaitable);
     auto [error] = co_await asio::async_initiate<decltype(token), void(asio::error_code)>(
         [handle = &watched](auto handler) {
@@ -36,11 +43,7 @@ asio::awaitable<asio::error_code> cancellable_wait(asio::windows::object_handle&
     co_return error;
 }
 
-}  // namespace
-
-asio::awaitable<bool> handle_signalled(HANDLE handle, std::optional<std::chrono::milliseconds> limit) {
-    UniqueHandle copy = duplicate_handle(handle, SYNCHRONIZE);
-    if (!copy) co_return true;
+asio::awaitable<bool> wait_on_strand(UniqueHandle copy, std::optional<std::chrono::milliseconds> limit) {
     auto executor = co_await asio::this_coro::executor;
     asio::windows::object_handle watched(executor, copy.release());
     if (!limit) co_return !co_await cancellable_wait(watched);
@@ -48,6 +51,19 @@ asio::awaitable<bool> handle_signalled(HANDLE handle, std::optional<std::chrono:
     asio::steady_timer deadline(executor, *limit);
     auto first = co_await (cancellable_wait(watched) || deadline.async_wait(as_tuple(asio::use_awaitable)));
     co_return first.index() == 0 && !std::get<0>(first);
+}
+
+}  // namespace
+
+asio::awaitable<bool> handle_signalled(HANDLE handle, std::optional<std::chrono::milliseconds> limit) {
+    UniqueHandle copy = duplicate_handle(handle, SYNCHRONIZE);
+    if (!copy) co_return true;
+    // On the run time's several workers the deadline's end, which cancels the wait, could
+    // come between the wait's look at its cancellation and its start; the cancellation was
+    // then lost and the group waited for a handle that might never be signalled. A strand
+    // of its own orders the two.
+    auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    co_return co_await asio::co_spawn(strand, wait_on_strand(std::move(copy), limit), asio::use_awaitable);
 }
 
 }  // namespace corvane::platform

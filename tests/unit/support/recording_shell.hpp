@@ -1,6 +1,7 @@
 // Recording stand-ins for the shell, so host commands run headless in tests.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <chrono>
 #include <deque>
@@ -154,16 +155,13 @@ public:
         std::lock_guard lock(mutex_);
         exit_codes.push_back(code);
     }
-    void request_restart() override {
-        std::lock_guard lock(mutex_);
-        ++restarts;
-    }
+    void request_restart() override { ++restarts; }
     void run_on_main(std::function<void()> fn) override { fn(); }
     command::Window* main_window() override { return window; }
 
     std::vector<Emitted> emitted;
     std::vector<int> exit_codes;
-    int restarts = 0;
+    std::atomic<int> restarts = 0;  // polled by tests while a worker requests
     command::Window* window = nullptr;
 
 private:

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/runtime.hpp"
 #include "platform/pidfd.hpp"
@@ -135,9 +137,12 @@ TEST_F(SpawnTest, ChildStartsCleanInItsOwnSession) {
         for (std::string fd; std::getline(lines, fd);) fds += fd + " ";
         EXPECT_EQ(session, pid);
         EXPECT_EQ(blocked, "SigBlk:\t0000000000000000");
-        // SIGPIPE, ignored in the host, is back to default. glibc's own two signals (32 and
-        // 33) stay ignored: posix_spawn ignores them in the child and they cannot be reset.
-        EXPECT_EQ(ignored, "SigIgn:\t0000000180000000");
+        // SIGPIPE, ignored in the host, is back to default, and so is every other signal a
+        // program may use. glibc's own two (32 and 33) are left out: what the child has of
+        // them is the C library's and the run time's (a sanitizer's takes one of them).
+        ASSERT_TRUE(ignored.starts_with("SigIgn:\t")) << ignored;
+        const auto glibc_own = (std::uint64_t{1} << 31) | (std::uint64_t{1} << 32);
+        EXPECT_EQ(std::stoull(ignored.substr(8), nullptr, 16) & ~glibc_own, 0u) << ignored;
         EXPECT_EQ(fds, "0 1 2 ");
     }
     ::close(leaked[0]);
