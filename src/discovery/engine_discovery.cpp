@@ -2,6 +2,7 @@
 
 #include "discovery/workspace_roots.hpp"
 #include "engine/engine_candidates.hpp"
+#include "main/preferences.hpp"
 #include "platform/current_folder.hpp"
 #include "platform/home_folder.hpp"
 #include "platform/own_executable.hpp"
