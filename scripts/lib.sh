@@ -279,7 +279,9 @@ lint_host() {
   mapfile -d '' files < <(git -C "$ROOT" ls-files -z -- 'src/*.cpp' 'tools/*.cpp' | sed -z "s|^|$ROOT/|")
   run-clang-tidy -quiet -p "$BUILD" -j"$(nproc)" \
     -header-filter="^$ROOT/(src|tests|tools)/" "${files[@]}" > "$BUILD/clang-tidy.log" 2>&1 || true
-  # run-clang-tidy 14 answers 0 on findings that are warnings: the log decides.
+  # run-clang-tidy 14 answers 0 on findings that are warnings, and colours its log: the
+  # log, without its colours, decides.
+  sed -i 's/\x1b\[[0-9;]*m//g' "$BUILD/clang-tidy.log"
   if grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' "$BUILD/clang-tidy.log"; then
     echo "clang-tidy found the above (full log: $BUILD/clang-tidy.log)" >&2
     return 1
