@@ -297,4 +297,15 @@ describe("Activity page", () => {
     expect(writeText).toHaveBeenCalledWith(`short\n${long}`);
     vi.unstubAllGlobals();
   });
+
+  it("shows the rest of a very long line in slices, saying how much is left, until it is whole", async () => {
+    const long = `${"word ".repeat(400_000)}end`;
+    const { container } = render(<ActivityPage />);
+    act(() => patchState({ logs: [long] }));
+    fireEvent.click(screen.getByRole("button", { name: /^… Show the rest/ }));
+    const pre = container.querySelector("pre")!;
+    expect([pre.textContent!.length < long.length, container.querySelector(".show-rest")!.textContent]).toEqual([true, expect.stringMatching(/^… Showing the rest \(.+ to go\)$/)]);
+    await waitFor(() => expect(pre.textContent).toBe(long));
+    expect(container.querySelector(".show-rest")).toBeNull();
+  });
 });
