@@ -20,6 +20,9 @@ TEST_PACKAGES=(
   at-spi2-core python3-pyatspi gnome-keyring
 )
 
+# The host's C++ gates (scripts/test: check_host_format, lint_host; scripts/format).
+LINT_PACKAGES=(clang-format clang-tidy)
+
 # What scripts/package needs to build the Debian package (dpkg-shlibdeps).
 PACKAGE_PACKAGES=(dpkg-dev file)
 
@@ -256,7 +259,7 @@ package_deb() {
 
 # Everything the build, the tests and the package need.
 prepare() {
-  install_system_packages "${DEBIAN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+  install_system_packages "${DEBIAN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${LINT_PACKAGES[@]}"
   ensure_node
   install_node_packages web tests/fake-engine tests/window
 }
@@ -267,4 +270,37 @@ prepare_to_run() {
   install_system_packages "${DEBIAN_PACKAGES[@]}"
   ensure_node
   install_node_packages web tests/fake-engine
+}
+
+# --- The host's C++ gates. Our C++ files, NUL-separated: every tracked one under src, tests
+# and tools (vendored code would be left out here; there is none).
+host_cxx_files() {
+  git -C "$ROOT" ls-files -z -- 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'tools/*.cpp' |
+    sed -z "s|^|$ROOT/|"
+}
+
+# Fails, listing each place, when a C++ file differs from what .clang-format makes of it.
+check_host_format() {
+  host_cxx_files | xargs -0 -P"$(nproc)" -n 16 clang-format --dry-run -Werror
+}
+
+# clang-tidy (.clang-tidy's checks) over the product's translation units (src, tools) of
+# the build's compile_commands.json, in parallel; fails on any finding. Only our own headers
+# are reported. The tests' units are left out for time: each parses GoogleTest and Asio
+# again, for about as long as all of src takes. The Windows backend is not in this build's
+# database, nor are the generated asset tables.
+lint_host() {
+  local compile_db="$BUILD/compile_commands.json"
+  [ -f "$compile_db" ] || { echo "lint_host: no $compile_db; build first" >&2; return 1; }
+  local files=()
+  mapfile -d '' files < <(git -C "$ROOT" ls-files -z -- 'src/*.cpp' 'tools/*.cpp' | sed -z "s|^|$ROOT/|")
+  run-clang-tidy -quiet -p "$BUILD" -j"$(nproc)" \
+    -header-filter="^$ROOT/(src|tests|tools)/" "${files[@]}" > "$BUILD/clang-tidy.log" 2>&1 || true
+  # run-clang-tidy 14 answers 0 on findings that are warnings, and colours its log: the
+  # log, without its colours, decides.
+  sed -i 's/\x1b\[[0-9;]*m//g' "$BUILD/clang-tidy.log"
+  if grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' "$BUILD/clang-tidy.log"; then
+    echo "clang-tidy found the above (full log: $BUILD/clang-tidy.log)" >&2
+    return 1
+  fi
 }

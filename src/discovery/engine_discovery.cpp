@@ -2,10 +2,11 @@
 
 #include "discovery/workspace_roots.hpp"
 #include "engine/engine_candidates.hpp"
+#include "main/preferences.hpp"
 #include "platform/current_folder.hpp"
 #include "platform/home_folder.hpp"
 #include "platform/own_executable.hpp"
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 #include "platform/canonical_path.hpp"
 
 namespace corvane::discovery {

@@ -11,11 +11,11 @@
 #include "discovery/discovery_files.hpp"
 #include "discovery/discovery_report.hpp"
 #include "discovery/probe_group.hpp"
-#include "main/preferences.hpp"
 #include "platform/environment.hpp"
 #include "platform/folder_entries.hpp"
-#include "platform/paths.hpp"
-#include "platform/result.hpp"
+#include "common/paths.hpp"
+#include "common/result.hpp"
+#include "preferences/preferences_record.hpp"
 
 namespace corvane::discovery {
 

@@ -8,18 +8,11 @@
 #include <string_view>
 
 #include "platform/environment.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "command/command.hpp"
+#include "preferences/preferences_record.hpp"
 
 namespace corvane::host {
-
-struct Preferences {
-    std::optional<std::string> executable;  // the engine executable chosen by the user
-    std::optional<std::string> cwd;         // the workspace folder
-    std::optional<bool> close_to_tray;      // JSON key closeToTray; absent counts as true
-
-    bool operator==(const Preferences&) const = default;
-};
 
 inline constexpr std::string_view PREFERENCES_FILE_NAME = "preferences.json";
 // The file holds two paths and a flag: anything past this size is not a preferences file,

@@ -22,7 +22,6 @@ public:
 
     asio::io_context& io() { return io_; }
     asio::any_io_executor executor() { return io_.get_executor(); }
-    asio::thread_pool& blocking_pool() { return blocking_; }
 
     // Starts a detached task: nobody waits for it, it runs to its end on its own.
     void spawn(asio::awaitable<void> task);

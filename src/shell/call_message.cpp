@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/fast_json.hpp"
+#include "common/fast_json.hpp"
 
 namespace corvane::shell {
 

@@ -7,7 +7,7 @@
 #include <sys/random.h>
 #include <string>
 
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/call_message.hpp"
 #include "shell/content_policy.hpp"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 
 namespace corvane::shell {
 

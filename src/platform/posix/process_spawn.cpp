@@ -239,8 +239,11 @@ Result<std::string> resolve_program(const std::string& program, bool search_path
     return fail(os_error_text(ENOENT));
 }
 
-Result<ChildProcess> spawn_process(const SpawnOptions& options) {
-    // The system reads C strings: a NUL byte would cut a text short and name something else.
+namespace {
+
+// The program's path, resolved as the child's PATH says; the system reads C strings, so a
+// NUL byte (that would cut a text short and name something else) is refused first.
+Result<std::string> program_to_run(const SpawnOptions& options) {
     bool cut_short = holds_nul(options.program) || (options.cwd && holds_nul(*options.cwd));
     for (const auto& arg : options.args) cut_short = cut_short || holds_nul(arg);
     if (cut_short) return fail(os_error_text(EINVAL));
@@ -251,10 +254,103 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     } else if (const char* path = std::getenv("PATH")) {
         path_variable = std::string(path);
     }
-    auto program = resolve_program(options.program, options.search_path, path_variable);
+    return resolve_program(options.program, options.search_path, path_variable);
+}
+
+// Under the guard the guard runs, and is told the program's path and argv[0].
+std::vector<char*> spawn_argv(const SpawnOptions& options, const std::string& executed, const std::string& program) {
+    std::vector<char*> argv;
+    if (options.guard_tree) {
+        argv.push_back(const_cast<char*>(executed.c_str()));
+        argv.push_back(const_cast<char*>(life_word(options.tree_life)));
+        argv.push_back(const_cast<char*>(program.c_str()));
+    }
+    argv.push_back(const_cast<char*>(options.program.c_str()));
+    for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The child's descriptors: its three streams, its folder, the guard's two pipes, and
+// nothing else of the host.
+Result<void> add_descriptor_actions(posix_spawn_file_actions_t* actions, const SpawnOptions& options,
+                                    PreparedStream (&streams)[3], GuardPipes& guard) {
+    const Stdio* wanted[3] = {&options.stdin_stream, &options.stdout_stream, &options.stderr_stream};
+    for (int target = 0; target < 3; ++target) {
+        auto prepared = prepare_stream(*wanted[target], target, actions);
+        if (!prepared) return prepared.failure();
+        streams[target] = std::move(*prepared);
+    }
+    if (options.cwd) {
+        if (int rc = ::posix_spawn_file_actions_addchdir_np(actions, options.cwd->c_str()); rc != 0) {
+            return fail(os_error_text(rc));
+        }
+    }
+    if (options.guard_tree) {
+        auto pipes = guard_pipes();
+        if (!pipes) return pipes.failure();
+        guard = std::move(*pipes);
+        for (auto [source, target] : {std::pair{guard.lifeline_guard.get(), tree_guard::LIFELINE_FD},
+                                      std::pair{guard.report_guard.get(), tree_guard::REPORT_FD}}) {
+            if (int rc = ::posix_spawn_file_actions_adddup2(actions, source, target); rc != 0) {
+                return fail(os_error_text(rc));
+            }
+        }
+    }
+    const int first_closed = options.guard_tree ? tree_guard::FIRST_FREE_FD : STDERR_FILENO + 1;
+    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(actions, first_closed); rc != 0) {
+        return fail(os_error_text(rc));
+    }
+    return {};
+}
+
+// A session of its own, default signal dispositions and an empty signal mask.
+void set_fresh_start(posix_spawnattr_t* attributes) {
+    sigset_t all_signals;
+    sigset_t no_signals;
+    sigfillset(&all_signals);
+    sigemptyset(&no_signals);
+    ::posix_spawnattr_setsigdefault(attributes, &all_signals);
+    ::posix_spawnattr_setsigmask(attributes, &no_signals);
+    ::posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+// A started guard: waits for its report of the program's start and answers the child, or
+// why the program did not start.
+Result<ChildProcess> finish_guarded(const SpawnOptions& options, const std::string& program, pid_t pid, int pidfd,
+                                    PreparedStream (&streams)[3], GuardPipes& guard) {
+    // Only the guard may hold its ends now, so the report pipe ends when the guard does.
+    guard.lifeline_guard.reset();
+    guard.report_guard.reset();
+    auto answered = read_report(guard.report_host.get());
+    if (!answered) {
+        // Stopped before it could report: its tree is below it, and ends here with it.
+        end_tree_now(pid, pidfd);
+    }
+    auto report = answered.value_or(tree_guard::Report{tree_guard::Report::failed, 0});
+    const int report_fd = guard.report_host.get();
+    const bool outlives = options.tree_life == TreeLife::outlives_host;
+    ChildProcess child(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
+                       std::move(streams[2].host_end), options.end_on_release,
+                       GuardLink{std::move(guard.lifeline_host), std::move(guard.report_host), outlives});
+    children::watch_guard(pid, child.pidfd(), !outlives);
+    if (report.kind == tree_guard::Report::started) {
+        // The program's exit is read when it comes, never waited for on a thread.
+        ::fcntl(report_fd, F_SETFL, ::fcntl(report_fd, F_GETFL) | O_NONBLOCK);
+        return child;
+    }
+    // The guard has nothing left to guard and exits; letting go of the child collects it.
+    if (report.value != 0) return fail(os_error_text(report.value));
+    if (!answered) return fail("Cannot run " + program + ": the process guard did not answer");
+    return fail("Cannot run " + program + ": the process guard ended before starting it");
+}
+
+}  // namespace
+
+Result<ChildProcess> spawn_process(const SpawnOptions& options) {
+    auto program = program_to_run(options);
     if (!program) return program.failure();
 
-    // Under the guard the guard runs, and is told the program's path and argv[0].
     const std::string& executed = options.guard_tree ? tree_guard_program() : *program;
     // Checked first, so that what fails later is the program's own start.
     if (options.guard_tree && ::access(executed.c_str(), X_OK) != 0) {
@@ -263,16 +359,7 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
         return fail("Cannot run " + std::string(tree_guard::PROGRAM_NAME) + ", looked for at " + places.beside + " and " +
                     places.installed + ": " + os_error_text(code));
     }
-    std::vector<char*> argv;
-    if (options.guard_tree) {
-        argv.push_back(const_cast<char*>(executed.c_str()));
-        argv.push_back(const_cast<char*>(life_word(options.tree_life)));
-        argv.push_back(const_cast<char*>(program->c_str()));
-    }
-    argv.push_back(const_cast<char*>(options.program.c_str()));
-    for (const auto& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
+    std::vector<char*> argv = spawn_argv(options, executed, *program);
     std::vector<std::string> env_entries;
     std::vector<char*> envp;
     if (options.environment) {
@@ -283,42 +370,10 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
 
     FileActions actions;
     PreparedStream streams[3];
-    const Stdio* wanted[3] = {&options.stdin_stream, &options.stdout_stream, &options.stderr_stream};
-    for (int target = 0; target < 3; ++target) {
-        auto prepared = prepare_stream(*wanted[target], target, actions.get());
-        if (!prepared) return prepared.failure();
-        streams[target] = std::move(*prepared);
-    }
-    if (options.cwd) {
-        if (int rc = ::posix_spawn_file_actions_addchdir_np(actions.get(), options.cwd->c_str()); rc != 0) {
-            return fail(os_error_text(rc));
-        }
-    }
     GuardPipes guard;
-    if (options.guard_tree) {
-        auto pipes = guard_pipes();
-        if (!pipes) return pipes.failure();
-        guard = std::move(*pipes);
-        for (auto [source, target] : {std::pair{guard.lifeline_guard.get(), tree_guard::LIFELINE_FD},
-                                      std::pair{guard.report_guard.get(), tree_guard::REPORT_FD}}) {
-            if (int rc = ::posix_spawn_file_actions_adddup2(actions.get(), source, target); rc != 0) {
-                return fail(os_error_text(rc));
-            }
-        }
-    }
-    const int first_closed = options.guard_tree ? tree_guard::FIRST_FREE_FD : STDERR_FILENO + 1;
-    if (int rc = ::posix_spawn_file_actions_addclosefrom_np(actions.get(), first_closed); rc != 0) {
-        return fail(os_error_text(rc));
-    }
-
+    if (auto added = add_descriptor_actions(actions.get(), options, streams, guard); !added) return added.failure();
     SpawnAttributes attributes;
-    sigset_t all_signals;
-    sigset_t no_signals;
-    sigfillset(&all_signals);
-    sigemptyset(&no_signals);
-    ::posix_spawnattr_setsigdefault(attributes.get(), &all_signals);
-    ::posix_spawnattr_setsigmask(attributes.get(), &no_signals);
-    ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    set_fresh_start(attributes.get());
 
     pid_t pid = -1;
     {
@@ -345,30 +400,7 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
         return ChildProcess(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
                             std::move(streams[2].host_end), options.end_on_release);
     }
-    // Only the guard may hold its ends now, so the report pipe ends when the guard does.
-    guard.lifeline_guard.reset();
-    guard.report_guard.reset();
-    auto answered = read_report(guard.report_host.get());
-    if (!answered) {
-        // Stopped before it could report: its tree is below it, and ends here with it.
-        end_tree_now(pid, pidfd);
-    }
-    auto report = answered.value_or(tree_guard::Report{tree_guard::Report::failed, 0});
-    const int report_fd = guard.report_host.get();
-    const bool outlives = options.tree_life == TreeLife::outlives_host;
-    ChildProcess child(pid, UniqueFd(pidfd), std::move(streams[0].host_end), std::move(streams[1].host_end),
-                       std::move(streams[2].host_end), options.end_on_release,
-                       GuardLink{std::move(guard.lifeline_host), std::move(guard.report_host), outlives});
-    children::watch_guard(pid, child.pidfd(), !outlives);
-    if (report.kind == tree_guard::Report::started) {
-        // The program's exit is read when it comes, never waited for on a thread.
-        ::fcntl(report_fd, F_SETFL, ::fcntl(report_fd, F_GETFL) | O_NONBLOCK);
-        return child;
-    }
-    // The guard has nothing left to guard and exits; letting go of the child collects it.
-    if (report.value != 0) return fail(os_error_text(report.value));
-    if (!answered) return fail("Cannot run " + *program + ": the process guard did not answer");
-    return fail("Cannot run " + *program + ": the process guard ended before starting it");
+    return finish_guarded(options, *program, pid, pidfd, streams, guard);
 }
 
 }  // namespace corvane::platform

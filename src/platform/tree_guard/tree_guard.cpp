@@ -165,6 +165,93 @@ bool asked_to_end(int signals) {
     return end;
 }
 
+// Readies the guard itself: its descriptors kept from the program, every signal read from
+// a descriptor, the orphans of the tree handed to it. The signal descriptor, or -1 with
+// errno set; `original` is the signal mask the program is to start with.
+int prepare_guard(Life life, KernelSignalSet& original) {
+    if (!set_signal_mask(SIG_BLOCK, &every_signal, &original)) return -1;
+    int signals = every_signal_fd();
+    if (signals < 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) < 0) return -1;
+    // Belt and braces beside the lifeline: the host's death also arrives as a signal.
+    if (life != Life::outlives_host) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    return signals;
+}
+
+// Starts the program (argv: its path, its argv[0], its arguments) as the tree's root and
+// reports how that went. 0 once it runs; otherwise the guard's exit code.
+int start_program(char** argv, const KernelSignalSet& original, Tree& tree) {
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) < 0) {
+        report(Report::failed, errno);
+        return 1;
+    }
+    const pid_t self = ::getpid();
+    tree.root = ::fork();
+    if (tree.root < 0) {
+        report(Report::failed, errno);
+        return 1;
+    }
+    if (tree.root == 0) {
+        ::close(started[0]);
+        // The program dies with its guard, and never starts when the guard is already gone.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) < 0 || ::getppid() != self) ::_exit(127);
+        ::setsid();
+        ::signal(SIGPIPE, SIG_DFL);
+        (void)set_signal_mask(SIG_SETMASK, &original, nullptr);
+        ::execv(argv[0], argv + 1);
+        int error = errno;
+        (void)write_all(started[1], &error, sizeof error);
+        ::_exit(127);
+    }
+    ::close(started[1]);
+    int error = 0;
+    const bool exec_failed = read_full(started[0], &error, sizeof error) == sizeof error;
+    ::close(started[0]);
+    if (exec_failed) {
+        report(Report::failed, error);
+        while (::waitpid(tree.root, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return 127;
+    }
+    report(Report::started, tree.root);
+    return 0;
+}
+
+// The guard keeps none of the program's streams open: whoever reads them sees their end
+// once the tree is gone.
+void let_go_of_streams() {
+    if (int null_device = ::open("/dev/null", O_RDWR | O_CLOEXEC); null_device >= 0) {
+        for (int fd = 0; fd < 3; ++fd) ::dup2(null_device, fd);
+        ::close(null_device);
+    }
+}
+
+// Watches the lifeline and the signals until the tree is to end (or has ended by itself,
+// when the guard exits from here).
+void watch_tree(Life life, int signals, Tree& tree) {
+    bool lifeline_open = true;
+    for (;;) {
+        pollfd watch[2] = {{lifeline_open ? tree_guard::LIFELINE_FD : -1, POLLIN, 0}, {signals, POLLIN, 0}};
+        if (::poll(watch, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;  // cannot watch any more: end the tree rather than lose it
+        }
+        // The host never writes: readiness is the end of its write end.
+        if (watch[0].revents != 0) {
+            if (life != Life::outlives_host) return;
+            lifeline_open = false;
+            ::close(tree_guard::LIFELINE_FD);
+        }
+        if (watch[1].revents != 0) {
+            if (asked_to_end(signals)) return;
+            const bool children_left = tree.reap_ended();
+            tree.report_root_exit();
+            if (!children_left) exit_like(tree);  // the tree ended by itself
+            if (tree.root_ended && life == Life::with_program) return;
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,82 +268,15 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
 
     KernelSignalSet original = 0;
-    if (!set_signal_mask(SIG_BLOCK, &every_signal, &original)) {
+    const int signals = prepare_guard(life, original);
+    if (signals < 0) {
         report(Report::failed, errno);
         return 1;
     }
-    int signals = every_signal_fd();
-    if (signals < 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) < 0) {
-        report(Report::failed, errno);
-        return 1;
-    }
-    // Belt and braces beside the lifeline: the host's death also arrives as a signal.
-    if (life != Life::outlives_host) ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-
-    int started[2];
-    if (::pipe2(started, O_CLOEXEC) < 0) {
-        report(Report::failed, errno);
-        return 1;
-    }
-    const pid_t self = ::getpid();
     Tree tree;
-    tree.root = ::fork();
-    if (tree.root < 0) {
-        report(Report::failed, errno);
-        return 1;
-    }
-    if (tree.root == 0) {
-        ::close(started[0]);
-        // The program dies with its guard, and never starts when the guard is already gone.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) < 0 || ::getppid() != self) ::_exit(127);
-        ::setsid();
-        ::signal(SIGPIPE, SIG_DFL);
-        (void)set_signal_mask(SIG_SETMASK, &original, nullptr);
-        ::execv(argv[2], argv + 3);
-        int error = errno;
-        (void)write_all(started[1], &error, sizeof error);
-        ::_exit(127);
-    }
-    ::close(started[1]);
-    int error = 0;
-    const bool exec_failed = read_full(started[0], &error, sizeof error) == sizeof error;
-    ::close(started[0]);
-    if (exec_failed) {
-        report(Report::failed, error);
-        while (::waitpid(tree.root, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        return 127;
-    }
-    report(Report::started, tree.root);
-
-    // The guard keeps none of the program's streams open: whoever reads them sees their
-    // end once the tree is gone.
-    if (int null_device = ::open("/dev/null", O_RDWR | O_CLOEXEC); null_device >= 0) {
-        for (int fd = 0; fd < 3; ++fd) ::dup2(null_device, fd);
-        ::close(null_device);
-    }
-
-    bool lifeline_open = true;
-    for (;;) {
-        pollfd watch[2] = {{lifeline_open ? tree_guard::LIFELINE_FD : -1, POLLIN, 0}, {signals, POLLIN, 0}};
-        if (::poll(watch, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;  // cannot watch any more: end the tree rather than lose it
-        }
-        // The host never writes: readiness is the end of its write end.
-        if (watch[0].revents != 0) {
-            if (life != Life::outlives_host) break;
-            lifeline_open = false;
-            ::close(tree_guard::LIFELINE_FD);
-        }
-        if (watch[1].revents != 0) {
-            if (asked_to_end(signals)) break;
-            const bool children_left = tree.reap_ended();
-            tree.report_root_exit();
-            if (!children_left) exit_like(tree);  // the tree ended by itself
-            if (tree.root_ended && life == Life::with_program) break;
-        }
-    }
+    if (int failed = start_program(argv + 2, original, tree); failed != 0) return failed;
+    let_go_of_streams();
+    watch_tree(life, signals, tree);
     tree.end(signals);
     exit_like(tree);
 }
