@@ -11,6 +11,7 @@
 #include "shell/bridge_script.hpp"
 #include "shell/call_message.hpp"
 #include "shell/content_policy.hpp"
+#include "shell/glib_owner.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/web_app_impl.hpp"
 
@@ -34,7 +35,10 @@ std::string new_page_key() {
     return key;
 }
 
-// Answers one page call, once, on the GTK thread whichever thread answers.
+using ReplyRef = GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+
+// Answers one page call, once, on the GTK thread whichever thread answers. What it holds is
+// released on the GTK thread too: the posted work takes over one reference of each.
 class ScriptReplyResponder final : public command::Responder {
 public:
     ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -45,8 +49,10 @@ public:
         auto* context = context_;
         const bool trim = trim_when_done_;
         post_to_main([reply, context, trim] {
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
+            ReplyRef owned_reply(reply);
+            GObjectRef<JSCContext> owned_context(context);
+            owned_reply.reset();
+            owned_context.reset();
             // The copies of the call are gone by now: glibc keeps freed memory of this size
             // in its heap unless told to give it back.
             if (trim) malloc_trim(0);
@@ -61,11 +67,10 @@ public:
         auto* reply = webkit_script_message_reply_ref(reply_);
         auto* context = JSC_CONTEXT(g_object_ref(context_));
         post_to_main([reply, context, text = std::move(text)] {
-            JSCValue* result = jsc_value_new_string(context, text.c_str());
-            webkit_script_message_reply_return_value(reply, result);
-            g_object_unref(result);
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
+            ReplyRef owned_reply(reply);
+            GObjectRef<JSCContext> owned_context(context);
+            auto result = own_object(jsc_value_new_string(context, text.c_str()));
+            webkit_script_message_reply_return_value(reply, result.get());
         });
     }
 
@@ -73,8 +78,8 @@ public:
         if (answered_.exchange(true)) return;
         auto* reply = webkit_script_message_reply_ref(reply_);
         post_to_main([reply, text] {
+            ReplyRef owned_reply(reply);
             webkit_script_message_reply_return_error_message(reply, text.c_str());
-            webkit_script_message_reply_unref(reply);
         });
     }
 
@@ -147,11 +152,10 @@ void WebApp::Impl::install_bridge() {
     page_key = new_page_key();
     bridge_script = shell::bridge_script(page_key, config.automation);
     page_policy = policy_with_script_sources(config.content_security_policy, {script_hash_source(bridge_script)});
-    WebKitUserScript* script =
+    auto script = own<webkit_user_script_unref>(
         webkit_user_script_new(bridge_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content_manager, script.get());
     g_signal_connect(content_manager, "script-message-with-reply-received::corvane", G_CALLBACK(on_script_message),
                      this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, handler_name, nullptr);
@@ -172,10 +176,8 @@ namespace {
 
 // A text message's length in UTF-16 units, read without converting the text.
 double string_units(JSCValue* text) {
-    JSCValue* length = jsc_value_object_get_property(text, "length");
-    const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
-    if (length) g_object_unref(length);
-    return units;
+    auto length = own_object(jsc_value_object_get_property(text, "length"));
+    return length && jsc_value_is_number(length.get()) ? jsc_value_to_double(length.get()) : 0;
 }
 
 // Reads a message: refused by its length before it is converted, and by its size after. After
@@ -183,9 +185,9 @@ double string_units(JSCValue* text) {
 Result<CallMessage> read_message(const WebApp::Impl& impl, JSCValue* value, double units) {
     // A text never takes fewer UTF-8 bytes than UTF-16 units.
     if (units > static_cast<double>(MAX_CALL_BYTES)) return fail(std::string(CALL_TOO_LARGE_TEXT));
-    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    GBytesOwner bytes(jsc_value_to_string_as_bytes(value));
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     std::string_view text(data ? data : "", data ? size : 0);
     Result<CallMessage> message = fail(std::string(NOT_OUR_PAGE_TEXT));
     if (text.size() > MAX_CALL_BYTES) message = fail(std::string(CALL_TOO_LARGE_TEXT));
@@ -194,7 +196,6 @@ Result<CallMessage> read_message(const WebApp::Impl& impl, JSCValue* value, doub
     // A call's JSON text ends at a NUL character, as a C string of it would; the text beside
     // one is taken whole.
     else message = read_call_message(text.substr(0, ::strnlen(text.data(), text.size())));
-    g_bytes_unref(bytes);
     return message;
 }
 
@@ -336,10 +337,8 @@ struct DeliveredBatch {
 void batch_delivered(GObject* view, GAsyncResult* result, gpointer data) {
     std::unique_ptr<DeliveredBatch> batch(static_cast<DeliveredBatch*>(data));
     GError* error = nullptr;
-    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
-        g_object_unref(value);
-    }
-    if (error) g_error_free(error);
+    const auto value = own_object(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    GErrorOwner owned_error(error);
     batch->impl->taken_by_page(batch->bytes);
 }
 
