@@ -8,14 +8,16 @@
 #include <string>
 
 #include "platform/callback_guard.hpp"
-#include "shell/bridge_script.hpp"
-#include "shell/call_message.hpp"
-#include "shell/content_policy.hpp"
+#include "bridge/bridge_script.hpp"
+#include "bridge/call_message.hpp"
+#include "bridge/content_policy.hpp"
 #include "shell/glib_owner.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/web_app_impl.hpp"
 
 namespace corvane::shell {
+
+using namespace bridge;
 
 namespace {
 

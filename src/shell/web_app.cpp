@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/callback_guard.hpp"
-#include "shell/content_policy.hpp"
+#include "bridge/content_policy.hpp"
 #include "shell/context_menu.hpp"
 #include "shell/glib_owner.hpp"
 #include "shell/main_queue.hpp"

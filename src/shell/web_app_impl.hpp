@@ -9,11 +9,13 @@
 #include <mutex>
 #include <vector>
 
-#include "shell/call_message.hpp"
+#include "bridge/call_message.hpp"
 #include "shell/gtk_window.hpp"
 #include "shell/web_app.hpp"
 
 namespace corvane::shell {
+
+using bridge::CallMessage;
 
 struct WebApp::Impl {
     WebApp* owner = nullptr;

@@ -1,4 +1,4 @@
-#include "shell/call_message.hpp"
+#include "bridge/call_message.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include "platform/fast_json.hpp"
 
-namespace corvane::shell {
+namespace corvane::bridge {
 
 namespace {
 
@@ -195,4 +195,4 @@ Result<CallMessage> read_call_with_text(std::string_view message) {
     return call;
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::bridge

@@ -1,10 +1,10 @@
-#include "shell/content_policy.hpp"
+#include "bridge/content_policy.hpp"
 
 #include <glib.h>
 
 #include <vector>
 
-namespace corvane::shell {
+namespace corvane::bridge {
 
 std::string script_hash_source(std::string_view script) {
     GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
@@ -32,4 +32,4 @@ std::string policy_with_script_sources(std::string_view policy, const std::vecto
     return result;
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::bridge
