@@ -1,22 +1,29 @@
 #include "bridge/content_policy.hpp"
 
-#include <glib.h>
-
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace corvane::bridge {
 
-std::string script_hash_source(std::string_view script) {
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(script.data()), static_cast<gssize>(script.size()));
-    guint8 digest[32];
-    gsize length = sizeof digest;
-    g_checksum_get_digest(checksum, digest, &length);
-    g_checksum_free(checksum);
-    gchar* encoded = g_base64_encode(digest, length);
-    std::string source = std::string("'sha256-") + encoded + "'";
-    g_free(encoded);
-    return source;
+std::string base64(std::span<const unsigned char> bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t at = 0; at < bytes.size(); at += 3) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - at);
+        std::uint32_t group = std::uint32_t{bytes[at]} << 16;
+        if (count > 1) group |= std::uint32_t{bytes[at + 1]} << 8;
+        if (count > 2) group |= bytes[at + 2];
+        for (std::size_t digit = 0; digit < 4; ++digit) {
+            text += digit <= count ? alphabet[(group >> (18 - 6 * digit)) & 0x3F] : '=';
+        }
+    }
+    return text;
+}
+
+std::string script_hash_source(std::span<const unsigned char> sha256_digest) {
+    return "'sha256-" + base64(sha256_digest) + "'";
 }
 
 std::string policy_with_script_sources(std::string_view policy, const std::vector<std::string>& sources) {

@@ -112,7 +112,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 GtkWidget* on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebApp::Impl*>(data)->page_committed();
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebApp::Impl*>(data)->link->page_committed();
 }
 
 // Whether the close policy keeps the window (hidden) instead of letting it close. A failed
@@ -206,6 +206,7 @@ WebApp::~WebApp() = default;
 
 Result<void> WebApp::open(WebAppConfig config) {
     impl_->config = std::move(config);
+    impl_->link.emplace(*impl_, impl_->config.events);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         return fail(std::string("cannot open display: ") + (display && *display ? display : "(DISPLAY is not set)"));
@@ -292,7 +293,7 @@ void WebApp::Impl::load_front_end(std::string_view fragment) {
 void WebApp::Impl::page_ended(WebKitWebProcessTerminationReason reason) {
     if (!view) return;
     // The old page's channels and listeners are gone with it.
-    page_committed();
+    link->page_committed();
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "reloaded=memory" : "reloaded=ended";
     std::string fragment(why);
     auto reload = [this, fragment] { post_to_main([this, fragment] { if (view) load_front_end(fragment); }); };
