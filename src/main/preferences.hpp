@@ -11,7 +11,7 @@
 #include "platform/result.hpp"
 #include "command/command.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 struct Preferences {
     std::optional<std::string> executable;  // the engine executable chosen by the user
@@ -68,4 +68,4 @@ Result<void> save_preferences(const Preferences& preferences, const platform::En
 Result<Preferences> load_preferences();
 Result<void> save_preferences(const Preferences& preferences);
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop
