@@ -49,7 +49,7 @@ endfunction()
 embed_stored(corvane_web_assets ${CMAKE_SOURCE_DIR}/web/dist product_assets)
 embed_stored(corvane_icons ${CMAKE_SOURCE_DIR}/config/icons icon_assets)
 
-add_library(corvane_host STATIC ${HOST_SOURCES} ${HOST_WINDOWS_SOURCES} ${ASSET_STORED_DECODER})
+add_library(corvane_host STATIC ${HOST_SOURCES} ${HOST_WINDOWS_SOURCES} ${FAST_JSON_ABSENT} ${ASSET_STORED_DECODER})
 # Each system's pipe stream (platform/pipe_stream.hpp) comes from its backend's include folder.
 target_include_directories(corvane_host PUBLIC src src/platform/windows/include)
 # Asio starts Winsock on Windows, whatever it drives.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command/command.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::agent {
 

@@ -9,7 +9,7 @@
 
 #include "agent/agent_choice.hpp"
 #include "platform/environment.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::agent {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bridge/call_message_parts.hpp"
-#include "platform/json_nesting.hpp"
+#include "common/json_nesting.hpp"
 
 namespace corvane::bridge {
 

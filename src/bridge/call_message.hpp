@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "command/command.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::bridge {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::command {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/async_semaphore.hpp"
-#include "platform/result.hpp"
+#include "common/async_semaphore.hpp"
+#include "common/result.hpp"
 #include "platform/runtime.hpp"
 #include "command/engine_tool_limits.hpp"
 #include "command/app_handle.hpp"

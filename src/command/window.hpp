@@ -2,7 +2,7 @@
 // the window system's text. Called on the event-loop thread only.
 #pragma once
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::command {
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/guarded_value.hpp"
-#include "platform/result.hpp"
+#include "common/guarded_value.hpp"
+#include "common/result.hpp"
 #include "command/window.hpp"
 
 namespace corvane::companion {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "command/app_handle.hpp"
 #include "shell/tray.hpp"
 

@@ -6,7 +6,7 @@
 #include "dashboard/exit_status_text.hpp"
 #include "platform/file_io.hpp"
 #include "engine/line_utf8.hpp"
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace corvane::dashboard {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/child_process.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace corvane::dashboard {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/exit_status.hpp"
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 
 namespace corvane::dashboard {
 

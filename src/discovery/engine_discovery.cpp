@@ -5,7 +5,7 @@
 #include "platform/current_folder.hpp"
 #include "platform/home_folder.hpp"
 #include "platform/own_executable.hpp"
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 #include "platform/canonical_path.hpp"
 
 namespace corvane::discovery {

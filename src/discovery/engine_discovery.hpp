@@ -14,8 +14,8 @@
 #include "main/preferences.hpp"
 #include "platform/environment.hpp"
 #include "platform/folder_entries.hpp"
-#include "platform/paths.hpp"
-#include "platform/result.hpp"
+#include "common/paths.hpp"
+#include "common/result.hpp"
 
 namespace corvane::discovery {
 

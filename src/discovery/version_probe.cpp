@@ -7,7 +7,7 @@
 #include "platform/pipe_stream.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace corvane::discovery {
 

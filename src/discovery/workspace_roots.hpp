@@ -11,7 +11,7 @@
 
 #include "discovery/discovery_files.hpp"
 #include "platform/environment.hpp"
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 
 namespace corvane::discovery {
 

@@ -1,6 +1,6 @@
 #include "engine/acp_message_check.hpp"
 
-#include "platform/strict_json.hpp"
+#include "common/strict_json.hpp"
 
 namespace corvane::engine {
 

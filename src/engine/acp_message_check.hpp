@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/result.hpp"
-#include "platform/strict_json.hpp"
+#include "common/result.hpp"
+#include "common/strict_json.hpp"
 
 namespace corvane::engine {
 

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "platform/white_space.hpp"
+#include "common/white_space.hpp"
 
 namespace corvane::engine {
 

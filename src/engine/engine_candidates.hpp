@@ -11,7 +11,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/folder_entries.hpp"
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 
 namespace corvane::engine {
 

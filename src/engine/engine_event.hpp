@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "command/command.hpp"
 
 namespace corvane::engine {

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "engine/stdin_writer.hpp"
-#include "platform/async_lock.hpp"
+#include "common/async_lock.hpp"
 #include "platform/child_process.hpp"
 
 namespace corvane::engine {

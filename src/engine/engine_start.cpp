@@ -12,7 +12,7 @@
 #include "platform/pipe_size.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace corvane::engine {
 

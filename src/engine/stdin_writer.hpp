@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "platform/pipe_stream.hpp"
 
 namespace corvane::engine {

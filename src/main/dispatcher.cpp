@@ -10,7 +10,7 @@
 #include "engine/engine_commands.hpp"
 #include "main/open_external.hpp"
 #include "main/preferences_commands.hpp"
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 #include "release/release_restart.hpp"
 #include "release/release_status.hpp"
 #include "release/release_update.hpp"

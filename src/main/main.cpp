@@ -9,7 +9,7 @@
 #include "command/host.hpp"
 #include "main/startup.hpp"
 #include "main/relaunch.hpp"
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 #include "platform/runtime.hpp"
 #include "shell/web_app.hpp"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/environment.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "command/command.hpp"
 
 namespace corvane::desktop {

@@ -6,7 +6,7 @@
 
 #include "main/preferences.hpp"
 #include "main/preferences_fields.hpp"
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace corvane::desktop {
 

@@ -13,7 +13,7 @@
 
 #include "platform/child_registry.hpp"
 #include "platform/browser_launch.hpp"
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/signals.hpp"
 

@@ -2,7 +2,7 @@
 #include "platform/file_io.hpp"
 #include "platform/file_kind.hpp"
 #include "platform/home_folder.hpp"
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 
 namespace corvane::platform {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/environment.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/exit_status.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

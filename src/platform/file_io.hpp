@@ -7,7 +7,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace corvane::platform {

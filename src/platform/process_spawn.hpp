@@ -10,7 +10,7 @@
 
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

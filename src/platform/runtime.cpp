@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 
 namespace corvane::platform {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace corvane::release {

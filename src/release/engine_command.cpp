@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace corvane::release {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 #include "platform/process_spawn.hpp"
 
 namespace corvane::release {

@@ -17,12 +17,12 @@
 #include "platform/os_error.hpp"
 #include "platform/pipe_stream.hpp"
 #include "platform/own_executable.hpp"
-#include "platform/async_lock.hpp"
+#include "common/async_lock.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 #include "release/engine_command.hpp"
-#include "platform/strict_json.hpp"
+#include "common/strict_json.hpp"
 
 namespace corvane::release {
 

@@ -10,7 +10,7 @@
 #include "command/host.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/environment.hpp"
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 #include "command/command.hpp"
 
 namespace corvane::release {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "command/command_args.hpp"
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 #include "shell/glib_owner.hpp"
 #include "shell/web_app_impl.hpp"
 

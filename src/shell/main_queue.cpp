@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 
 namespace corvane::shell {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 #include "bridge/bridge_script.hpp"
 #include "bridge/call_message.hpp"
 #include "bridge/content_policy.hpp"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 #include "shell/glib_owner.hpp"
 
 namespace corvane::shell {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::shell {
 

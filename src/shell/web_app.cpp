@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/callback_guard.hpp"
+#include "common/callback_guard.hpp"
 #include "bridge/content_policy.hpp"
 #include "shell/context_menu.hpp"
 #include "shell/glib_owner.hpp"

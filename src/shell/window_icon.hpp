@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::shell {
 

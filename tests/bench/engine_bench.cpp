@@ -19,7 +19,7 @@
 #include "engine/engine_commands.hpp"
 #include "engine/engine_host.hpp"
 #include "engine/stdin_writer.hpp"
-#include "platform/json_nesting.hpp"
+#include "common/json_nesting.hpp"
 #include "platform/pipe_size.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/runtime.hpp"

@@ -1,7 +1,7 @@
 // Path text for both styles: joining, components, comparison, PATH splitting.
 #include <gtest/gtest.h>
 
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 
 using namespace corvane::platform;
 

@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "platform/strict_json.hpp"
-#include "platform/strict_json_parts.hpp"
+#include "common/strict_json.hpp"
+#include "common/strict_json_parts.hpp"
 
 using namespace corvane;
 using platform::parse_json_strictly;

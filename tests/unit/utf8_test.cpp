@@ -1,8 +1,8 @@
 // Well-formed UTF-8 checks and the lossy text form of byte strings.
 #include <gtest/gtest.h>
 
-#include "platform/utf8.hpp"
-#include "platform/white_space.hpp"
+#include "common/utf8.hpp"
+#include "common/white_space.hpp"
 
 using namespace corvane::platform;
 

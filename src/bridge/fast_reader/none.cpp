@@ -1,7 +1,7 @@
 // A build without the fast parser: every call is read by nlohmann's parser, after the same
 // nesting and size tests.
 #include "bridge/call_message_parts.hpp"
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace corvane::bridge {
 

@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "bridge/call_message_parts.hpp"
-#include "platform/fast_json.hpp"
+#include "common/fast_json.hpp"
 
 namespace corvane::bridge {
 

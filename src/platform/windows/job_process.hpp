@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/environment.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

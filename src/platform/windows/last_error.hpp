@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/os_error.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

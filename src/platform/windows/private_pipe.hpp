@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

@@ -5,7 +5,7 @@
 #include "platform/file_kind.hpp"
 #include "platform/os_error.hpp"
 #include "platform/windows/last_error.hpp"
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

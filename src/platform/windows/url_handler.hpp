@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

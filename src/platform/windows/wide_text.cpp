@@ -1,6 +1,6 @@
 #include "platform/windows/wide_text.hpp"
 
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // of it, and a clear refusal, without recursion, of a message that nests too deep.
 #include <gtest/gtest.h>
 
-#include "platform/json_nesting.hpp"
+#include "common/json_nesting.hpp"
 #include "bridge/call_message.hpp"
 
 using namespace corvane;

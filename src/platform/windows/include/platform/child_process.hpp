@@ -16,7 +16,7 @@
 
 #include "platform/exit_status.hpp"
 #include "platform/pipe_stream.hpp"
-#include "platform/result.hpp"
+#include "common/result.hpp"
 #include "platform/windows/job_process.hpp"
 
 namespace corvane::platform {

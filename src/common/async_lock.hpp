@@ -1,7 +1,7 @@
 // A first-come, first-served asynchronous lock: a waiting task is suspended, never a thread.
 #pragma once
 
-#include "platform/async_semaphore.hpp"
+#include "common/async_semaphore.hpp"
 
 namespace corvane::platform {
 

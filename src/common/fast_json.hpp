@@ -12,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/json_nesting.hpp"
+#include "common/json_nesting.hpp"
 
 namespace corvane::platform {
 

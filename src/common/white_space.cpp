@@ -1,6 +1,6 @@
-#include "platform/white_space.hpp"
+#include "common/white_space.hpp"
 
-#include "platform/utf8.hpp"
+#include "common/utf8.hpp"
 
 namespace corvane::platform {
 

@@ -1,11 +1,11 @@
-#include "platform/strict_json.hpp"
+#include "common/strict_json.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
-#include "platform/strict_json_parts.hpp"
-#include "platform/utf8.hpp"
+#include "common/strict_json_parts.hpp"
+#include "common/utf8.hpp"
 
 namespace corvane::platform {
 

@@ -1,6 +1,6 @@
-#include "platform/fast_json.hpp"
-#include "platform/strict_json.hpp"
-#include "platform/strict_json_parts.hpp"
+#include "common/fast_json.hpp"
+#include "common/strict_json.hpp"
+#include "common/strict_json_parts.hpp"
 
 namespace corvane::platform {
 

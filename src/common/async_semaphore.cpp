@@ -1,4 +1,4 @@
-#include "platform/async_semaphore.hpp"
+#include "common/async_semaphore.hpp"
 
 #include <memory>
 

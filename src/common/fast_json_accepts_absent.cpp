@@ -1,5 +1,5 @@
 // The fast parser's library is not built for Windows; the positional reader decides alone.
-#include "platform/strict_json_parts.hpp"
+#include "common/strict_json_parts.hpp"
 
 namespace corvane::platform {
 

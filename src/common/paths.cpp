@@ -1,4 +1,4 @@
-#include "platform/paths.hpp"
+#include "common/paths.hpp"
 
 #include <optional>
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
-#include "platform/json_nesting.hpp"
-#include "platform/result.hpp"
+#include "common/json_nesting.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/result.hpp"
+#include "common/result.hpp"
 
 namespace corvane::platform {
 
