@@ -228,6 +228,21 @@ test_sanitized() {
     ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -E "$excluded"
 }
 
+# The front end's and the tests' JavaScript, checked with web's installation: ESLint (rules in
+# web/eslint.config.js, paths relative to the project) with knip's list of unused files, exports
+# and packages, and Prettier (.prettierrc.json, .prettierignore). Each fails on any finding.
+WEB_CHECKED=(web tests/window tests/fake-engine tests/install)
+lint_web() {
+  (cd "$ROOT" && web/node_modules/.bin/eslint --max-warnings 0 -c web/eslint.config.js "${WEB_CHECKED[@]}")
+  (cd "$ROOT/web" && node_modules/.bin/knip --no-progress)
+}
+check_web_format() {
+  (cd "$ROOT" && web/node_modules/.bin/prettier --check --log-level warn "${WEB_CHECKED[@]}")
+}
+format_web() {
+  (cd "$ROOT" && web/node_modules/.bin/prettier --write --log-level warn "${WEB_CHECKED[@]}")
+}
+
 # The Debian package from the build as it is (stripped; dependencies from dpkg-shlibdeps);
 # prints its path.
 package_deb() {

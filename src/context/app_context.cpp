@@ -4,9 +4,12 @@
 
 namespace corvane::context {
 
+// Pictures come from the page's own files, data addresses, and blob: addresses, which only
+// the page's own scripts can make (agents' pictures are turned into Blobs off the page's thread);
+// none of them reaches outside the client.
 std::string content_security_policy() {
     return std::string("default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                       "img-src 'self' data:; font-src 'self'; connect-src ") +
+                       "img-src 'self' data: blob:; font-src 'self'; connect-src ") +
            std::string(command::ipc_sources);
 }
 

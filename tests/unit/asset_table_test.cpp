@@ -82,6 +82,6 @@ TEST(EmbeddedFrontEnd, HoldsThePageAndTheAssetsItReferences) {
 
 TEST(ContentPolicy, HasTheSixDirectivesInOrder) {
     EXPECT_EQ(content_security_policy(),
-              "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+              "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
               "font-src 'self'; connect-src corvane-ipc: corvane-ipc://localhost");
 }

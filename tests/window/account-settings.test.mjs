@@ -17,7 +17,6 @@ let files;
 
 // Page functions: they run in the page and can use only their arguments.
 const connected = () => document.querySelector(".companion-nav .connection")?.textContent === "Connected";
-const dialogOpen = () => document.querySelector('[role="dialog"][aria-label="Settings"]') !== null;
 const dialogClosed = () => document.querySelector('[role="dialog"]') === null;
 const signInShown = () => document.querySelector('section.page-content > section[aria-label="Sign in to Corvane"]') !== null;
 

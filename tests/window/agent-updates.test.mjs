@@ -90,13 +90,14 @@ test("one turn of every update: the permission's details, the cards, the message
   });
   await app.driver.findElement(By.xpath('//div[@class="approval-actions"]//button[normalize-space(.)="Allow once"]')).click();
   await app.waitFor(idle, { what: "turn ended" });
+  await app.waitFor(() => document.querySelector(".message.assistant .content-image img"), { what: "the picture made" });
 
   const shown = await app.value(() => {
     const message = [...document.querySelectorAll(".message.assistant")][0];
     const image = message.querySelector(".content-image img");
     return {
       message: window.__read(message),
-      image: image ? image.getAttribute("src").startsWith("data:image/png;base64,") : null,
+      image: image ? image.getAttribute("src").startsWith("blob:") : null,
       links: [...message.querySelectorAll("a")].map((link) => link.getAttribute("href")),
       kinds: [...document.querySelectorAll(".tool-call")].map((card) => card.dataset.kind),
       plan: window.__read(document.querySelector(".plan-panel")),
@@ -110,7 +111,7 @@ test("one turn of every update: the permission's details, the cards, the message
     /^Corvane Here is the chart: and the docs: The guide https:\/\/example\.com\/guide and a local file: passwd file:\/\/\/etc\/passwd file:\/\/\S+\/notes\.md timeout = 30 Audio \(audio\/wav\) is not played here\. That is all\. Copy$/,
   );
   assert.equal(shown.image, true);
-  // Shown once in view (it loads lazily), from its own data.
+  // Shown once in view (it loads lazily), from its own data made into a Blob off the page's thread.
   const width = await app.value(async () => {
     const image = document.querySelector(".message.assistant .content-image img");
     image.scrollIntoView();
@@ -147,6 +148,15 @@ test("one turn of every update: the permission's details, the cards, the message
     bodies[1],
     /^config\.py \+2 −1 1 1 name = 'app' 2 - timeout = 10 2 \+ timeout = 30 3 3 retries = 3 4 \+ verbose = True notes\.md New file \+2 −0 1 \+ # Notes 2 \+ Raised the timeout\. Changed one line and added one\. Changelog https:\/\/example\.com\/changes file:\/\/\S+\/config\.py timeout = 30 config\.py:2 Raw$/,
   );
+  // An embedded resource reads as a code block in a message as in a card.
+  const codeLooks = await app.value(() =>
+    [".message.assistant .content-resource pre", ".tool-call .content-resource pre"].map((selector) => {
+      const style = getComputedStyle(document.querySelector(selector));
+      return [style.backgroundColor, style.padding, style.borderRadius, style.fontSize];
+    }),
+  );
+  assert.notEqual(codeLooks[0][0], "rgba(0, 0, 0, 0)");
+  assert.deepEqual(codeLooks[0], codeLooks[1]);
   for (const theme of ["Light", "Dark"]) {
     await setTheme(theme);
     await app.screenshot(`agent-updates-cards-${theme.toLowerCase()}`);
@@ -170,7 +180,6 @@ test("one turn of every update: the permission's details, the cards, the message
 });
 
 test('the "/" menu by real keys: arrows, Enter, Tab and Escape; the prompt goes out as text', async () => {
-  const menu = () => [...document.querySelectorAll(".slash-option")].map((option) => [option.innerText.replace(/\s+/g, " ").trim(), option.getAttribute("aria-selected")]);
   const box = await composer();
   await box.click();
   await box.sendKeys("/");

@@ -100,7 +100,7 @@ async function typeKey(app, variable, key) {
 const SIGN_IN_ROWS = [
   {
     scenario: "not-corvane,stdout-chatter",
-    async check(app, log) {
+    async check(app) {
       // Chatter on standard output is logged, never answered.
       await clickButton(app, "Activity & logs");
       await app.waitFor(() => document.body.textContent.includes("Read https://docs.fake-agent.test/start to begin."), {

@@ -191,7 +191,8 @@ test("hostile agent content stays contained: huge diffs and image, a scripted SV
         shown.length === 2 &&
         !document.querySelector(".tool-call .diff-comparing") &&
         shown.map((diff) => ({
-          rows: diff.querySelectorAll("tr").length,
+          rows: diff.querySelector(".diff-lines").getAttribute("aria-rowcount"),
+          laidOut: diff.querySelectorAll("tr[data-index]").length < 300,
           notes: [...diff.querySelectorAll(".content-note, .diff-more")].map((note) => note.innerText),
         }))
       );
@@ -200,20 +201,25 @@ test("hostile agent content stays contained: huge diffs and image, a scripted SV
   );
   const whole = "Too long to compare line by line: the old text is shown removed and the new text added.";
   assert.deepEqual(diffs, [
-    { rows: 300, notes: [whole, "Show all 100,000 lines"] },
-    { rows: 300, notes: [whole, "Show all 200,000 lines"] },
+    { rows: "300", laidOut: true, notes: [whole, "Show all 100,000 lines"] },
+    { rows: "300", laidOut: true, notes: [whole, "Show all 200,000 lines"] },
   ]);
-  const message = await app.value(() => {
+  // The pictures come in once the image worker has made them.
+  const message = await app.waitFor(() => {
     const reply = [...document.querySelectorAll(".message.assistant")].at(-1);
+    if (reply.querySelector(".content-image[aria-busy=true]")) return null;
     return {
-      images: [...reply.querySelectorAll("img")].map((image) => image.getAttribute("src").slice(0, 26)),
+      images: [...reply.querySelectorAll("img")].map((image) => [image.getAttribute("src").slice(0, 5), image.alt]),
       links: reply.querySelectorAll("a").length,
       names: [...reply.querySelectorAll(".content-link-name")].map((name) => name.textContent),
       notes: [...reply.querySelectorAll(".content-note")].map((note) => note.textContent.slice(0, 40)),
     };
-  });
+  }, { what: "the pictures made" });
   assert.deepEqual(message, {
-    images: ["data:image/svg+xml;base64,", "data:image/png;base64,iVBO"],
+    images: [
+      ["blob:", "Image from the agent"],
+      ["blob:", "Image from the agent"],
+    ],
     links: 0,
     names: ["Run this", "Secrets"],
     notes: ["Image not shown: its type “image/png;bas"],

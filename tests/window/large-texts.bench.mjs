@@ -5,10 +5,13 @@
 //     release_notes_8MiB_whole: the same after "Show the rest";
 //   activity_4MiB_line: a reconnect whose engine writes 20 lines of 2 MiB each on its standard
 //     error, then the Activity page opened: the longest main-thread task from the reconnect to
-//     the page's second frame.
+//     the page's second frame; activity_4MiB_line_whole: "Show the rest" of one of those lines,
+//     until the whole line is in; activity_copy_logs: "Copy logs" of them all, until it says
+//     "Copied".
 // The longest task is measured as in the transcript benchmarks (bench-tools.mjs).
 //
 // The page is sent the event "corvane-bench", which hands the page functions the stores.
+import { By } from "selenium-webdriver";
 import { launchBench } from "./bench-tools.mjs";
 import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
 
@@ -71,7 +74,24 @@ async function activityLines(desktop) {
     );
     tools.button("Activity & logs").click();
     await tools.frames(() => document.querySelector(".activity-page pre .log-line"));
-    return probe.stop();
+    const shown = probe.stop();
+    // The whole of one line, asked for by the user.
+    const clipped = () => document.querySelectorAll(".activity-page .show-rest").length;
+    const clippedBefore = clipped();
+    const rest = tools.probe();
+    document.querySelector(".activity-page button.show-rest").click();
+    await tools.frames(() => clipped() === clippedBefore - 1);
+    return { shown, whole: rest.stop(), characters: appStore.get().logs.reduce((sum, line) => sum + line.length + 1, 0) };
+  });
+  // All the lines copied, by a real click: the clipboard takes text only from what a user did.
+  await app.value(() => (window.__copyProbe = window.__benchTools.probe()));
+  await app.driver.findElement(By.xpath('//button[normalize-space(.)="Copy logs"]')).click();
+  longest.copied = await app.value(async () => {
+    const tools = window.__benchTools;
+    const button = tools.button("Copy logs");
+    await tools.frames(() => button.hasAttribute("data-copied") || document.querySelector(".error-banner"));
+    if (!button.hasAttribute("data-copied")) throw new Error(`the copy failed: ${document.querySelector(".error-banner").textContent}`);
+    return window.__copyProbe.stop();
   });
   await app.quitFromPage();
   return longest;
@@ -82,7 +102,10 @@ try {
   const notes = await releaseNotes(desktop);
   console.log(`release_notes_8MiB longest_task: ${notes.shown.toFixed(1)} ms`);
   console.log(`release_notes_8MiB_whole longest_task: ${notes.whole.toFixed(1)} ms`);
-  console.log(`activity_4MiB_line longest_task: ${(await activityLines(desktop)).toFixed(1)} ms`);
+  const activity = await activityLines(desktop);
+  console.log(`activity_4MiB_line longest_task: ${activity.shown.toFixed(1)} ms`);
+  console.log(`activity_4MiB_line_whole longest_task: ${activity.whole.toFixed(1)} ms`);
+  console.log(`activity_copy_logs longest_task: ${activity.copied.toFixed(1)} ms (${(activity.characters / 1048576).toFixed(1)} MiB)`);
 } finally {
   await desktop.stop();
 }

@@ -198,11 +198,11 @@ test("navigation to another origin is refused: the page stays on the application
 
 test("the page opens the file chooser, but a save dialog is refused and nothing opens", async () => {
   const folder = fs.mkdtempSync(path.join(desktop.root, "chosen-"));
-  await app.value((host, folder) => {
+  await app.value((host) => {
     window.__chooser = host.invoke("plugin:dialog|open", {
       options: { directory: true, title: "Choose the test folder", multiple: false },
     });
-  }, folder);
+  });
   await app.answerFileChooser("Choose the test folder", folder);
   assert.equal(await app.value(() => window.__chooser), folder);
 

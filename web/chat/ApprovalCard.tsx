@@ -41,7 +41,7 @@ function saysKind(name: string, kind: string): boolean {
   return words.includes(verb) && !words.includes(opposite) && (!kind.endsWith("always") || words.includes("always"));
 }
 
-export function optionLabel(name: string, kind: string): OptionLabel {
+function optionLabel(name: string, kind: string): OptionLabel {
   const own = kindText(kind);
   const shown = visibleControls(name.trim());
   if (shown === "") return { name: own, kind: null };

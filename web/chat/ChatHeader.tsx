@@ -1,6 +1,6 @@
 // The chat's title line: conversation title, connection state, view switch and reconnect.
 
-import { connect, setCompanionView } from "../state";
+import { FULL_VIEW, connect, setCompanionView } from "../state";
 import { connectionTexts, visibleControls } from "./chat-texts";
 import { Icon } from "./icons";
 import { useAppFields } from "./use-app-fields";
@@ -37,7 +37,7 @@ export function ChatHeader({ quick, locked, drawerOpen, toggleDrawer }: ChatHead
           </button>
         )}
         {quick ? (
-          <button type="button" className="control" onClick={() => void setCompanionView("dashboard")}>
+          <button type="button" className="control" onClick={() => void setCompanionView(FULL_VIEW)}>
             Open dashboard
             <Icon name="external" />
           </button>

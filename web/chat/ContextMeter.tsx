@@ -6,7 +6,7 @@ import { extrasOfSession, sessionExtrasStore, type ContextUsage } from "../state
 import { useAppFields } from "./use-app-fields";
 
 /** 950, 5.3k, 53k, 1.2M. */
-export function tokenText(tokens: number): string {
+function tokenText(tokens: number): string {
   if (!Number.isFinite(tokens) || tokens < 0) return "?";
   if (tokens < 1000) return String(Math.round(tokens));
   if (tokens < 10_000) return `${(tokens / 1000).toFixed(1).replace(/\.0$/, "")}k`;
@@ -14,7 +14,7 @@ export function tokenText(tokens: number): string {
   return `${(tokens / 1_000_000).toFixed(1).replace(/\.0$/, "")}M`;
 }
 
-export function costText(cost: { amount: number; currency: string }): string {
+function costText(cost: { amount: number; currency: string }): string {
   try {
     return new Intl.NumberFormat("en-US", { style: "currency", currency: cost.currency, maximumFractionDigits: 4 }).format(cost.amount);
   } catch {
@@ -28,7 +28,7 @@ export interface MeterTexts {
   label: string;
 }
 
-export function meterTexts(usage: ContextUsage): MeterTexts | null {
+function meterTexts(usage: ContextUsage): MeterTexts | null {
   const cost = usage.cost ? costText(usage.cost) : undefined;
   if (usage.used !== undefined && usage.size !== undefined) {
     const shown = `${tokenText(usage.used)} / ${tokenText(usage.size)}`;

@@ -1,7 +1,7 @@
 // Under a message: a copy button for its whole text, and the mark of a turn the user stopped
 // or that failed.
 
-import { copyText } from "../shell/clipboard";
+import { copyText } from "../app/clipboard";
 import { errorText, patchState, type ChatMessage } from "../state";
 
 export function MessageActions({ message }: { message: ChatMessage }) {

@@ -4,8 +4,7 @@
 
 import { memo, type ReactNode } from "react";
 import { insertsOf, turnEndOf, type ChatMessage, type MessageInsert, type NotedStopReason } from "../state";
-import { ErrorBoundary } from "../shell/ErrorBoundary";
-import { visibleControls } from "./chat-texts";
+import { ErrorBoundary } from "../app/ErrorBoundary";
 import { ContentBlockView } from "./content/ContentBlockView";
 import { ToolCallCard } from "./content/ToolCallCard";
 import { BrandSymbol } from "./icons";
@@ -15,8 +14,8 @@ import { PlainTextView } from "./PlainTextView";
 
 // Past this size, or with a run this long without white space, a message is not converted
 // from Markdown: converting and laying it out would hold the window up for seconds.
-export const MARKDOWN_LIMIT = 100_000;
-export const UNBROKEN_RUN_LIMIT = 20_000;
+const MARKDOWN_LIMIT = 100_000;
+const UNBROKEN_RUN_LIMIT = 20_000;
 
 function hasUnbrokenRun(text: string): boolean {
   let run = 0;
@@ -87,7 +86,7 @@ function withInserts(text: string, inserts: readonly MessageInsert[]): ReactNode
   return parts;
 }
 
-export const TURN_END_TEXTS: Record<NotedStopReason, string> = {
+const TURN_END_TEXTS: Record<NotedStopReason, string> = {
   refusal: "The agent declined to continue this turn.",
   max_tokens: "The reply stopped: the agent reached its limit of tokens for one reply.",
   max_turn_requests: "The turn stopped: the agent reached its limit of requests for one turn.",

@@ -5,7 +5,9 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { SettingChoice } from "../state";
 import { Icon } from "./icons";
-import { filterOptions, MODEL_LABEL, menuOffset, NO_MATCH_TEXT, pickerTexts, steppedHighlight } from "./picker-logic";
+import { ModelOptions } from "./ModelOptions";
+import { filterOptions, MODEL_LABEL, NO_MATCH_TEXT, pickerTexts, steppedHighlight } from "./picker-logic";
+import { useMenuOffset } from "./use-menu-offset";
 
 export interface ModelPickerProps {
   setting: SettingChoice | undefined;
@@ -27,7 +29,6 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
   const listId = useId();
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState("");
-  const [offset, setOffset] = useState(0);
   const [highlight, setHighlight] = useState(0);
   // Bumped whenever the highlighted option must be brought into view after the next render.
   const [revealRequest, setRevealRequest] = useState(0);
@@ -78,24 +79,14 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
     return () => cancelAnimationFrame(frame);
   }, [open]);
 
-  useLayoutEffect(() => {
-    if (!open) return;
-    const place = () => {
-      const root = rootRef.current;
-      const menu = menuRef.current;
-      if (!root || !menu) return;
-      setOffset(menuOffset(root.getBoundingClientRect().left, menu.getBoundingClientRect().width, window.innerWidth));
-    };
-    place();
-    window.addEventListener("resize", place);
-    return () => window.removeEventListener("resize", place);
-  }, [open]);
+  const offset = useMenuOffset(open, rootRef, menuRef);
 
   useLayoutEffect(() => {
     if (revealRequest === 0 || !listRef.current) return;
     const option = listRef.current.querySelector<HTMLElement>(`[data-index="${Math.min(highlight, count - 1)}"]`);
     if (option) revealOption(listRef.current, option);
     // Only an explicit request moves the list; a highlight change by typing does not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- it reads the highlight of that moment
   }, [revealRequest]);
 
   const openFresh = () => {
@@ -186,39 +177,17 @@ export function ModelPicker({ setting, disabled, onPick, label = MODEL_LABEL }: 
             }}
             onKeyDown={onSearchKeyDown}
           />
-          <div className="model-results" role="listbox" id={listId} aria-label={texts.listLabel} ref={listRef}>
-            {filtered.map((option, index) => {
-              const chosen = option.id === setting?.current;
-              return (
-                <button
-                  key={`${index}:${option.id}`}
-                  type="button"
-                  tabIndex={-1}
-                  role="option"
-                  aria-selected={chosen}
-                  id={`${listId}-${index}`}
-                  data-index={index}
-                  className={[
-                    "model-option",
-                    index === highlight && "highlighted",
-                    option.available === false && "unavailable",
-                  ]
-                    .filter(Boolean)
-                    .join(" ")}
-                  title={setting?.configId !== undefined ? option.label : option.id}
-                  onMouseDown={(event) => event.preventDefault()}
-                  onClick={() => pick(option.id)}
-                >
-                  <span>{chosen && <Icon name="check" />}</span>
-                  <span>
-                    {option.label}
-                    {option.available === false && <em className="unavailable-mark"> · Unavailable</em>}
-                    <small>{texts.secondLine(option)}</small>
-                  </span>
-                </button>
-              );
-            })}
-          </div>
+          <ModelOptions
+            listId={listId}
+            listRef={listRef}
+            label={texts.listLabel}
+            options={filtered}
+            current={setting?.current}
+            named={setting?.configId !== undefined}
+            highlight={highlight}
+            secondLine={texts.secondLine}
+            pick={pick}
+          />
           {count === 0 && <p className="muted">{NO_MATCH_TEXT}</p>}
         </div>
       )}

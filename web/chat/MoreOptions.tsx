@@ -10,7 +10,7 @@ import { visibleControls } from "./chat-texts";
 import { Icon } from "./icons";
 
 /** The values of a select in their groups, each group once, in the agent's order. */
-export function groupedValues(options: readonly ChoiceOption[]): { group?: string; options: ChoiceOption[] }[] {
+function groupedValues(options: readonly ChoiceOption[]): { group?: string; options: ChoiceOption[] }[] {
   const groups: { group?: string; options: ChoiceOption[] }[] = [];
   for (const option of options) {
     const last = groups.at(-1);

@@ -5,12 +5,12 @@
 // rest is one click away and the copy control takes the whole text.
 
 import { memo, useState } from "react";
-import { copyText } from "../shell/clipboard";
+import { copyText } from "../app/clipboard";
 import { errorText, patchState } from "../state";
 import type { PlainReason } from "./markdown-conversions";
 
 /** Characters shown before "Show the rest". */
-export const PLAIN_TEXT_CLIP = 32_768;
+const PLAIN_TEXT_CLIP = 32_768;
 // About the size of one screen of dense text.
 const PIECE_LENGTH = 8_192;
 
@@ -41,7 +41,7 @@ function copyWhole(text: string): void {
 }
 
 /** Why a text that would be formatted shows as plain text, on one line after its size. */
-export const PLAIN_REASONS: Record<PlainReason, string> = {
+const PLAIN_REASONS: Record<PlainReason, string> = {
   slow: "formatting it took too long",
   failed: "it could not be formatted",
   large: "formatted, it would be too large to show",

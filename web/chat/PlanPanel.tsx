@@ -7,11 +7,11 @@ import { extrasOfSession, sessionExtrasStore } from "../state";
 import { InlineTitle } from "./content/InlineTitle";
 import { useAppFields } from "./use-app-fields";
 
-export const PLAN_STATUS_TEXTS: Record<string, string> = { pending: "Pending", in_progress: "In progress", completed: "Completed" };
-export const PLAN_PRIORITY_TEXTS: Record<string, string> = { high: "High priority", medium: "Medium priority", low: "Low priority" };
+const PLAN_STATUS_TEXTS: Record<string, string> = { pending: "Pending", in_progress: "In progress", completed: "Completed" };
+const PLAN_PRIORITY_TEXTS: Record<string, string> = { high: "High priority", medium: "Medium priority", low: "Low priority" };
 
 // A plan longer than this shows its first entries and says how many it leaves out.
-export const PLAN_ENTRIES_SHOWN = 200;
+const PLAN_ENTRIES_SHOWN = 200;
 
 function Entry({ entry }: { entry: PlanEntry }) {
   const status = PLAN_STATUS_TEXTS[entry.status] ?? "Pending";

@@ -1,5 +1,5 @@
 import "./testing/dom-compat";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { answerPermission, applySessionUpdate, patchState, type ChatMessage, type PendingApproval } from "../state";
 import { resetStandIn, settleConversions } from "./testing/conversion-worker";

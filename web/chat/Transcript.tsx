@@ -11,7 +11,7 @@ import { MessageEntry } from "./MessageEntry";
 import { useFrameState } from "./use-frame-state";
 import { gapProps, useWindowedList } from "./use-windowed-list";
 
-export const SUGGESTIONS = [
+const SUGGESTIONS = [
   "Explain the Bittensor subnet landscape",
   "Review my subnet project",
   "Help me inspect a metagraph",

@@ -1,4 +1,4 @@
-// How a view shows a failure it caught: the root shell's banner.
+// How a view shows a failure it caught: the app root's banner.
 
 import { errorText, patchState } from "../state";
 

@@ -4,7 +4,7 @@
 import type { ConnectionStatus, SessionSummary } from "../state";
 
 export const NO_PROJECT_TEXT = "Choose a project";
-export const UNTITLED_TEXT = "Untitled chat";
+const UNTITLED_TEXT = "Untitled chat";
 
 /** The last non-empty segment; both "/" and "\" separate, so a trailing separator is ignored. */
 export function workspaceName(path: string | null | undefined): string {

@@ -3,7 +3,7 @@
 // the container's own click handler. Each copies its block's whole text through the page's
 // clipboard.
 
-import { copyText } from "../shell/clipboard";
+import { copyText } from "../app/clipboard";
 import { errorText, patchState } from "../state";
 
 const BUTTON_CLASS = "copy-code";

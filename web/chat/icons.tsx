@@ -44,8 +44,8 @@ export const iconPaths = {
 
 export type IconName = keyof typeof iconPaths;
 
-export const brandBarPath = "M15 25.5C15 20.7 17.6 17.7 22.8 17.7H49";
-export const brandStemPath = "M33.5 17.7V38C33.5 43.2 36.5 45.8 41.7 45.8H45.5";
+const brandBarPath = "M15 25.5C15 20.7 17.6 17.7 22.8 17.7H49";
+const brandStemPath = "M33.5 17.7V38C33.5 43.2 36.5 45.8 41.7 45.8H45.5";
 
 function classes(base: string, extra: string): string {
   return extra ? `${base} ${extra}` : base;

@@ -16,7 +16,7 @@ export const CONVERSION_BUDGET_MS = 2_000;
 /** Longest time a worker may take to load and take up a text. */
 export const WORKER_START_LIMIT_MS = 30_000;
 /** Converted HTML longer than this is not sanitised and laid out on the page. */
-export const HTML_LIMIT = 1_500_000;
+const HTML_LIMIT = 1_500_000;
 
 export type PlainReason = "slow" | "failed" | "large" | "deep" | "empty";
 export type Conversion = { html: string } | { plain: PlainReason };

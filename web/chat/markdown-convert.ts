@@ -24,7 +24,7 @@ function taskLists(state: StateCore): void {
 }
 
 /** The converter: raw HTML on (the sanitiser decides what of it stays), bare links found. */
-export const markdown = new MarkdownIt({ html: true, linkify: true });
+const markdown = new MarkdownIt({ html: true, linkify: true });
 markdown.core.ruler.after("inline", "task-lists", taskLists);
 
 // Bare links as GitHub finds them: with a scheme, an e-mail address, or a host after "www.".

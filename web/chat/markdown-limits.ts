@@ -5,7 +5,7 @@
 /** Elements nested deeper than this are not laid out: each level costs the layout more than the last. */
 export const NESTING_LIMIT = 64;
 /** Nor more elements than this in one reply; the view lays out only what comes into view. */
-export const ELEMENT_LIMIT = 50_000;
+const ELEMENT_LIMIT = 50_000;
 
 // Elements that show something without any text of their own.
 const SHOWS_BY_ITSELF = "img, svg, math, hr, picture, video, audio, canvas";

@@ -14,7 +14,7 @@ import DOMPurify from "dompurify";
 const FORM_CONTROLS = ["form", "input", "textarea", "select", "option", "optgroup", "datalist", "button", "fieldset", "legend", "label", "output", "meter", "progress"];
 const PRESENTATIONAL = ["font", "basefont", "marquee", "blink", "center", "big", "spacer", "nobr", "tt", "strike"];
 
-export const SANITIZE_CONFIG = {
+const SANITIZE_CONFIG = {
   FORBID_TAGS: ["style", "iframe", "dialog", ...FORM_CONTROLS, ...PRESENTATIONAL],
   FORBID_ATTR: ["style", "class", "id", "name", "role"],
   // Nor may it announce itself to assistive technology as a part of the application.

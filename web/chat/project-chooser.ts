@@ -4,7 +4,7 @@
 import { appStore, openDialog, savePreferences } from "../state";
 import { showFailure } from "./banner";
 
-export const CHOOSER_TITLE = "Choose a project for Corvane";
+const CHOOSER_TITLE = "Choose a project for Corvane";
 
 export async function chooseProject(): Promise<void> {
   try {

@@ -4,7 +4,7 @@
 import type { AvailableCommand } from "@agentclientprotocol/sdk";
 
 // A menu of more commands than this shows the first ones that match.
-export const SLASH_COMMANDS_SHOWN = 50;
+const SLASH_COMMANDS_SHOWN = 50;
 
 /** The name typed after a "/" at the very start, while nothing else follows it; else undefined. */
 export function typedCommand(draft: string): string | undefined {

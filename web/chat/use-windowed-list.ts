@@ -6,7 +6,7 @@
 // view is moved by the same amount so that what it showed stays where it was; a view that
 // keeps to the end stays at the end instead.
 
-import { useLayoutEffect, useReducer, useRef, type RefObject } from "react";
+import { useCallback, useLayoutEffect, useReducer, useRef, type RefObject } from "react";
 import { EntryHeights, type Piece } from "./windowing";
 
 export interface WindowedListOptions {
@@ -65,11 +65,14 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd }: Windo
   const rendered = useRef({ start: 0, end: 0 });
   const passes = useRef(0);
   const [, rerender] = useReducer((count: number) => count + 1, 0);
+  // Read through a ref: the scroll listener, set up once, must ask the newest one.
+  const atEndRef = useRef(atEnd);
+  atEndRef.current = atEnd;
 
-  const wanted = () => {
+  const wanted = useCallback(() => {
     const { top, height } = view.current;
-    return model.around(atEnd?.() ? Number.POSITIVE_INFINITY : top, height, OVERSCAN_PX, MOST_ENTRIES);
-  };
+    return model.around(atEndRef.current?.() ? Number.POSITIVE_INFINITY : top, height, OVERSCAN_PX, MOST_ENTRIES);
+  }, [model]);
   const range = wanted();
   rendered.current = range;
   if (focused.current !== undefined && focused.current >= model.count) focused.current = undefined;
@@ -161,7 +164,7 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd }: Windo
       element.removeEventListener("focusin", onFocusIn);
       element.removeEventListener("focusout", onFocusOut);
     };
-  }, [scroller, list]);
+  }, [scroller, list, wanted]);
 
   return pieces;
 }

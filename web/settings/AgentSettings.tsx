@@ -83,10 +83,11 @@ export function AgentSettings({ off, run }: AgentSettingsProps) {
       live = false;
     };
   }, []);
-  // Until the user edits it, the form follows the saved choice.
+  // Until the user edits it, the form follows the saved choice; once saved, it shows the choice
+  // as kept (the end of an edit refills it even when the saved choice came in first).
   useEffect(() => {
     if (!edited) setForm(formOf(agentChoice, found));
-  }, [agentChoice, found]);
+  }, [agentChoice, found, edited]);
 
   const update = (next: AgentForm) => {
     setEdited(true);

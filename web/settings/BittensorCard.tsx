@@ -1,7 +1,7 @@
 // The card at the top of the MCP servers page: the engine's Bittensor MCP connection and its
 // one-step connect.
 
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { describeBittensorStatus } from "./bittensor-status";
 import { EngineLink } from "./EngineLink";
 import { fieldText, recordOf, type EngineRecord } from "./engine-fields";
@@ -23,7 +23,7 @@ export function BittensorCard({ request, onConnected, openLink }: BittensorCardP
   const [error, setError] = useState("");
 
   /** Reads the status; a failed read keeps the previous one and rethrows. */
-  const readStatus = async () => {
+  const readStatus = useCallback(async () => {
     try {
       const answer = recordOf(await request("/api/mcp/bittensor"));
       if (!answer) throw new Error("The engine answered the Bittensor MCP status without a record.");
@@ -33,12 +33,12 @@ export function BittensorCard({ request, onConnected, openLink }: BittensorCardP
       setFailed(true);
       throw failure;
     }
-  };
+  }, [request]);
 
   useEffect(() => {
     // The card shows its own notice for a failed read, not the failure's text.
     readStatus().catch(() => {});
-  }, []);
+  }, [readStatus]);
 
   const connect = (replace: boolean) => {
     setNotice("");

@@ -2,7 +2,7 @@
 // back when it goes, and Escape or a click on the shade to close unless an action holds it.
 
 import { useEffect, useRef, type ReactNode } from "react";
-import { isTabKey } from "../shell/keys";
+import { isTabKey } from "../app/keys";
 
 export interface ModalProps {
   label: string;

@@ -1,7 +1,7 @@
 // The MCP servers and scheduled jobs pages: the list with its search, the add form, and each
 // item's one change. Nothing refreshes on its own; every change reloads the list.
 
-import { useEffect, useState, type FormEvent } from "react";
+import { useCallback, useEffect, useState, type FormEvent } from "react";
 import { BittensorCard } from "./BittensorCard";
 import { describeError } from "./describe-error";
 import { fieldText, type EngineRecord } from "./engine-fields";
@@ -32,7 +32,7 @@ export interface ResourceWorkspaceProps {
 }
 
 export function ResourceWorkspace({ kind, request, openLink }: ResourceWorkspaceProps) {
-  const { label, path, noun, icon } = resourceKinds[kind];
+  const { label, path, noun } = resourceKinds[kind];
   // Wrapped, so that a null answer counts as an answer.
   const [answer, setAnswer] = useState<{ items: EngineRecord[] } | null>(null);
   const [error, setError] = useState("");
@@ -41,18 +41,18 @@ export function ResourceWorkspace({ kind, request, openLink }: ResourceWorkspace
   const [formOpen, setFormOpen] = useState(false);
   const [form, setForm] = useState<AddForm>(initialAddForm);
 
-  const reload = async () => {
+  const reload = useCallback(async () => {
     setError("");
     try {
       setAnswer({ items: listItems(await request(path)) });
     } catch (failure) {
       setError(describeError(failure));
     }
-  };
+  }, [request, path]);
 
   useEffect(() => {
     void reload();
-  }, []);
+  }, [reload]);
 
   /** One change, then the list again. */
   const change = (changePath: string, options: WorkspaceRequestOptions, then?: () => void) =>

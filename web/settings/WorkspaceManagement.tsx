@@ -9,7 +9,7 @@ import { openExternalLink, workspaceRequest } from "./workspace-request";
 
 export type WorkspacePage = "messaging" | "cron" | "mcp";
 
-export const workspacePageTitles: Record<WorkspacePage, string> = {
+const workspacePageTitles: Record<WorkspacePage, string> = {
   messaging: "Messaging",
   cron: "Scheduled jobs",
   mcp: "MCP servers",

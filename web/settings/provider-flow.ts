@@ -6,13 +6,13 @@ import { errorText } from "../state";
 import { answerError } from "./describe-error";
 import type { ProviderApi, ProviderFlow } from "./providers-api";
 
-export const PROVIDER_POLL_MS = 2000;
-export const SIGN_IN_FAILED_TEXT = "Sign-in failed. Please try again.";
+const PROVIDER_POLL_MS = 2000;
+const SIGN_IN_FAILED_TEXT = "Sign-in failed. Please try again.";
 /**
  * A finished flow reconnects, which stops the engine: its cancel is given this long to reach the
  * engine first, so a silent engine cannot hold the reconnect back.
  */
-export const CANCEL_BEFORE_RECONNECT_MS = 2000;
+const CANCEL_BEFORE_RECONNECT_MS = 2000;
 
 export interface FlowEndings {
   done: () => void;

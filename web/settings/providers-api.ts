@@ -27,7 +27,7 @@ export interface ProviderFlow {
   verificationUrl: string;
 }
 
-export const INCOMPLETE_FLOW_TEXT = "The engine sent an incomplete sign-in code. Try again.";
+const INCOMPLETE_FLOW_TEXT = "The engine sent an incomplete sign-in code. Try again.";
 
 const text = (value: unknown): string => (typeof value === "string" ? value : "");
 
@@ -44,7 +44,7 @@ function readProvider(record: Record<string, unknown>): Provider {
 }
 
 /** The list answer: the records that are objects, in the answer's order, and `current` when it is a text. */
-export function readProviderList(answer: unknown): ProviderList {
+function readProviderList(answer: unknown): ProviderList {
   const { providers, current } = (typeof answer === "object" && answer !== null ? answer : {}) as Record<string, unknown>;
   const records = Array.isArray(providers) ? providers : [];
   return {

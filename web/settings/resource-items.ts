@@ -32,7 +32,7 @@ export const itemSummary = (item: EngineRecord) =>
   firstFieldText(item, ["description", "prompt", "command", "url"]) || "Configured in your Corvane profile";
 
 /** A job's schedule: a text as it is, any other value as its JSON text. */
-export function scheduleText(job: EngineRecord): string {
+function scheduleText(job: EngineRecord): string {
   const schedule = job.schedule;
   if (typeof schedule === "string") return schedule;
   return schedule === undefined ? "" : JSON.stringify(schedule);
@@ -40,7 +40,7 @@ export function scheduleText(job: EngineRecord): string {
 
 export const jobLine = (job: EngineRecord) => `${scheduleText(job)} · ${job.enabled === false ? "Paused" : "Scheduled"}`;
 
-export const jobNeedsResume = (job: EngineRecord) => job.enabled === false || job.state === "paused";
+const jobNeedsResume = (job: EngineRecord) => job.enabled === false || job.state === "paused";
 
 /** The change a job's button makes: its path and label. */
 export function jobAction(job: EngineRecord): { label: string; path: string } {

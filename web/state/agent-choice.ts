@@ -45,7 +45,7 @@ export async function findAgents(): Promise<FoundAgent[]> {
   return Array.isArray(found) ? (found as FoundAgent[]) : [];
 }
 
-export function sessionOnlyText(names: string[], reason: string): string {
+function sessionOnlyText(names: string[], reason: string): string {
   const what = names.length === 1 ? names[0] : names.join(", ");
   return `The desktop’s secret store cannot keep ${what}${reason ? ` (${reason})` : ""}, so it is kept for this session only.`;
 }

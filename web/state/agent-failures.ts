@@ -36,7 +36,7 @@ const FEATURES: [test: (name: string, path: string) => boolean, feature: string]
   [(name) => name.startsWith("account."), "Corvane account sign-in"],
 ];
 
-export const NOT_OFFERED_TEXTS = [...FEATURES.map(([, feature]) => feature), "this feature"].map(
+const NOT_OFFERED_TEXTS = [...FEATURES.map(([, feature]) => feature), "this feature"].map(
   (feature) => `The connected engine does not offer ${feature}.`,
 );
 

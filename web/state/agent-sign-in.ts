@@ -12,7 +12,7 @@ import { invoke } from "./host";
 import { appStore, errorText, patchState } from "./stores";
 
 // A sign-in may wait for the user in a browser; longer than other control calls.
-export const AUTHENTICATE_TIMEOUT_MS = 300_000;
+const AUTHENTICATE_TIMEOUT_MS = 300_000;
 
 /** Set by a key given in the card: the method to run once the restarted agent asks again. */
 let afterRestart: string | undefined;

@@ -10,10 +10,9 @@ vi.setConfig({ testTimeout: 30_000 });
 
 let host: FakeHost;
 let core: Core;
-let storage: Map<string, string>;
 
 beforeEach(async () => {
-  ({ host, core, storage } = await freshController());
+  ({ host, core } = await freshController());
 });
 
 afterEach(() => {

@@ -2,7 +2,7 @@
 
 import { invoke, listen } from "./host";
 import type { CompanionInfo, CompanionView } from "./host-records";
-import { activePage, companionStore, errorText, patchState } from "./stores";
+import { FULL_VIEW, activePage, companionStore, errorText, patchState } from "./stores";
 
 /** Follows "companion-view" and "companion-action", then reads the state; resolves to the unsubscribe. */
 export async function subscribeCompanion(): Promise<() => void> {
@@ -34,7 +34,7 @@ export async function setCompanionView(view: CompanionView): Promise<void> {
 
 export function openChatPage(): void {
   activePage.set("chat");
-  void setCompanionView("dashboard");
+  void setCompanionView(FULL_VIEW);
 }
 
 export function hideCompanion(): void {

@@ -10,9 +10,9 @@ import { isPlainObject, nonBlankString, parseSessionSettings } from "./session-s
 import { appStore, errorText, NEW_CHAT_TITLE, patchState, type SessionSummary } from "./stores";
 import { gatherReplay } from "./transcript";
 
-export const NO_SESSION_TEXT = "The engine did not open a conversation. Refresh and try again.";
-export const BAD_LIST_TEXT = "The engine sent no conversation list. Refresh and try again.";
-export const CANNOT_REOPEN_TEXT = "This agent cannot reopen earlier conversations.";
+const NO_SESSION_TEXT = "The engine did not open a conversation. Refresh and try again.";
+const BAD_LIST_TEXT = "The engine sent no conversation list. Refresh and try again.";
+const CANNOT_REOPEN_TEXT = "This agent cannot reopen earlier conversations.";
 
 export async function createSession(connection: EngineConnection): Promise<void> {
   const result = await connection.control(

@@ -18,13 +18,13 @@ import { EVERYTHING_OFFERED, readAgentProfile, type AgentProfile } from "./agent
 
 export const clientVersion = "0.25.3";
 
-export const clientInfo = { name: "corvane-desktop", version: clientVersion, title: "Corvane Desktop" };
+const clientInfo = { name: "corvane-desktop", version: clientVersion, title: "Corvane Desktop" };
 
-export const INITIALIZE_TIMEOUT_MS = 30_000;
-export const CONTROL_TIMEOUT_MS = 90_000;
+const INITIALIZE_TIMEOUT_MS = 30_000;
+const CONTROL_TIMEOUT_MS = 90_000;
 export const CANCEL_TIMEOUT_MS = 15_000;
 
-export const EXTENSION_PREFIX = "_corvane/";
+const EXTENSION_PREFIX = "_corvane/";
 
 export { BATCH_CLOSE_TEXT } from "./relay-streams";
 
@@ -50,7 +50,7 @@ export interface EngineHandlers {
  * What the client can do beyond the protocol's core: run an agent's terminal sign-in, in the
  * schema's form and in the `_meta` form that agents read from before it.
  */
-export const CLIENT_CAPABILITIES = { auth: { terminal: true }, _meta: { "terminal-auth": true } };
+const CLIENT_CAPABILITIES = { auth: { terminal: true }, _meta: { "terminal-auth": true } };
 
 // The client offers no file-system or terminal capability; an engine that asks anyway gets
 // these answers and nothing is done.

@@ -4,7 +4,7 @@ import { isMethodNotFound, NotOfferedError, notOfferedText } from "./agent-failu
 import { isCorvaneAgent } from "./agent-choice";
 import { controller } from "./controller-state";
 
-export const NOT_CONNECTED_TEXT = "Connect the engine first.";
+const NOT_CONNECTED_TEXT = "Connect the engine first.";
 
 /**
  * Calls the extension `name` (90 s limit); a text `error` in its result is the failure. An

@@ -32,6 +32,7 @@ export interface DiscoveryReport {
   warnings: string[];
 }
 
+/** The host's two views as it names them: the full window ("dashboard") and Quick Chat. */
 export type CompanionView = "dashboard" | "quick";
 
 export interface CompanionInfo {

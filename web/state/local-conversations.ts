@@ -7,7 +7,7 @@ import type { SessionSummary } from "./stores";
 
 export const CANNOT_REOPEN_ENTRY_TEXT = "This agent cannot reopen it.";
 
-export const LOCAL_CONVERSATIONS_KEY = "corvane.localConversations";
+const LOCAL_CONVERSATIONS_KEY = "corvane.localConversations";
 
 // Bounds, so that a long-lived profile or a hostile agent cannot grow the record without end.
 const PER_WORKSPACE = 100;

@@ -180,7 +180,7 @@ describe("prompts and updates", () => {
       { id: expect.any(String), role: "assistant", text: "Echo: Read it @fake:tool-call", status: "complete" },
     ]);
     const tool = state().messages[2];
-    expect(tool.text).toMatch(/^\[\n  \{\n    "/);
+    expect(tool.text).toMatch(/^\[\n {2}\{\n {4}"/);
     expect(JSON.parse(tool.text)).toEqual([{ type: "content", content: { type: "text", text: "Read 3 lines." } }]);
     expect(host.written.find((message) => message.method === "session/prompt")?.params).toEqual({
       sessionId: "session-1",

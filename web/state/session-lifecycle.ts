@@ -15,9 +15,9 @@ import { cancelAllApprovals, requestPermission } from "./permissions";
 import { appendLog, appStore, errorText, NEW_CHAT_TITLE, patchState, type AppState } from "./stores";
 import { applySessionUpdate } from "./transcript";
 
-export const NO_WORKSPACE_TEXT = "Choose a project folder to get started.";
-export const WAIT_TEXT = "Wait for the current operation to finish.";
-export const NOT_REOPENED_TEXT = "This agent cannot reopen your last conversation, so a new one was started.";
+const NO_WORKSPACE_TEXT = "Choose a project folder to get started.";
+const WAIT_TEXT = "Wait for the current operation to finish.";
+const NOT_REOPENED_TEXT = "This agent cannot reopen your last conversation, so a new one was started.";
 export const RELOAD_FAILED_TEXT = "Your last conversation could not be reopened, so a new one was started.";
 
 // An https address in a line the agent printed outside the protocol (a sign-in page, say).

@@ -61,7 +61,7 @@ function productMeta(value: PlainObject): PlainObject | undefined {
   return isPlainObject(meta) && isPlainObject(meta.corvane) ? meta.corvane : undefined;
 }
 
-export function parseChoiceOptions(list: unknown, idKey: string, labelKey: string, detailKey: string): ChoiceOption[] {
+function parseChoiceOptions(list: unknown, idKey: string, labelKey: string, detailKey: string): ChoiceOption[] {
   if (!Array.isArray(list)) return [];
   const options: ChoiceOption[] = [];
   for (const item of list) {
@@ -78,13 +78,13 @@ export function parseChoiceOptions(list: unknown, idKey: string, labelKey: strin
   return options;
 }
 
-export function makeSettingChoice(options: ChoiceOption[], wanted: unknown): SettingChoice | undefined {
+function makeSettingChoice(options: ChoiceOption[], wanted: unknown): SettingChoice | undefined {
   if (options.length === 0) return undefined;
   const wantedId = nonBlankString(wanted);
   return { current: options.find((option) => option.id === wantedId)?.id ?? options[0].id, options };
 }
 
-export function parseModelIdentity(value: unknown): ModelIdentity | undefined {
+function parseModelIdentity(value: unknown): ModelIdentity | undefined {
   if (!isPlainObject(value)) return undefined;
   const { provider, model, baseUrl } = value;
   if (typeof provider !== "string" || typeof model !== "string" || typeof baseUrl !== "string") return undefined;

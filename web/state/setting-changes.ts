@@ -13,7 +13,7 @@ import {
 } from "./session-settings";
 import { appStore, errorText, patchState } from "./stores";
 
-export const NOT_APPLIED_TEXT = "The engine did not apply the setting. Refresh and try again.";
+const NOT_APPLIED_TEXT = "The engine did not apply the setting. Refresh and try again.";
 
 function requestChange(connection: EngineConnection, sessionId: string, settings: SessionSettings, kind: SettingKind, value: string) {
   const { agent } = connection;

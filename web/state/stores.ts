@@ -3,7 +3,7 @@
 
 import type { RequestPermissionRequest } from "@agentclientprotocol/sdk";
 import { atom } from "nanostores";
-import type { AgentChoice, CompanionInfo, DiscoveryReport, Preferences } from "./host-records";
+import type { AgentChoice, CompanionInfo, CompanionView, DiscoveryReport, Preferences } from "./host-records";
 import { EVERYTHING_OFFERED, shorten, type AgentProfile, type AuthChoice } from "./agent-profile";
 import { isPlainObject, nonBlankString, type SessionSettings } from "./session-settings";
 
@@ -155,9 +155,12 @@ export interface DiscoveryState {
 
 export const discoveryStore = atom<DiscoveryState>({ loading: false });
 
-export const companionStore = atom<CompanionInfo>({ view: "dashboard", trayAvailable: false });
+/** The full window, which the host names "dashboard" (it is not the engine's web dashboard). */
+export const FULL_VIEW: CompanionView = "dashboard";
 
-/** The pages of the root shell, in navigation order. */
+export const companionStore = atom<CompanionInfo>({ view: FULL_VIEW, trayAvailable: false });
+
+/** The pages of the full window, in navigation order. */
 export const PAGE_IDS = ["overview", "chat", "connection", "messaging", "cron", "mcp", "activity"] as const;
 export type PageId = (typeof PAGE_IDS)[number];
 

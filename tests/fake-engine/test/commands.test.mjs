@@ -155,7 +155,9 @@ describe("child, grandchild and daemon", () => {
       for (const pid of [pids.grandchild, pids.child]) {
         try {
           process.kill(pid, "SIGKILL");
-        } catch {}
+        } catch {
+          // already gone
+        }
       }
       engine.stdin.end();
       await exited;
@@ -178,7 +180,9 @@ describe("child, grandchild and daemon", () => {
     } finally {
       try {
         process.kill(pids.daemon, "SIGKILL");
-      } catch {}
+      } catch {
+        // already gone
+      }
       engine.kill("SIGKILL");
     }
   });

@@ -11,15 +11,16 @@ import { visibleControls } from "../chat-texts";
 import { showsAsPlainText } from "../MessageEntry";
 import { PlainTextView, sizeText } from "../PlainTextView";
 import { FormattedText } from "../MessageEntry";
+import { useImageAddress } from "./use-image-address";
 
 // Raster formats and SVG, which an image element shows without running its scripts or loading
 // what it names.
 const IMAGE_TYPE = /^image\/(?:png|jpeg|gif|webp|bmp|avif|svg\+xml|x-icon|vnd\.microsoft\.icon)$/i;
 /** Characters of image data past which the image is not shown (about 48 MB of picture). */
-export const IMAGE_DATA_LIMIT = 64 * 1024 * 1024;
+const IMAGE_DATA_LIMIT = 64 * 1024 * 1024;
 
 /** Whether the address is one the host opens: a web address. */
-export function opensAsLink(address: string): boolean {
+function opensAsLink(address: string): boolean {
   try {
     const { protocol } = new URL(address);
     return protocol === "http:" || protocol === "https:";
@@ -33,7 +34,7 @@ function openLink(event: MouseEvent<HTMLAnchorElement>, address: string): void {
   invoke("open_external", { url: address }).catch((failure: unknown) => patchState({ error: errorText(failure) }));
 }
 
-export function ResourceLinkView({ name, address }: { name: string; address: string }) {
+function ResourceLinkView({ name, address }: { name: string; address: string }) {
   const shownAddress = visibleControls(address);
   const shownName = visibleControls(name) || shownAddress;
   return (
@@ -55,10 +56,15 @@ export function ResourceLinkView({ name, address }: { name: string; address: str
 function ImageView({ data, mimeType, address }: { data: string; mimeType: string; address?: string | null }) {
   if (!IMAGE_TYPE.test(mimeType)) return <p className="content-note">Image not shown: its type “{visibleControls(mimeType)}” is not a picture format.</p>;
   if (data.length > IMAGE_DATA_LIMIT) return <p className="content-note">Image not shown: at {sizeText(data.length)} it is too large.</p>;
-  const name = address ? visibleControls(address) : "Image from the agent";
+  return <Picture data={data} mimeType={mimeType} name={address ? visibleControls(address) : "Image from the agent"} />;
+}
+
+function Picture({ data, mimeType, name }: { data: string; mimeType: string; name: string }) {
+  const source = useImageAddress(data, mimeType);
+  if (source === null) return <p className="content-note">Image not shown: its data is not base64.</p>;
   return (
-    <figure className="content-image">
-      <img src={`data:${mimeType};base64,${data}`} alt={name} decoding="async" loading="lazy" />
+    <figure className="content-image" aria-busy={source === undefined}>
+      {source !== undefined && <img src={source} alt={name} decoding="async" loading="lazy" />}
     </figure>
   );
 }

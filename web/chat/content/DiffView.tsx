@@ -1,17 +1,20 @@
 // A file change: its path in the workspace, how many lines it adds and removes, and the lines
 // themselves with their numbers. A long change shows its first rows with a control for the
-// rest, and a change too long to lay out says how much it leaves out.
+// rest, and a change too long to lay out says how much it leaves out. Only the rows near the
+// view of its scroll box are laid out (spacers stand in for the others), in a table of fixed
+// column widths, so even the longest change it holds opens and scrolls within a frame.
 
-import { memo, useEffect, useMemo, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { visibleControls } from "../chat-texts";
+import { gapProps, useWindowedList } from "../use-windowed-list";
 import { compareTexts, diffShape, type Comparison, type DiffRow } from "./diff-rows";
 
 /** Rows shown before "Show all". */
 export const DIFF_ROWS_SHOWN = 300;
 /** Rows shown at most, even after "Show all": more would hold the window up. */
-export const DIFF_ROWS_LIMIT = 10_000;
+const DIFF_ROWS_LIMIT = 10_000;
 /** Characters of one line shown; the rest of a longer line is left out. */
-export const DIFF_LINE_LIMIT = 2_000;
+const DIFF_LINE_LIMIT = 2_000;
 
 function lineText(text: string): string {
   const shown = text.length > DIFF_LINE_LIMIT ? `${text.slice(0, DIFF_LINE_LIMIT)}… (${text.length - DIFF_LINE_LIMIT} more characters)` : text;
@@ -20,16 +23,20 @@ function lineText(text: string): string {
 
 const MARKS: Record<DiffRow["kind"], string> = { add: "+", remove: "-", same: " ", gap: "" };
 
-function Row({ row }: { row: DiffRow }) {
+// One line of the table (styles: .diff-lines): what a row is assumed to take until measured.
+const ROW_HEIGHT_PX = 11 * 1.6;
+const estimateRow = () => ROW_HEIGHT_PX;
+
+function Row({ row, index }: { row: DiffRow; index: number }) {
   if (row.kind === "gap") {
     return (
-      <tr className="diff-gap">
+      <tr className="diff-gap" data-index={index} aria-rowindex={index + 1}>
         <td colSpan={4}>⋯</td>
       </tr>
     );
   }
   return (
-    <tr className={`diff-${row.kind}`}>
+    <tr className={`diff-${row.kind}`} data-index={index} aria-rowindex={index + 1}>
       <td className="diff-number">{row.oldLine ?? ""}</td>
       <td className="diff-number">{row.newLine ?? ""}</td>
       <td className="diff-mark">{MARKS[row.kind]}</td>
@@ -82,15 +89,7 @@ export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffV
       {shape.rows.length === 0 ? (
         <p className="content-note">No lines changed.</p>
       ) : (
-        <div className="diff-scroll">
-          <table className="diff-lines">
-            <tbody>
-              {shape.rows.map((row, index) => (
-                <Row key={index} row={row} />
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <DiffRows rows={shape.rows} />
       )}
       {left > 0 && (
         <p className="diff-more">
@@ -106,6 +105,40 @@ export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffV
     </figure>
   );
 });
+
+/** The rows in their scroll box, those near its view laid out. */
+function DiffRows({ rows }: { rows: readonly DiffRow[] }) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const list = useRef<HTMLTableSectionElement>(null);
+  const keys = useMemo(() => rows.map((_, index) => String(index)), [rows]);
+  const pieces = useWindowedList({ scroller, list, keys, estimate: estimateRow });
+  // The widest line number sets the number columns, so rows coming into view never move them.
+  const digits = String(rows.reduce((most, row) => Math.max(most, row.oldLine ?? 0, row.newLine ?? 0), 0)).length;
+  const numberWidth = { width: `calc(${digits}ch + 16px)` };
+  return (
+    <div className="diff-scroll" ref={scroller}>
+      <table className="diff-lines" aria-rowcount={rows.length}>
+        <colgroup>
+          <col style={numberWidth} />
+          <col style={numberWidth} />
+          <col className="diff-mark-column" />
+          <col />
+        </colgroup>
+        <tbody ref={list}>
+          {pieces.map((piece, at) =>
+            piece.index === undefined ? (
+              <tr key={`gap-${at}`} {...gapProps(piece.gap ?? 0)}>
+                <td colSpan={4} />
+              </tr>
+            ) : (
+              <Row key={piece.index} row={rows[piece.index]} index={piece.index} />
+            ),
+          )}
+        </tbody>
+      </table>
+    </div>
+  );
+}
 
 /** The changed file's path in the diff's header, its bidirectional controls made visible. */
 function DiffPath({ path }: { path: string }) {

@@ -4,7 +4,7 @@
 import { visibleControls } from "../chat-texts";
 
 /** The title's pieces: even indexes are plain text, odd ones the code between backtick runs. */
-export function titlePieces(title: string): string[] {
+function titlePieces(title: string): string[] {
   const pieces: string[] = [];
   const pattern = /(`+)([^`]|[^`][\s\S]*?[^`])\1(?!`)/g;
   let last = 0;

@@ -11,7 +11,7 @@ import { DiffView } from "./DiffView";
 import { locationText, workspacePath } from "./workspace-paths";
 
 export const TERMINAL_TEXT = "Terminal output stays with the agent: this client offers no terminals.";
-export const NO_DETAILS_TEXT = "No additional details.";
+const NO_DETAILS_TEXT = "No additional details.";
 
 export interface ToolCallParts {
   kind?: string;
@@ -21,7 +21,7 @@ export interface ToolCallParts {
 }
 
 /** The command an execute call ran, from its input: a text, or a list of words. */
-export function commandOf(kind: string | undefined, rawInput: unknown): string | undefined {
+function commandOf(kind: string | undefined, rawInput: unknown): string | undefined {
   if (kind !== "execute" || !isPlainObject(rawInput)) return undefined;
   const { command } = rawInput;
   if (typeof command === "string" && command.trim() !== "") return command;
@@ -48,7 +48,7 @@ function ordered(content: readonly ToolCallContent[], diffsFirst: boolean): read
   return [...content.filter((item) => item.type === "diff"), ...content.filter((item) => item.type !== "diff")];
 }
 
-export function RawJson({ json }: { json: string }) {
+function RawJson({ json }: { json: string }) {
   const [open, setOpen] = useState(false);
   return (
     <details className="tool-raw" onToggle={(event) => setOpen(event.currentTarget.open)}>

@@ -1,6 +1,6 @@
 import "../testing/dom-compat";
 import type { ContentBlock, ToolCallContent } from "@agentclientprotocol/sdk";
-import { fireEvent, render } from "@testing-library/react";
+import { act, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { invoke } from "../../state";
 import { resetStandIn, settleConversions } from "../testing/conversion-worker";
@@ -117,14 +117,30 @@ describe("the diff view", () => {
     expect(await kinds(oldText, newText)).toEqual(expected);
   });
 
-  it("a long change shows its first rows and all of them on request", async () => {
+  it("a long change shows its first rows and all of them on request, laying out only those near the view", async () => {
     const lines = (count: number) => Array.from({ length: count }, (_, i) => `line ${i}`).join("\n");
     const { container, getByRole, findByRole } = render(<DiffView path="long.txt" oldText={null} newText={lines(1000)} />);
     await findByRole("button", { name: "Show all 1,000 lines" });
-    expect(container.querySelectorAll("tr")).toHaveLength(DIFF_ROWS_SHOWN);
+    const table = () => container.querySelector(".diff-lines")!;
+    const laidOut = () => [...container.querySelectorAll("tr[data-index]")].map((row) => row.querySelector(".diff-text")?.textContent);
+    expect(table().getAttribute("aria-rowcount")).toBe(String(DIFF_ROWS_SHOWN));
     expect(container.querySelector(".diff-header")?.textContent).toBe("long.txtNew file+1000 −0");
+    expect(laidOut()[0]).toBe("line 0");
+    expect(laidOut().length).toBeLessThan(DIFF_ROWS_SHOWN);
     fireEvent.click(getByRole("button", { name: "Show all 1,000 lines" }));
-    expect(container.querySelectorAll("tr")).toHaveLength(1000);
+    expect(table().getAttribute("aria-rowcount")).toBe("1000");
+    // Scrolled to the end, the last rows are laid out and the first ones give way to a spacer.
+    const scroller = container.querySelector<HTMLElement>(".diff-scroll")!;
+    Object.defineProperty(scroller, "scrollHeight", { configurable: true, value: 1000 * 11 * 1.6 });
+    Object.defineProperty(scroller, "clientHeight", { configurable: true, value: 560 });
+    // This DOM lays nothing out: the rows' body moves up as the box scrolls.
+    const body = container.querySelector("tbody")!;
+    body.getBoundingClientRect = () => new DOMRect(0, -scroller.scrollTop, 0, 0);
+    act(() => {
+      scroller.scrollTop = 1000 * 11 * 1.6;
+      scroller.dispatchEvent(new Event("scroll"));
+    });
+    expect([laidOut().at(-1), laidOut().includes("line 0"), container.querySelector("tr.window-gap") !== null]).toEqual(["line 999", false, true]);
   });
 
   it("texts too different to compare show as removed and added whole, and say so", async () => {

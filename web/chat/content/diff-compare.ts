@@ -16,7 +16,7 @@ export interface CompareAnswer {
 }
 
 // Unchanged lines shown around a change.
-export const CONTEXT_LINES = 3;
+const CONTEXT_LINES = 3;
 // Past either, the texts are not compared line by line.
 const COMPARE_TIMEOUT_MS = 3_000;
 const MAX_EDIT_LENGTH = 20_000;

@@ -7,6 +7,7 @@
 
 import type { StructuredPatchHunk } from "diff";
 import { compareNow, type CompareAnswer, type CompareRequest } from "./diff-compare";
+import { workerRequests } from "./worker-requests";
 
 export interface DiffRow {
   kind: "add" | "remove" | "same" | "gap";
@@ -52,33 +53,14 @@ export interface Comparison {
   newFile: boolean;
 }
 
-let worker: Worker | null = null;
-let lastId = 0;
-const waiting = new Map<number, (hunks: StructuredPatchHunk[] | null) => void>();
+const compareInWorker = workerRequests<CompareRequest, CompareAnswer>(
+  () => new Worker(new URL("./diff-worker.ts", import.meta.url), { type: "module" }),
+  (id) => ({ id, hunks: null }),
+);
 
-function startWorker(): Worker {
-  const started = new Worker(new URL("./diff-worker.ts", import.meta.url), { type: "module" });
-  started.onmessage = ({ data }: MessageEvent<CompareAnswer>) => {
-    waiting.get(data.id)?.(data.hunks);
-    waiting.delete(data.id);
-  };
-  // A worker that fails gives up every comparison it held; the next one starts anew.
-  started.onerror = () => {
-    for (const answer of waiting.values()) answer(null);
-    waiting.clear();
-    started.terminate();
-    if (worker === started) worker = null;
-  };
-  return started;
-}
-
-function hunksOf(oldText: string, newText: string): Promise<StructuredPatchHunk[] | null> {
-  if (typeof Worker === "undefined") return Promise.resolve(compareNow(oldText, newText));
-  worker ??= startWorker();
-  const id = ++lastId;
-  const request: CompareRequest = { id, oldText, newText };
-  worker.postMessage(request);
-  return new Promise((resolve) => waiting.set(id, resolve));
+async function hunksOf(oldText: string, newText: string): Promise<StructuredPatchHunk[] | null> {
+  if (typeof Worker === "undefined") return compareNow(oldText, newText);
+  return (await compareInWorker({ oldText, newText })).hunks;
 }
 
 /** The change from `oldText` (null: a new file) to `newText`. */

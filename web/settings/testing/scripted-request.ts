@@ -3,7 +3,7 @@
 
 import type { WorkspaceRequest } from "../workspace-request";
 
-export interface RecordedCall {
+interface RecordedCall {
   method: string;
   path: string;
   body?: unknown;

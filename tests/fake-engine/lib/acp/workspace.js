@@ -82,7 +82,7 @@ function platformRecord(platform) {
   if (!platform.enabled) state = "disabled";
   else if (!configured) state = "not_configured";
   else if (!platform.applied) state = "waiting_for_gateway";
-  const { applied, ...record } = platform;
+  const { applied: _applied, ...record } = platform;
   return structuredClone({ ...record, state, configured, error_message: record.error_message ?? (configured ? "" : "A required value is missing.") });
 }
 

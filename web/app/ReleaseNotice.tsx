@@ -1,25 +1,16 @@
 // The thin banner above the main column: which versions are installed, whether an update
 // waits, and the Update and Restart actions. It re-checks every minute and on focus.
 
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { useAppFields } from "../chat/use-app-fields";
 import { appStore, currentRecord, disconnect, invoke, isCorvaneAgent, PENDING_RESTART_KEY } from "../state";
-import {
-  componentStateLabel,
-  readReleaseStatus,
-  releaseFailureText,
-  releaseNeedsAttention,
-  singleFlight,
-} from "./release-status";
+import { readReleaseStatus, releaseFailureText, releaseNeedsAttention } from "./release-status";
 import { ClippedText } from "./ClippedText";
+import { ReleaseComponents } from "./ReleaseComponents";
+import { useReleaseCheck } from "./use-release-check";
 
-export const RELEASE_CHECK_INTERVAL_MS = 60_000;
 /** Characters of the release notes shown before "Show the rest". */
-export const RELEASE_NOTES_CLIP = 32_768;
-
-interface CheckSource {
-  run: (force?: boolean) => Promise<unknown>;
-}
+const RELEASE_NOTES_CLIP = 32_768;
 
 export function ReleaseNotice() {
   const { engine, preferences, busy, changing, status, agentChoice, agent } = useAppFields(
@@ -36,51 +27,11 @@ export function ReleaseNotice() {
   const executable = corvane ? engine || preferences.executable || "" : "";
   const workspace = preferences.cwd || "";
 
-  // Wrapped, because the engine's answer may itself be null or any other JSON value.
-  const [releaseInfo, setReleaseInfo] = useState<{ status: unknown } | null>(null);
-  const [checkError, setCheckError] = useState("");
   const [updating, setUpdating] = useState(false);
   const [detailsOpen, setDetailsOpen] = useState(false);
   // The synchronous twin of `updating`, for the guards of checks, updates and restarts.
   const updatingFlag = useRef(false);
-  const source = useRef<CheckSource | null>(null);
-
-  const check = async (force = false) => {
-    const current = source.current;
-    if (current === null || updatingFlag.current) return;
-    try {
-      const answer = await current.run(force);
-      if (source.current !== current) return;
-      setReleaseInfo({ status: answer });
-      setCheckError("");
-    } catch (failure) {
-      if (source.current === current) setCheckError(releaseFailureText(failure));
-    }
-  };
-  const checkRef = useRef(check);
-  checkRef.current = check;
-
-  useEffect(() => {
-    if (!executable || !workspace) {
-      source.current = null;
-      return;
-    }
-    const current: CheckSource = {
-      run: singleFlight((force) => invoke("release_status", { executable, cwd: workspace, force })),
-    };
-    source.current = current;
-    const trigger = () => {
-      if (!document.hidden) void checkRef.current();
-    };
-    trigger();
-    const timer = setInterval(trigger, RELEASE_CHECK_INTERVAL_MS);
-    window.addEventListener("focus", trigger);
-    return () => {
-      clearInterval(timer);
-      window.removeEventListener("focus", trigger);
-      if (source.current === current) source.current = null;
-    };
-  }, [executable, workspace]);
+  const { releaseInfo, checkError, setCheckError, check } = useReleaseCheck(executable, workspace, updatingFlag);
 
   const view = releaseInfo ? readReleaseStatus(releaseInfo.status) : null;
   const running = view?.running ?? false;
@@ -158,18 +109,7 @@ export function ReleaseNotice() {
               </pre>
             </details>
           )}
-          <p>
-            Updates cover the engine, dashboard, installed desktop package and extension. An open older interface must
-            restart. Pending components stay listed until confirmed.
-          </p>
-          {view?.components.map((component, index) => (
-            // Engine data: ids are meant to be unique, but a repeated one must not break the list.
-            <p key={index}>
-              <strong>{component.label}</strong> · {component.installedVersion || "—"} ·{" "}
-              {componentStateLabel(component.state)}
-              {component.message !== "" && <small> {component.message}</small>}
-            </p>
-          ))}
+          <ReleaseComponents components={view?.components ?? []} />
           <button type="button" className="quiet" disabled={updating} onClick={() => void check(true)}>
             Check now
           </button>

@@ -55,7 +55,7 @@ function Banner({ kind, text, dismiss }: { kind: "error" | "notice"; text: strin
   );
 }
 
-export function CompanionShell() {
+export function AppRoot() {
   const quick = useStore(companionStore).view === "quick";
   const page = useStore(activePage);
   const { error, approvals, account, notice } = useAppFields("error", "approvals", "account", "notice");

@@ -13,7 +13,7 @@ export interface EngineDiscoveryProps {
   select: (executable: string) => void;
 }
 
-export function discoveryStatusText({ loading, error, result }: DiscoveryState): string {
+function discoveryStatusText({ loading, error, result }: DiscoveryState): string {
   if (loading) return "Searching for installed Corvane engines…";
   if (error) return error;
   if (result && result.engines.length > 0) return "Choose an installed engine. No API keys are needed for detection.";

@@ -1,19 +1,16 @@
 // Set-up and recovery of the engine connection: workspace, engine, the close-to-tray choice,
-// save and connect, reconnect, disconnect, and what the connection uses now.
+// save and connect, reconnect, disconnect; the manual section and the details card are their own.
 
 import { useStore } from "@nanostores/react";
 import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useAppFields } from "../chat/use-app-fields";
 import {
-  companionStore,
   connect,
   disconnect,
   discoverEngines,
   discoveryStore,
   errorText,
-  invoke,
   openDialog,
-  agentLabelFor,
   chosenAgentName,
   logout,
   savePreferences,
@@ -21,46 +18,36 @@ import {
 import { AgentSettings } from "../settings/AgentSettings";
 import { runOperation } from "../settings/run-operation";
 import { EngineDiscovery } from "./EngineDiscovery";
-import { INSTALLATION_GUIDE_URL } from "./external-links";
+import { ConnectionAdvanced } from "./ConnectionAdvanced";
+import { ConnectionDetails } from "./ConnectionDetails";
+import { useFollowedValue } from "./followed-value";
 
 const statusPillText = { ready: "Connected", connecting: "Connecting…", idle: "Disconnected", error: "Disconnected" };
 
 export function ConnectionPage() {
-  const { status, busy, changing, preferences, engine, agent, agentChoice } = useAppFields(
+  const { status, busy, changing, preferences, agent, agentChoice } = useAppFields(
     "status",
     "busy",
     "changing",
     "preferences",
-    "engine",
     "agent",
     "agentChoice",
   );
-  const agentLabel = agentLabelFor({ agentChoice, agent });
   const agentName = chosenAgentName({ agentChoice, agent });
   const corvaneChosen = agentChoice.kind === "corvane";
   const discovery = useStore(discoveryStore);
-  const { trayAvailable } = useStore(companionStore);
   const result = discovery.result;
   const savedCwd = preferences.cwd || "";
   const savedExecutable = preferences.executable || "";
 
-  const [workspaceInput, setWorkspaceInput] = useState(() => savedCwd || result?.suggestedWorkspace || "");
-  const [executableInput, setExecutableInput] = useState(() => savedExecutable || result?.engines[0]?.executable || "");
+  const { value: workspaceInput, choose: chooseWorkspace } = useFollowedValue(savedCwd, result, result?.suggestedWorkspace ?? "");
+  const engineInput = useFollowedValue(savedExecutable, result, result?.engines[0]?.executable ?? "");
   const [closeToTrayInput, setCloseToTrayInput] = useState(() => preferences.closeToTray ?? true);
   const [actionPending, setActionPending] = useState(false);
   const [inlineError, setInlineError] = useState("");
-  const [workspaceTouched, setWorkspaceTouched] = useState(false);
-  const [engineTouched, setEngineTouched] = useState(false);
   const hasEngines = (result?.engines.length ?? 0) > 0;
   const [advancedOpen, setAdvancedOpen] = useState(!hasEngines);
   const workspaceOnFocus = useRef("");
-
-  // Untouched fields follow the saved value, or without one the newest discovery result.
-  useEffect(() => {
-    if (!workspaceTouched && (savedCwd || result)) setWorkspaceInput(savedCwd || result?.suggestedWorkspace || "");
-    if (!engineTouched && (savedExecutable || result)) setExecutableInput(savedExecutable || result?.engines[0]?.executable || "");
-    // Only a new result or a new saved value refills; touching a field never does.
-  }, [result, savedCwd, savedExecutable]);
 
   useEffect(() => setAdvancedOpen(!hasEngines), [hasEngines]);
 
@@ -71,15 +58,6 @@ export function ConnectionPage() {
 
   const run = (action: () => Promise<unknown>) => runOperation(setActionPending, setInlineError, action, errorText);
 
-  const chooseWorkspace = (folder: string) => {
-    setWorkspaceTouched(true);
-    setWorkspaceInput(folder);
-  };
-  const chooseEngine = (executable: string) => {
-    setEngineTouched(true);
-    setExecutableInput(executable);
-  };
-
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (locked || workspace === "") return;
@@ -87,7 +65,7 @@ export function ConnectionPage() {
       savePreferences({
         ...preferences,
         cwd: workspace,
-        executable: executableInput.trim() || null,
+        executable: engineInput.value.trim() || null,
         closeToTray: closeToTrayInput,
       }),
     );
@@ -99,12 +77,6 @@ export function ConnectionPage() {
       if (folder === null) return;
       chooseWorkspace(folder);
       void discoverEngines(folder);
-    });
-
-  const browseEngine = () =>
-    run(async () => {
-      const file = await openDialog();
-      if (file !== null) chooseEngine(file);
     });
 
   return (
@@ -157,56 +129,19 @@ export function ConnectionPage() {
             </p>
           </div>
         </div>
-        {corvaneChosen && <EngineDiscovery value={executableInput} cwd={workspaceInput} disabled={locked} select={chooseEngine} />}
+        {corvaneChosen && (
+          <EngineDiscovery value={engineInput.value} cwd={workspaceInput} disabled={locked} select={engineInput.choose} />
+        )}
 
-        <details
-          className="connection-advanced"
+        <ConnectionAdvanced
           open={advancedOpen}
-          onToggle={(event) => setAdvancedOpen(event.currentTarget.open)}
-        >
-          <summary>Manual engine &amp; app preferences</summary>
-          <label htmlFor="engine-path">
-            Engine executable <span className="muted">(optional)</span>
-          </label>
-          <div className="input-action">
-            <input
-              id="engine-path"
-              disabled={locked}
-              placeholder="Find Corvane automatically"
-              value={executableInput}
-              onChange={(event) => chooseEngine(event.target.value)}
-            />
-            <button type="button" className="control" disabled={locked} onClick={() => void browseEngine()}>
-              Browse…
-            </button>
-          </div>
-          <p className="muted">
-            Need the engine?{" "}
-            <button
-              type="button"
-              className="text-button"
-              onClick={() => void run(() => invoke("open_external", { url: INSTALLATION_GUIDE_URL }))}
-            >
-              Open installation guide
-            </button>
-          </p>
-          <label className="checkbox-row">
-            <input
-              type="checkbox"
-              checked={closeToTrayInput}
-              disabled={locked || !trayAvailable}
-              onChange={(event) => setCloseToTrayInput(event.target.checked)}
-            />
-            <span>
-              Keep Corvane running in the system tray when I close the window
-              <small>
-                {trayAvailable
-                  ? "Use Quit Corvane to stop the app and its engine."
-                  : "Tray unavailable in this desktop session. Closing the window will quit."}
-              </small>
-            </span>
-          </label>
-        </details>
+          setOpen={setAdvancedOpen}
+          engine={engineInput}
+          closeToTray={closeToTrayInput}
+          setCloseToTray={setCloseToTrayInput}
+          locked={locked}
+          run={run}
+        />
 
         {inlineError !== "" && (
           <p className="inline-error" role="alert">
@@ -239,28 +174,7 @@ export function ConnectionPage() {
         <AgentSettings off={locked} run={run} />
       </article>
 
-      <article className="setup-card engine-details">
-        <h2>Connection details</h2>
-        <dl>
-          <dt>Transport</dt>
-          <dd>Local · Native ACP</dd>
-          <dt>Engine</dt>
-          <dd>{engine || "Not connected"}</dd>
-          {agentLabel !== undefined && (
-            <>
-              <dt>Agent</dt>
-              <dd>{agentLabel}</dd>
-            </>
-          )}
-          <dt>Workspace</dt>
-          <dd>{preferences.cwd || "Not selected"}</dd>
-        </dl>
-        <p className="muted">
-          {corvaneChosen
-            ? "Provider credentials, tools, MCP servers, and conversation state are managed by your Corvane engine."
-            : `Credentials, tools and conversation state are managed by ${agentName}.`}
-        </p>
-      </article>
+      <ConnectionDetails />
     </section>
   );
 }

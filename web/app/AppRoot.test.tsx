@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import * as state from "../state";
 import { activePage, appStore, companionStore, patchState, type PendingApproval } from "../state";
 import { READY, resetStores } from "../chat/testing/stores";
-import { CompanionShell } from "./CompanionShell";
+import { AppRoot } from "./AppRoot";
 import { connectionLabel } from "./navigation";
 
 vi.mock("../state", async (real) => ({
@@ -33,9 +33,9 @@ beforeEach(() => {
 });
 afterEach(() => resetStores());
 
-describe("root shell", () => {
+describe("app root", () => {
   it("starts the session core and the companion subscription once, and removes it on unmount", async () => {
-    const { unmount } = render(<CompanionShell />);
+    const { unmount } = render(<AppRoot />);
     await waitFor(() => expect(state.subscribeCompanion).toHaveBeenCalledTimes(1));
     expect(state.startUp).toHaveBeenCalledTimes(1);
     await act(async () => {});
@@ -46,14 +46,14 @@ describe("root shell", () => {
   it("unmounted before the subscription answers, it removes it as soon as it arrives", async () => {
     let resolve!: (stop: () => void) => void;
     vi.mocked(state.subscribeCompanion).mockReturnValue(new Promise((r) => (resolve = r)));
-    render(<CompanionShell />).unmount();
+    render(<AppRoot />).unmount();
     resolve(unsubscribe);
     await waitFor(() => expect(unsubscribe).toHaveBeenCalledTimes(1));
   });
 
   it("a failed subscription shows in the banner, which its button dismisses", async () => {
     vi.mocked(state.subscribeCompanion).mockRejectedValue("Window unavailable");
-    render(<CompanionShell />);
+    render(<AppRoot />);
     const banner = await screen.findByRole("alert");
     expect(banner.textContent).toBe("Window unavailable");
     fireEvent.click(screen.getByRole("button", { name: "Dismiss error" }));
@@ -62,7 +62,7 @@ describe("root shell", () => {
   });
 
   it("the navigation switches pages while the one chat stays mounted", () => {
-    const { container } = render(<CompanionShell />);
+    const { container } = render(<AppRoot />);
     const host = container.querySelector<HTMLElement>(".chat-host")!;
     expect(host.hidden).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: "Chat" }));
@@ -77,7 +77,7 @@ describe("root shell", () => {
 
   it("the approval notice shows on other pages only, and leads to the chat", () => {
     patchState({ approvals: [approval] });
-    render(<CompanionShell />);
+    render(<AppRoot />);
     fireEvent.click(screen.getByRole("button", { name: "Corvane needs your approval. Review request →" }));
     expect(activePage.get()).toBe("chat");
     expect(screen.queryByText(/needs your approval/)).toBeNull();
@@ -86,7 +86,7 @@ describe("root shell", () => {
   it("the quick view shows only the chat, active, without navigation or notices", () => {
     companionStore.set({ view: "quick", trayAvailable: true });
     patchState({ approvals: [approval] });
-    const { container } = render(<CompanionShell />);
+    const { container } = render(<AppRoot />);
     expect(container.firstElementChild!.className).toBe("companion-shell compact");
     expect(container.querySelector(".companion-nav")).toBeNull();
     expect(screen.queryByText(/needs your approval/)).toBeNull();
@@ -97,7 +97,7 @@ describe("root shell", () => {
   it("the account gate replaces the chat on every page but Connection", () => {
     patchState({ account: "required" });
     activePage.set("chat");
-    const { container } = render(<CompanionShell />);
+    const { container } = render(<AppRoot />);
     expect(container.querySelector(".chat-host")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Connection" }));
     expect(container.querySelector(".chat-host")).not.toBeNull();
@@ -105,7 +105,7 @@ describe("root shell", () => {
 
   it("Open web dashboard waits for an engine and a workspace, and reports a failure", async () => {
     vi.mocked(state.invoke).mockRejectedValue(new Error("Dashboard startup timed out. See /tmp/dashboard.log"));
-    render(<CompanionShell />);
+    render(<AppRoot />);
     const open = screen.getByRole("button", { name: "Open web dashboard" }) as HTMLButtonElement;
     expect(open.disabled).toBe(true);
     act(() => patchState({ engine: "/opt/corvane" }));
@@ -120,7 +120,7 @@ describe("root shell", () => {
 
   it("with Settings open the chat is inactive; closing it gives the keys back", () => {
     activePage.set("chat");
-    render(<CompanionShell />);
+    render(<AppRoot />);
     fireEvent.click(screen.getByRole("button", { name: "Settings & providers" }));
     expect(screen.getByRole("dialog", { name: "Settings" })).toBeTruthy();
     fireEvent.keyDown(document.body, { key: "n", ctrlKey: true });
@@ -131,7 +131,7 @@ describe("root shell", () => {
   });
 
   it("shows the version in the footer", () => {
-    render(<CompanionShell />);
+    render(<AppRoot />);
     expect(screen.getByText("CORVANE COMPANION · 0.25.3")).toBeTruthy();
   });
 });

@@ -3,7 +3,7 @@
 
 import { plainText } from "../settings/describe-error";
 
-export interface ReleaseComponent {
+interface ReleaseComponent {
   id: string;
   label: string;
   installedVersion: string;

@@ -6,7 +6,7 @@ import { READY, resetStores } from "../chat/testing/stores";
 import * as state from "../state";
 import { activePage, appStore, companionStore, discoveryStore, patchState, type DiscoveryReport } from "../state";
 import { ActivityPage } from "./ActivityPage";
-import { CompanionShell } from "./CompanionShell";
+import { AppRoot } from "./AppRoot";
 import { ConnectionPage } from "./ConnectionPage";
 import { INSTALLATION_GUIDE_URL } from "./external-links";
 import { LOG_LINE_CLIP } from "./LogLines";
@@ -77,8 +77,8 @@ describe("Overview page", () => {
     expect(activePage.get()).toBe("chat");
   });
 
-  it("its providers card opens the Settings dialog of the root shell", async () => {
-    render(<CompanionShell />);
+  it("its providers card opens the Settings dialog of the app root", async () => {
+    render(<AppRoot />);
     fireEvent.click(screen.getByRole("button", { name: "AI providers" }));
     expect(await screen.findByRole("dialog")).toBeTruthy();
   });
@@ -296,5 +296,16 @@ describe("Activity page", () => {
     fireEvent.click(screen.getByRole("button", { name: "Copy logs" }));
     expect(writeText).toHaveBeenCalledWith(`short\n${long}`);
     vi.unstubAllGlobals();
+  });
+
+  it("shows the rest of a very long line in slices, saying how much is left, until it is whole", async () => {
+    const long = `${"word ".repeat(400_000)}end`;
+    const { container } = render(<ActivityPage />);
+    act(() => patchState({ logs: [long] }));
+    fireEvent.click(screen.getByRole("button", { name: /^… Show the rest/ }));
+    const pre = container.querySelector("pre")!;
+    expect([pre.textContent!.length < long.length, container.querySelector(".show-rest")!.textContent]).toEqual([true, expect.stringMatching(/^… Showing the rest \(.+ to go\)$/)]);
+    await waitFor(() => expect(pre.textContent).toBe(long));
+    expect(container.querySelector(".show-rest")).toBeNull();
   });
 });

@@ -7,7 +7,7 @@
 import { conversionsIdle, resetConversions } from "../chat/markdown-conversions";
 import { applySessionUpdate, appStore, patchState } from "../state";
 
-export const BENCH_EVENT = "corvane-bench";
+const BENCH_EVENT = "corvane-bench";
 
 export function installBenchHooks(): void {
   addEventListener(

@@ -5,7 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { READY, resetStores } from "../chat/testing/stores";
 import { appStore, composerDraft, connect, patchState, PENDING_RESTART_KEY } from "../state";
 import { FakeHost } from "../state/testing/fake-host";
-import { RELEASE_CHECK_INTERVAL_MS, ReleaseNotice } from "./ReleaseNotice";
+import { ReleaseNotice } from "./ReleaseNotice";
+import { RELEASE_CHECK_INTERVAL_MS } from "./use-release-check";
 
 vi.setConfig({ testTimeout: 30_000 });
 
