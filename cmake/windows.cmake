@@ -1,7 +1,8 @@
 # The Windows x64 build of the host core (cmake/mingw-w64-x86_64.cmake): the command
-# vocabulary and the host's portable parts over the Windows backend of the platform layer,
-# with the host unit tests that run on it under Wine. The GTK shell and the tray are not
-# part of it; a Windows window layer would implement the command vocabulary (src/command).
+# vocabulary, the bridge core and the host's portable parts over the Windows backend of the
+# platform layer, with the host unit tests that run on it under Wine. The GTK shell and the
+# tray are not part of it; a Windows window layer would implement the command vocabulary
+# (src/command) over the bridge core (src/bridge).
 #
 # Only header-only libraries come from the build machine (Asio, nlohmann-json), through a
 # folder of their own so that no other system header leaks in. GoogleTest is built from
@@ -54,6 +55,11 @@ target_include_directories(corvane_host PUBLIC src src/platform/windows/include)
 # Asio starts Winsock on Windows, whatever it drives.
 target_link_libraries(corvane_host PUBLIC corvane_command corvane_icons shell32 ole32 bcrypt ws2_32 mswsock)
 
+# The bridge core, without a fast call reader: nlohmann's parser reads every call.
+file(GLOB BRIDGE_SOURCES CONFIGURE_DEPENDS src/bridge/*.cpp)
+add_library(corvane_bridge STATIC ${BRIDGE_SOURCES} src/bridge/fast_reader/none.cpp)
+target_link_libraries(corvane_bridge PUBLIC corvane_command corvane_host)
+
 # --- Tests: the shared tables that the Windows build runs, and the Windows backend's own.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -76,7 +82,7 @@ target_link_libraries(tree_helper PRIVATE corvane_host)
 enable_testing()
 add_executable(corvane_unit_tests ${WINDOWS_UNIT_TEST_SOURCES} ${WINDOWS_ONLY_TEST_SOURCES})
 target_include_directories(corvane_unit_tests PRIVATE tests/unit)
-target_link_libraries(corvane_unit_tests PRIVATE corvane_host corvane_web_assets gtest gtest_main gmock)
+target_link_libraries(corvane_unit_tests PRIVATE corvane_bridge corvane_host corvane_web_assets gtest gtest_main gmock)
 target_compile_definitions(corvane_unit_tests PRIVATE CORVANE_TREE_HELPER="$<TARGET_FILE:tree_helper>")
 add_dependencies(corvane_unit_tests tree_helper)
 include(GoogleTest)

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view expected_variants = "`dashboard` or `quick`";
 
 std::optional<CompanionView> view_named(std::string_view name) {
-    if (name == "dashboard") return CompanionView::dashboard;
+    if (name == "dashboard") return CompanionView::full;
     if (name == "quick") return CompanionView::quick;
     return std::nullopt;
 }

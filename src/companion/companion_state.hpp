@@ -15,8 +15,9 @@
 
 namespace corvane::companion {
 
-// `dashboard` is the full window, `quick` the compact Quick Chat window.
-enum class CompanionView { dashboard, quick };
+// `full` is the full window, `quick` the compact Quick Chat window; on the bridge they are
+// named "dashboard" and "quick".
+enum class CompanionView { full, quick };
 
 // The main window just before the Quick Chat view was entered.
 struct SavedGeometry {
@@ -28,14 +29,14 @@ struct SavedGeometry {
 };
 
 struct CompanionInfo {
-    CompanionView view = CompanionView::dashboard;
+    CompanionView view = CompanionView::full;
     bool tray_available = false;
 };
 
 // Whoever needs both locks takes `view` first; nobody takes `view` while holding
 // `saved_geometry`. `tray_available` is set once, by the tray set-up, and read without a lock.
 struct Companion {
-    platform::GuardedValue<CompanionView> view{CompanionView::dashboard};
+    platform::GuardedValue<CompanionView> view{CompanionView::full};
     platform::GuardedValue<std::optional<SavedGeometry>> saved_geometry;
     std::atomic<bool> tray_available{false};
 };

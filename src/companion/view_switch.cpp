@@ -22,7 +22,7 @@ Result<void> enter_quick(command::Window& window, std::optional<SavedGeometry>& 
     return {};
 }
 
-Result<void> enter_dashboard(command::Window& window, std::optional<SavedGeometry>& saved) {
+Result<void> enter_full_view(command::Window& window, std::optional<SavedGeometry>& saved) {
     if (auto done = window.set_min_inner_size(context::main_window_min_size); !done) return done;
     // Taken before restoring: a failed restore does not leave the geometry for later.
     auto geometry = std::exchange(saved, std::nullopt);
@@ -47,14 +47,14 @@ Result<CompanionInfo> switch_companion_view(command::AppHandle& app, bool quick)
     command::Window* window = app.main_window();
     if (!window) return fail(std::string(WINDOW_UNAVAILABLE_TEXT));
     auto& companion = app.states().get<Companion>();
-    const CompanionView requested = quick ? CompanionView::quick : CompanionView::dashboard;
+    const CompanionView requested = quick ? CompanionView::quick : CompanionView::full;
 
     auto view = companion.view.lock();
     if (!view) return view.failure();
     if (**view != requested) {
         auto saved = companion.saved_geometry.lock();
         if (!saved) return saved.failure();
-        auto switched = quick ? enter_quick(*window, **saved) : enter_dashboard(*window, **saved);
+        auto switched = quick ? enter_quick(*window, **saved) : enter_full_view(*window, **saved);
         if (!switched) return switched.failure();
         **view = requested;
     }

@@ -10,11 +10,11 @@ namespace corvane::context {
 std::string content_security_policy() {
     return std::string("default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
                        "img-src 'self' data: blob:; font-src 'self'; connect-src ") +
-           std::string(shell::ipc_sources);
+           std::string(command::ipc_sources);
 }
 
 ApplicationContext build_application_context(const AssetProvider& assets) {
-    shell::WebAppConfig config;
+    command::WebAppConfig config;
     config.identifier = std::string(identifier);
     config.window.label = std::string(main_window_label);
     config.window.title = std::string(main_window_title);
@@ -24,10 +24,10 @@ ApplicationContext build_application_context(const AssetProvider& assets) {
     config.content_security_policy = content_security_policy();
     config.window.icon_png = default_window_icon_png();
     config.events = {"companion-view", "companion-action"};
-    config.serve = [&assets](std::string_view path) -> std::optional<shell::ServedFile> {
+    config.serve = [&assets](std::string_view path) -> std::optional<command::ServedFile> {
         auto asset = assets.resolve(path);
         if (!asset) return std::nullopt;
-        return shell::ServedFile{std::move(asset->content_type), std::move(asset->bytes)};
+        return command::ServedFile{std::move(asset->content_type), std::move(asset->bytes)};
     };
     return ApplicationContext{std::move(config)};
 }

@@ -6,7 +6,7 @@
 
 #include "context/app_identity.hpp"
 #include "context/asset_table.hpp"
-#include "shell/web_app.hpp"
+#include "command/app_config.hpp"
 
 namespace corvane::context {
 
@@ -19,7 +19,7 @@ inline constexpr command::Size main_window_min_size{680, 500};
 std::string content_security_policy();
 
 struct ApplicationContext {
-    shell::WebAppConfig shell_config;
+    command::WebAppConfig shell_config;
 };
 
 // Takes nothing but the assets: no file, variable or argument changes the configuration.

@@ -77,13 +77,11 @@ asio::awaitable<Result<void>> dashboard_open(command::Host& host, const std::str
 }
 
 asio::awaitable<Result<command::Json>> dashboard_open_command(command::Host& host, command::Invocation& call) {
-    auto executable = command::read_text(call, "executable");
-    if (!executable) co_return executable.failure();
-    auto cwd = command::read_text(call, "cwd");
-    if (!cwd) co_return cwd.failure();
-    auto session = command::read_optional_text(call, "session");
-    if (!session) co_return session.failure();
-    auto opened = co_await dashboard_open(host, *executable, *cwd, *session);
+    auto args = command::read_args(call, command::TextArg{"executable"}, command::TextArg{"cwd"},
+                                   command::OptionalTextArg{"session"});
+    if (!args) co_return args.failure();
+    const auto& [executable, cwd, session] = *args;
+    auto opened = co_await dashboard_open(host, executable, cwd, session);
     if (!opened) co_return opened.failure();
     co_return command::Json(nullptr);
 }

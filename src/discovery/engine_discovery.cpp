@@ -26,7 +26,7 @@ DiscoveryInputs DiscoveryInputs::from_process() {
     inputs.home_folder = [env = inputs.environment] { return platform::home_folder(env); };
     inputs.current_folder = platform::current_folder;
     inputs.own_executable = process_own_executable;
-    inputs.load_preferences = [env = inputs.environment] { return host::load_preferences(env); };
+    inputs.load_preferences = [env = inputs.environment] { return desktop::load_preferences(env); };
     inputs.files = DiscoveryFiles::system();
     inputs.probe = [](std::string path, std::string source, std::size_t position) {
         return probe_engine(std::move(path), std::move(source), position);

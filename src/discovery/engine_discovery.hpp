@@ -43,7 +43,7 @@ struct DiscoveryInputs {
     std::function<std::optional<std::string>()> home_folder;
     std::function<Result<std::string>()> current_folder;
     std::function<Result<std::string>()> own_executable;
-    std::function<Result<host::Preferences>()> load_preferences;
+    std::function<Result<desktop::Preferences>()> load_preferences;
     DiscoveryFiles files;
     platform::FolderLister list_folder = platform::list_folder_entries;
     EngineProber probe;

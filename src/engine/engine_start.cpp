@@ -139,14 +139,12 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
 }
 
 asio::awaitable<Result<Json>> engine_start_command(command::Host& host, command::Invocation& call) {
-    auto executable = command::read_optional_text(call, "executable");
-    if (!executable) co_return executable.failure();
-    auto cwd = command::read_text(call, "cwd");
-    if (!cwd) co_return cwd.failure();
-    auto events = command::read_channel(call, "events");
-    if (!events) co_return events.failure();
-    co_return co_await engine_start(host.app.states().get<EngineHost>(), host.runtime, *executable, *cwd,
-                                    std::move(*events));
+    auto args = command::read_args(call, command::OptionalTextArg{"executable"}, command::TextArg{"cwd"},
+                                   command::ChannelArg{"events"});
+    if (!args) co_return args.failure();
+    auto& [executable, cwd, events] = *args;
+    co_return co_await engine_start(host.app.states().get<EngineHost>(), host.runtime, executable, cwd,
+                                    std::move(events));
 }
 
 }  // namespace corvane::engine

@@ -28,13 +28,12 @@ asio::awaitable<Result<void>> engine_write(EngineHost& engines, std::string_view
 }
 
 asio::awaitable<Result<Json>> engine_write_command(command::Host& host, command::Invocation& call) {
-    auto engine_id = command::read_text(call, "engineId");
-    if (!engine_id) co_return engine_id.failure();
     // A message of megabytes is taken out of the call, not copied; the bridge built it
     // with room for the check to read it in place.
-    auto message = command::take_text(call, "message");
-    if (!message) co_return message.failure();
-    auto written = co_await engine_write(host.app.states().get<EngineHost>(), *engine_id, *message, message->capacity());
+    auto args = command::read_args(call, command::TextArg{"engineId"}, command::TakenTextArg{"message"});
+    if (!args) co_return args.failure();
+    const auto& [engine_id, message] = *args;
+    auto written = co_await engine_write(host.app.states().get<EngineHost>(), engine_id, message, message.capacity());
     if (!written) co_return written.failure();
     co_return Json(nullptr);
 }

@@ -1,6 +1,6 @@
 #include "main/close_policy.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 bool hide_instead_of_close(bool tray_available, const std::function<Result<Preferences>()>& load,
                            command::Window* window) {
@@ -13,4 +13,4 @@ bool hide_instead_of_close(bool tray_available, const std::function<Result<Prefe
     return window->hide().ok();
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

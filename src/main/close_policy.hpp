@@ -7,7 +7,7 @@
 #include "main/preferences.hpp"
 #include "command/window.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 // Decided afresh on every close request. Hides `window` and answers true (keep the window,
 // the close is prevented) only when a tray icon exists, the preferences can be read,
@@ -16,4 +16,4 @@ namespace corvane::host {
 bool hide_instead_of_close(bool tray_available, const std::function<Result<Preferences>()>& load,
                            command::Window* window);
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

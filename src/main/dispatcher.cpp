@@ -15,7 +15,7 @@
 #include "release/release_status.hpp"
 #include "release/release_update.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 namespace {
 
@@ -91,4 +91,4 @@ bool invoke_handler(command::Host& host, command::Invocation call) {
     return true;
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

@@ -7,7 +7,7 @@
 #include "command/host.hpp"
 #include "command/command.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 using command::Json;
 
@@ -27,4 +27,4 @@ bool invoke_handler(command::Host& host, command::Invocation call);
 
 const CommandEntry* find_command(std::string_view name);
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

@@ -30,8 +30,8 @@ namespace {
 int start() {
     using namespace corvane;
     // Only the window tests' build is driven, through the inspector socket its driver names.
-    if (!webdriver_control) host::clear_remote_control_switches();
-    host::prepare_process();
+    if (!webdriver_control) desktop::clear_remote_control_switches();
+    desktop::prepare_process();
 
     static shell::WebApp app;
     // Made after the context thread: the run time's threads would otherwise take the
@@ -39,24 +39,24 @@ int start() {
     static std::optional<platform::Runtime> runtime;
     static std::optional<command::Host> host;
 
-    host::register_state(app);
-    app.set_setup_hook([] { return host::setup_tray(*host); });
-    app.set_window_event_handler([](shell::WindowEvent event) { return host::on_window_event(*host, event); });
-    app.set_invoke_handler([](command::Invocation call) { return host::invoke_handler(*host, std::move(call)); });
-    app.set_relaunch(host::relaunch_self);
-    app.set_page_lost_handler([](std::function<void()> reload) { host::on_page_lost(*host, std::move(reload)); });
+    desktop::register_state(app);
+    app.set_setup_hook([] { return desktop::setup_tray(*host); });
+    app.set_window_event_handler([](shell::WindowEvent event) { return desktop::on_window_event(*host, event); });
+    app.set_invoke_handler([](command::Invocation call) { return desktop::invoke_handler(*host, std::move(call)); });
+    app.set_relaunch(desktop::relaunch_self);
+    app.set_page_lost_handler([](std::function<void()> reload) { desktop::on_page_lost(*host, std::move(reload)); });
 
     static const context::AssetProvider assets(context::product_assets());
-    auto built = host::build_context_on_large_stack(assets);
+    auto built = desktop::build_context_on_large_stack(assets);
     built.shell_config.automation = webdriver_control;
-    host::place_web_storage(built.shell_config);
-    host::start_runtime(runtime);
-    host.emplace(app, *runtime, host::default_browser_launcher());
+    desktop::place_web_storage(built.shell_config);
+    desktop::start_runtime(runtime);
+    host.emplace(app, *runtime, desktop::default_browser_launcher());
     if (auto opened = app.open(std::move(built.shell_config)); !opened) {
         std::fprintf(stderr, "Unable to start Corvane: %s\n", opened.error().c_str());
-        return corvane::host::startup_failure_code;
+        return corvane::desktop::startup_failure_code;
     }
-    app.run([](shell::RunEvent event) { host::on_run_event(*host, event); });
+    app.run([](shell::RunEvent event) { desktop::on_run_event(*host, event); });
 }
 
 }  // namespace
@@ -66,6 +66,6 @@ int main() {
         return start();
     } catch (...) {
         std::fprintf(stderr, "Unable to start Corvane: %s\n", corvane::platform::current_exception_text().c_str());
-        return corvane::host::startup_failure_code;
+        return corvane::desktop::startup_failure_code;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "command/command_args.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 bool is_openable_link(std::string_view url) {
     if (!url.starts_with("https://") && !url.starts_with("http://")) return false;
@@ -19,4 +19,4 @@ asio::awaitable<Result<command::Json>> open_external_command(command::Host& host
     co_return command::Json(nullptr);
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

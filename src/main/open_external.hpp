@@ -6,7 +6,7 @@
 #include "command/host.hpp"
 #include "command/command.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 // Only http and https links, and none holding a NUL, line feed or carriage return.
 bool is_openable_link(std::string_view url);
@@ -15,4 +15,4 @@ bool is_openable_link(std::string_view url);
 // opened the link.
 asio::awaitable<Result<command::Json>> open_external_command(command::Host& host, command::Invocation& call);
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

@@ -6,7 +6,7 @@
 #include "platform/file_kind.hpp"
 #include "platform/file_move.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 namespace fields = preference_fields;
 using command::Json;
@@ -152,4 +152,4 @@ Result<void> save_preferences(const Preferences& preferences) {
     return save_preferences(preferences, platform::Environment::from_process());
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

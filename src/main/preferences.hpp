@@ -12,7 +12,7 @@
 #include "command/command.hpp"
 #include "preferences/preferences_record.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 inline constexpr std::string_view PREFERENCES_FILE_NAME = "preferences.json";
 // The file holds two paths and a flag: anything past this size is not a preferences file,
@@ -61,4 +61,4 @@ Result<void> save_preferences(const Preferences& preferences, const platform::En
 Result<Preferences> load_preferences();
 Result<void> save_preferences(const Preferences& preferences);
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

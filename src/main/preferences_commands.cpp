@@ -3,7 +3,7 @@
 #include "command/command_args.hpp"
 #include "main/preferences.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 Result<command::Json> preferences_load_command(command::Host&, const command::Invocation&) {
     auto preferences = load_preferences();
@@ -21,4 +21,4 @@ Result<command::Json> preferences_save_command(command::Host&, const command::In
     return command::Json(nullptr);
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

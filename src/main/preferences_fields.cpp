@@ -2,7 +2,7 @@
 
 #include "command/command_args.hpp"
 
-namespace corvane::host::preference_fields {
+namespace corvane::desktop::preference_fields {
 
 std::optional<std::size_t> field_index(std::string_view key) {
     for (std::size_t i = 0; i < FIELD_COUNT; ++i) {
@@ -47,4 +47,4 @@ std::string length_text(std::size_t length) {
 
 std::string not_a_record_text(const command::Json& value) { return command::type_mismatch(value, "struct Preferences"); }
 
-}  // namespace corvane::host::preference_fields
+}  // namespace corvane::desktop::preference_fields

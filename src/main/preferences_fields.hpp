@@ -9,7 +9,7 @@
 
 #include "main/preferences.hpp"
 
-namespace corvane::host::preference_fields {
+namespace corvane::desktop::preference_fields {
 
 inline constexpr std::size_t FIELD_COUNT = 3;
 // In record order: the order of the JSON keys on output and of the array form's elements.
@@ -31,4 +31,4 @@ std::string length_text(std::size_t length);
 // For a value that is neither an object nor an array: "invalid type: ..., expected struct Preferences"
 std::string not_a_record_text(const command::Json& value);
 
-}  // namespace corvane::host::preference_fields
+}  // namespace corvane::desktop::preference_fields

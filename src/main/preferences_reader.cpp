@@ -8,7 +8,7 @@
 #include "main/preferences_fields.hpp"
 #include "common/utf8.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 namespace {
 
@@ -309,4 +309,4 @@ private:
 
 Result<Preferences> parse_preferences(std::string_view text) { return Reader(text).read(); }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

@@ -7,7 +7,7 @@
 #include "platform/own_executable.hpp"
 #include "platform/process_spawn.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 void relaunch_self() {
     platform::SpawnOptions options;
@@ -20,4 +20,4 @@ void relaunch_self() {
     if (!started) std::fprintf(stderr, "Cannot restart Corvane: %s\n", started.error().c_str());
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

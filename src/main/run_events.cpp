@@ -12,7 +12,7 @@
 #include "platform/environment.hpp"
 #include "platform/process_tree.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 void register_state(shell::WebApp& app) {
     app.states().manage<engine::EngineHost>();
@@ -60,4 +60,4 @@ void place_web_storage(shell::WebAppConfig& config) {
     config.cache_folder = folder("XDG_CACHE_HOME", ".cache");
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

@@ -17,7 +17,7 @@
 #include "platform/own_executable.hpp"
 #include "platform/signals.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 namespace {
 
@@ -95,4 +95,4 @@ void start_runtime(std::optional<platform::Runtime>& runtime) {
     platform::children::become_subreaper();
 }
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

@@ -8,7 +8,7 @@
 #include "platform/runtime.hpp"
 #include "shell/web_app.hpp"
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 // Removes WebKit's remote inspector switches (WEBKIT_INSPECTOR_SERVER,
 // WEBKIT_INSPECTOR_HTTP_SERVER and the rest of that family) from the environment, so that no
@@ -43,4 +43,4 @@ void place_web_storage(shell::WebAppConfig& config);
 
 std::function<asio::awaitable<Result<void>>(std::string)> default_browser_launcher();
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop

@@ -238,13 +238,11 @@ asio::awaitable<Result<command::Json>> release_status(const std::string& executa
 }
 
 asio::awaitable<Result<command::Json>> release_status_command(command::Host& host, command::Invocation& call) {
-    auto executable = command::read_text(call, "executable");
-    if (!executable) co_return executable.failure();
-    auto cwd = command::read_text(call, "cwd");
-    if (!cwd) co_return cwd.failure();
-    auto force = command::read_bool(call, "force");
-    if (!force) co_return force.failure();
-    co_return co_await release_status(*executable, *cwd, *force, host.engine_tools);
+    auto args = command::read_args(call, command::TextArg{"executable"}, command::TextArg{"cwd"},
+                                   command::BoolArg{"force"});
+    if (!args) co_return args.failure();
+    const auto& [executable, cwd, force] = *args;
+    co_return co_await release_status(executable, cwd, force, host.engine_tools);
 }
 
 }  // namespace corvane::release

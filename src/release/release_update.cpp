@@ -81,11 +81,10 @@ asio::awaitable<Result<void>> release_update(const std::string& executable, cons
 }
 
 asio::awaitable<Result<command::Json>> release_update_command(command::Host& host, command::Invocation& call) {
-    auto executable = command::read_text(call, "executable");
-    if (!executable) co_return executable.failure();
-    auto cwd = command::read_text(call, "cwd");
-    if (!cwd) co_return cwd.failure();
-    auto updated = co_await release_update(*executable, *cwd);
+    auto args = command::read_args(call, command::TextArg{"executable"}, command::TextArg{"cwd"});
+    if (!args) co_return args.failure();
+    const auto& [executable, cwd] = *args;
+    auto updated = co_await release_update(executable, cwd);
     if (!updated) co_return updated.failure();
     co_return command::Json(nullptr);
 }

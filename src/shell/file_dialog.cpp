@@ -5,6 +5,7 @@
 
 #include "command/command_args.hpp"
 #include "common/callback_guard.hpp"
+#include "shell/glib_owner.hpp"
 #include "shell/web_app_impl.hpp"
 
 namespace corvane::shell {
@@ -65,20 +66,18 @@ struct DialogRequest {
 
 void on_response(GtkNativeDialog* native, gint response, gpointer data) {
     std::unique_ptr<DialogRequest> request(static_cast<DialogRequest*>(data));
+    GObjectRef<GtkNativeDialog> dialog(native);
     request->impl.chooser_open = false;
     auto failed = platform::run_guarded("file chooser answer", [&] {
-        gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native)) : nullptr;
+        GText path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native)) : nullptr);
         // Anything but an accepted choice is a cancel.
         if (path) {
-            std::string chosen(path);
-            g_free(path);
-            request->responder->resolve(chosen);
+            request->responder->resolve(std::string(path.get()));
         } else {
             request->responder->resolve(nullptr);
         }
     });
     if (failed) request->responder->reject(*failed);
-    g_object_unref(native);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/callback_guard.hpp"
+#include "shell/glib_owner.hpp"
 
 namespace corvane::shell {
 
@@ -19,10 +20,9 @@ constexpr int bus_call_limit_ms = 3000;
 
 std::string take_message(GError* error) {
     if (!error) return "unknown error";
+    GErrorOwner owned(error);
     g_dbus_error_strip_remote_error(error);
-    std::string text = error->message;
-    g_error_free(error);
-    return text;
+    return error->message;
 }
 
 struct MenuItemTarget {
@@ -33,24 +33,22 @@ struct MenuItemTarget {
 }  // namespace
 
 struct TrayMenu::Impl {
-    GtkWidget* menu = nullptr;
+    GObjectRef<GtkWidget> menu;
     std::function<void(const std::string&)> on_item;
     std::vector<std::unique_ptr<MenuItemTarget>> targets;
 };
 
 TrayMenu::TrayMenu(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-TrayMenu::~TrayMenu() {
-    if (impl_->menu) g_object_unref(impl_->menu);
-}
+TrayMenu::~TrayMenu() = default;
 
 Result<std::shared_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuItem>& items,
                                                    std::function<void(const std::string& id)> on_item) {
     auto impl = std::make_unique<Impl>();
     impl->on_item = std::move(on_item);
-    impl->menu = gtk_menu_new();
-    if (!impl->menu) return fail("cannot create the tray menu");
-    g_object_ref_sink(impl->menu);
+    GtkWidget* menu = gtk_menu_new();
+    if (!menu) return fail("cannot create the tray menu");
+    impl->menu.reset(GTK_WIDGET(g_object_ref_sink(menu)));
     for (const auto& item : items) {
         GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
         if (!widget) return fail("cannot create the tray menu item " + item.id);
@@ -61,44 +59,35 @@ Result<std::shared_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuIte
                              (void)platform::run_guarded("tray menu", [&] { target->impl->on_item(target->id); });
                          }),
                          target.get());
-        gtk_menu_shell_append(GTK_MENU_SHELL(impl->menu), widget);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
     }
-    gtk_widget_show_all(impl->menu);
+    gtk_widget_show_all(menu);
     return std::make_shared<TrayMenu>(std::move(impl));
 }
 
 Result<void> tray_host_available() {
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    auto bus = own_object(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus) return fail("cannot reach the session bus: " + take_message(error));
 
-    GVariant* owned = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+    GVariantOwner owned(g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
         g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, bus_call_limit_ms, nullptr,
-        &error);
-    if (!owned) {
-        g_object_unref(bus);
-        return fail("cannot ask the session bus for a StatusNotifier watcher: " + take_message(error));
-    }
+        &error));
+    if (!owned) return fail("cannot ask the session bus for a StatusNotifier watcher: " + take_message(error));
     gboolean has_owner = FALSE;
-    g_variant_get(owned, "(b)", &has_owner);
-    g_variant_unref(owned);
-    if (!has_owner) {
-        g_object_unref(bus);
-        return fail("no StatusNotifier watcher on the session bus");
-    }
+    g_variant_get(owned.get(), "(b)", &has_owner);
+    if (!has_owner) return fail("no StatusNotifier watcher on the session bus");
 
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+    GVariantOwner reply(g_dbus_connection_call_sync(
+        bus.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, bus_call_limit_ms, nullptr, &error);
-    g_object_unref(bus);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, bus_call_limit_ms, nullptr, &error));
     if (!reply) return fail("cannot ask the StatusNotifier watcher for a host: " + take_message(error));
-    GVariant* value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    g_variant_unref(reply);
-    const bool registered = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-    if (value) g_variant_unref(value);
+    GVariant* inner = nullptr;
+    g_variant_get(reply.get(), "(v)", &inner);
+    GVariantOwner value(inner);
+    const bool registered = value && g_variant_is_of_type(inner, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner);
     if (!registered) return fail("no StatusNotifier host is registered");
     return {};
 }
@@ -108,9 +97,8 @@ namespace {
 // Writes the image into a folder of its own, which then serves as the icon's theme folder;
 // answers that folder.
 Result<std::string> write_tray_image(const TrayIconOptions& options) {
-    gchar* folder = g_build_filename(g_get_user_runtime_dir(), options.image_folder.c_str(), "tray", nullptr);
-    std::string theme_folder = folder;
-    g_free(folder);
+    const std::string theme_folder =
+        GText(g_build_filename(g_get_user_runtime_dir(), options.image_folder.c_str(), "tray", nullptr)).get();
     if (g_mkdir_with_parents(theme_folder.c_str(), 0700) != 0) {
         return fail("cannot create " + theme_folder + ": " + strerrordesc_np(errno));
     }
@@ -147,7 +135,7 @@ Result<BuiltTrayIcon> build_tray_icon(const TrayIconOptions& options, std::share
     if (!indicator) return fail("cannot create the tray icon");
     if (!theme_folder.empty()) app_indicator_set_icon_theme_path(indicator, theme_folder.c_str());
     app_indicator_set_title(indicator, options.tooltip.c_str());
-    app_indicator_set_menu(indicator, GTK_MENU(menu->impl_->menu));
+    app_indicator_set_menu(indicator, GTK_MENU(menu->impl_->menu.get()));
     app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
     // The icon and its menu live as long as the process: the indicator is never released,
     // and the menu (with its item targets) is kept here.

@@ -11,8 +11,9 @@
 #include <utility>
 
 #include "common/callback_guard.hpp"
-#include "shell/content_policy.hpp"
+#include "bridge/content_policy.hpp"
 #include "shell/context_menu.hpp"
+#include "shell/glib_owner.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/web_app_impl.hpp"
 #include "shell/window_icon.hpp"
@@ -22,9 +23,8 @@ namespace corvane::shell {
 namespace {
 
 void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
-    GError* error = g_error_new_literal(g_quark_from_static_string("corvane-shell"), 404, message);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorOwner error(g_error_new_literal(g_quark_from_static_string("corvane-shell"), 404, message));
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void answer_request(WebKitURISchemeRequest* request, WebApp::Impl* impl) {
@@ -40,10 +40,10 @@ void answer_request(WebKitURISchemeRequest* request, WebApp::Impl* impl) {
         finish_with_error(request, "not found");
         return;
     }
-    GBytes* bytes = g_bytes_new(file->bytes.data(), file->bytes.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(file->bytes.size()));
+    GBytesOwner bytes(g_bytes_new(file->bytes.data(), file->bytes.size()));
+    auto stream = own_object(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto owned_response = own_object(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file->bytes.size())));
+    WebKitURISchemeResponse* response = owned_response.get();
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
     // The header map replaces WebKit's own, so the content type must be in it as well.
@@ -55,9 +55,6 @@ void answer_request(WebKitURISchemeRequest* request, WebApp::Impl* impl) {
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -115,7 +112,7 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
 GtkWidget* on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebApp::Impl*>(data)->page_committed();
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebApp::Impl*>(data)->link->page_committed();
 }
 
 // Whether the close policy keeps the window (hidden) instead of letting it close. A failed
@@ -155,11 +152,10 @@ WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "corvane-desktop");
-    webkit_application_info_set_version(info, 0, 25, 3);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    auto info = own<webkit_application_info_unref>(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), "corvane-desktop");
+    webkit_application_info_set_version(info.get(), 0, 25, 3);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
@@ -210,6 +206,7 @@ WebApp::~WebApp() = default;
 
 Result<void> WebApp::open(WebAppConfig config) {
     impl_->config = std::move(config);
+    impl_->link.emplace(*impl_, impl_->config.events);
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         return fail(std::string("cannot open display: ") + (display && *display ? display : "(DISPLAY is not set)"));
@@ -228,12 +225,11 @@ void WebApp::set_page_lost_handler(std::function<void(std::function<void()> relo
 }
 
 Result<void> WebApp::Impl::create_window() {
-    WebKitWebsiteDataManager* data_manager =
+    auto data_manager = own_object(
         webkit_website_data_manager_new("base-data-directory", config.data_folder.empty() ? nullptr : config.data_folder.c_str(),
                                         "base-cache-directory", config.cache_folder.empty() ? nullptr : config.cache_folder.c_str(),
-                                        nullptr);
-    context = webkit_web_context_new_with_website_data_manager(data_manager);
-    g_object_unref(data_manager);
+                                        nullptr));
+    context = webkit_web_context_new_with_website_data_manager(data_manager.get());
     const std::string scheme(app_scheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -248,7 +244,8 @@ Result<void> WebApp::Impl::create_window() {
     content_manager = webkit_user_content_manager_new();
     install_bridge();
 
-    WebKitSettings* settings = webkit_settings_new();
+    auto owned_settings = own_object(webkit_settings_new());
+    WebKitSettings* settings = owned_settings.get();
     // No GPU is assumed: software compositing starts faster and costs less memory.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_developer_extras(settings, config.automation);
@@ -257,7 +254,6 @@ Result<void> WebApp::Impl::create_window() {
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                         content_manager, "settings", settings, "is-controlled-by-automation",
                                         config.automation ? TRUE : FALSE, nullptr));
-    g_object_unref(settings);
     if (!view) return fail("cannot create the web view");
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(on_create_web_view), this);
@@ -297,7 +293,7 @@ void WebApp::Impl::load_front_end(std::string_view fragment) {
 void WebApp::Impl::page_ended(WebKitWebProcessTerminationReason reason) {
     if (!view) return;
     // The old page's channels and listeners are gone with it.
-    page_committed();
+    link->page_committed();
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "reloaded=memory" : "reloaded=ended";
     std::string fragment(why);
     auto reload = [this, fragment] { post_to_main([this, fragment] { if (view) load_front_end(fragment); }); };

@@ -11,55 +11,25 @@
 #include <string_view>
 #include <vector>
 
+#include "command/app_config.hpp"
 #include "command/app_handle.hpp"
 #include "command/command.hpp"
 #include "command/window.hpp"
 
 namespace corvane::shell {
 
-// The application origin: every page the shell answers for lives under it.
-inline constexpr std::string_view app_scheme = "corvane";
-inline constexpr std::string_view app_origin = "corvane://app";
-// The IPC endpoint's two sources, the only ones the page's connect-src names. No request is
-// served there: commands travel over the web view's script message handler alone (docs/bridge.md),
-// so the page can reach nothing else.
-inline constexpr std::string_view ipc_scheme = "corvane-ipc";
-inline constexpr std::string_view ipc_sources = "corvane-ipc: corvane-ipc://localhost";
-
-struct ServedFile {
-    std::string content_type;
-    std::string bytes;
-};
-
-struct WindowConfig {
-    std::string label = "main";
-    std::string title;
-    command::Size inner_size;
-    command::Size min_inner_size;
-    std::string start_page = "index.html";
-    std::optional<std::string> icon_png;  // the window's icon (PNG bytes), set before it is shown
-};
+// The configuration records live with the command vocabulary, so that what builds them
+// (the compiled-in context) needs no window layer.
+using command::app_origin;
+using command::app_scheme;
+using command::ipc_scheme;
+using command::ipc_sources;
+using command::ServedFile;
+using command::WebAppConfig;
+using command::WindowConfig;
 
 enum class RunEvent { ready, exit_requested, exit };
 enum class WindowEvent { close_requested };
-
-struct WebAppConfig {
-    std::string identifier;
-    // The web view's storage (local storage, caches), kept between runs.
-    std::string data_folder;
-    std::string cache_folder;
-    WindowConfig window;
-    std::string content_security_policy;
-    std::function<std::optional<ServedFile>(std::string_view path)> serve;
-    // Switches on the web view's automation (WebDriver); only the window tests' build of the
-    // program sets it.
-    bool automation = false;
-    // Whether the page may load again after its first load (a reload from the driver); only
-    // the shell's own test program sets it. Otherwise only the host loads the page.
-    bool page_reloads = false;
-    // The events the host emits: the only names the page may listen to.
-    std::vector<std::string> events;
-};
 
 class WebApp final : public command::AppHandle {
 public:

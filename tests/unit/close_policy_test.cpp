@@ -29,22 +29,22 @@ TEST(ClosePolicy, DecisionTable) {
         corvane::testing::RecordingWindow window;
         if (c.hide_fails) window.failing = {"hide"};
         int loads = 0;
-        auto load = [&]() -> Result<host::Preferences> {
+        auto load = [&]() -> Result<desktop::Preferences> {
             ++loads;
             if (!c.close_to_tray) return fail("Cannot read desktop preferences: broken");
-            host::Preferences preferences;
+            desktop::Preferences preferences;
             preferences.close_to_tray = *c.close_to_tray;
             return preferences;
         };
-        EXPECT_EQ(host::hide_instead_of_close(c.tray, load, &window), c.keep_open);
+        EXPECT_EQ(desktop::hide_instead_of_close(c.tray, load, &window), c.keep_open);
         EXPECT_EQ(loads, c.tray ? 1 : 0) << "read afresh only when a tray exists";
         EXPECT_EQ(window.calls, c.hide_called ? std::vector<std::string>{"hide"} : std::vector<std::string>{});
     }
 }
 
 TEST(ClosePolicy, WithoutAWindowTheCloseGoesAhead) {
-    auto load = []() -> Result<host::Preferences> { return host::Preferences{}; };
-    EXPECT_FALSE(host::hide_instead_of_close(true, load, nullptr));
+    auto load = []() -> Result<desktop::Preferences> { return desktop::Preferences{}; };
+    EXPECT_FALSE(desktop::hide_instead_of_close(true, load, nullptr));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "context/asset_table.hpp"
-#include "shell/bridge_script.hpp"
+#include "bridge/bridge_script.hpp"
 
 namespace corvane::context {
 AssetTable product_assets();
@@ -76,7 +76,7 @@ TEST(FrontEndGrant, TheEmbeddedFrontEndCallsOnlyTheChooserAndTheEventSubscriptio
 
 TEST(FrontEndGrant, TheInjectedBridgeScriptCallsNoCommandAndHasOneDoor) {
     for (const bool test_seams : {false, true}) {
-        const std::string script = shell::bridge_script("0123456789abcdef0123456789abcdef", test_seams);
+        const std::string script = bridge::bridge_script("0123456789abcdef0123456789abcdef", test_seams);
         EXPECT_TRUE(shell_commands_in(script).empty());
         EXPECT_EQ(count(script, "messageHandlers"), 1u);
         EXPECT_EQ(count(script, "postMessage"), 1u);

@@ -5,7 +5,7 @@
 #include "main/preferences.hpp"
 
 using namespace corvane;
-using host::Preferences;
+using desktop::Preferences;
 using platform::Environment;
 using command::Json;
 
@@ -111,7 +111,7 @@ std::vector<ReadCase> read_cases() {
 TEST(PreferencesReader, Table) {
     for (const auto& c : read_cases()) {
         SCOPED_TRACE(c.name);
-        auto result = host::parse_preferences(c.input);
+        auto result = desktop::parse_preferences(c.input);
         if (c.record) {
             ASSERT_TRUE(result.ok()) << result.error();
             EXPECT_EQ(*result, *c.record);
@@ -143,7 +143,7 @@ TEST(PreferencesReader, ParsedValueRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.dump());
-        auto result = host::preferences_from_json(c.value);
+        auto result = desktop::preferences_from_json(c.value);
         if (c.record) {
             ASSERT_TRUE(result.ok()) << result.error();
             EXPECT_EQ(*result, *c.record);
@@ -158,20 +158,20 @@ TEST(PreferencesReader, ParsedValueRules) {
 // The exact pretty form.
 
 TEST(PreferencesWriter, AllAbsentIsThreeNulls) {
-    EXPECT_EQ(host::write_preferences(Preferences{}),
+    EXPECT_EQ(desktop::write_preferences(Preferences{}),
               "{\n  \"executable\": null,\n  \"cwd\": null,\n  \"closeToTray\": null\n}");
 }
 
 TEST(PreferencesWriter, AllPresentExactBytes) {
     auto record = make("C:\\Users\\ann\\corvane.exe", "/home/zo\xC3\xAB/\"q\"", false);
-    EXPECT_EQ(host::write_preferences(record),
+    EXPECT_EQ(desktop::write_preferences(record),
               "{\n  \"executable\": \"C:\\\\Users\\\\ann\\\\corvane.exe\",\n"
               "  \"cwd\": \"/home/zo\xC3\xAB/\\\"q\\\"\",\n  \"closeToTray\": false\n}");
 }
 
 TEST(PreferencesWriter, ControlCharactersEscaped) {
     auto record = make(std::string("a\n\t\r\b\f\x01\x1f\x7f", 9), std::nullopt, true);
-    EXPECT_EQ(host::write_preferences(record),
+    EXPECT_EQ(desktop::write_preferences(record),
               "{\n  \"executable\": \"a\\n\\t\\r\\b\\f\\u0001\\u001f\x7f\",\n  \"cwd\": null,\n"
               "  \"closeToTray\": true\n}");
 }
@@ -179,16 +179,16 @@ TEST(PreferencesWriter, ControlCharactersEscaped) {
 TEST(PreferencesWriter, ReadsBackUnchanged) {
     for (const auto& record : {Preferences{}, make("C:\\a\\b.exe", "", true), make({}, "\xF0\x9F\x98\x80 \x01", false),
                                make("\\\\?\\C:\\x", "/tmp/x", {})}) {
-        auto back = host::parse_preferences(host::write_preferences(record));
+        auto back = desktop::parse_preferences(desktop::write_preferences(record));
         ASSERT_TRUE(back.ok()) << back.error();
         EXPECT_EQ(*back, record);
     }
 }
 
 TEST(PreferencesWriter, CommandResultHasAllThreeKeys) {
-    EXPECT_EQ(host::preferences_to_json(Preferences{}),
+    EXPECT_EQ(desktop::preferences_to_json(Preferences{}),
               (Json{{"executable", nullptr}, {"cwd", nullptr}, {"closeToTray", nullptr}}));
-    EXPECT_EQ(host::preferences_to_json(make("e", "c", false)),
+    EXPECT_EQ(desktop::preferences_to_json(make("e", "c", false)),
               (Json{{"executable", "e"}, {"cwd", "c"}, {"closeToTray", false}}));
 }
 

@@ -116,7 +116,7 @@ bool handle(command::Invocation call) {
         answer(nullptr);
         app.exit(0);
     } else {
-        return host::invoke_handler(bench_host, std::move(call));
+        return desktop::invoke_handler(bench_host, std::move(call));
     }
     return true;
 }
@@ -153,10 +153,10 @@ Result<void> install_sink() {
 }  // namespace
 
 int main() {
-    host::prepare_process();
+    desktop::prepare_process();
     char pattern[] = "/tmp/corvane-window-bench-XXXXXX";
     folder = ::mkdtemp(pattern);
-    host::register_state(app);
+    desktop::register_state(app);
 
     static const context::AssetProvider assets(context::window_bench_assets());
     shell::WebAppConfig config;
@@ -177,7 +177,7 @@ int main() {
     }
     app.run([](shell::RunEvent event) {
         if (event == shell::RunEvent::exit) {
-            host::on_run_event(bench_host, event);
+            desktop::on_run_event(bench_host, event);
             std::filesystem::remove_all(folder);
         }
     });

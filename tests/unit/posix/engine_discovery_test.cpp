@@ -28,7 +28,7 @@ protected:
         inputs.home_folder = [this] { return std::optional<std::string>(home); };
         inputs.current_folder = [this]() -> Result<std::string> { return here; };
         inputs.own_executable = [this]() -> Result<std::string> { return tree.path("app/bin/corvane-desktop"); };
-        inputs.load_preferences = [this]() -> Result<host::Preferences> { return preferences; };
+        inputs.load_preferences = [this]() -> Result<desktop::Preferences> { return preferences; };
     }
 
     Result<DiscoveryReport> discover(std::optional<std::string> cwd) {
@@ -39,7 +39,7 @@ protected:
     corvane::testing::TempTree tree;
     std::string home;
     std::string here;
-    host::Preferences preferences;
+    desktop::Preferences preferences;
     DiscoveryInputs inputs;
 };
 
@@ -123,7 +123,7 @@ TEST_F(DiscoveryTest, FailuresBeforeProbing) {
          "exe gone"},
         {"bad preferences",
          [](DiscoveryInputs& i) {
-             i.load_preferences = []() -> Result<host::Preferences> { return fail("Cannot read desktop preferences: x"); };
+             i.load_preferences = []() -> Result<desktop::Preferences> { return fail("Cannot read desktop preferences: x"); };
          },
          "Cannot read desktop preferences: x"},
     };

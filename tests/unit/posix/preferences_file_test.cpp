@@ -18,7 +18,7 @@
 #include "support/recording_shell.hpp"
 
 using namespace corvane;
-using host::Preferences;
+using desktop::Preferences;
 using platform::Environment;
 using command::Json;
 
@@ -93,8 +93,8 @@ TEST(AppFolders, UnknownPathWithoutHome) {
         EXPECT_EQ(platform::log_folder(env).error(),
                   "unknown path: neither XDG_STATE_HOME nor HOME is set to an absolute folder");
     }
-    EXPECT_EQ(host::load_preferences(Environment{}).error(), config_text);
-    EXPECT_EQ(host::save_preferences(Preferences{}, Environment{}).error(), config_text);
+    EXPECT_EQ(desktop::load_preferences(Environment{}).error(), config_text);
+    EXPECT_EQ(desktop::save_preferences(Preferences{}, Environment{}).error(), config_text);
 }
 
 TEST(OsError, EnglishTextWithCode) {
@@ -126,14 +126,14 @@ struct PreferencesFile : ::testing::Test {
 };
 
 TEST_F(PreferencesFile, MissingFileIsAllAbsent) {
-    auto loaded = host::load_preferences(env);
+    auto loaded = desktop::load_preferences(env);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(*loaded, Preferences{});
     EXPECT_FALSE(fs::exists(folder())) << "a load creates nothing";
 }
 
 TEST_F(PreferencesFile, SizeIsBoundedWhateverTheFileIs) {
-    const std::size_t limit = host::MAX_PREFERENCES_BYTES;
+    const std::size_t limit = desktop::MAX_PREFERENCES_BYTES;
     const std::string padded_object = std::string(limit - 2, ' ') + "{}";
     const struct {
         const char* what;
@@ -150,7 +150,7 @@ TEST_F(PreferencesFile, SizeIsBoundedWhateverTheFileIs) {
         fs::create_directories(folder());
         if (c.bytes) write_bytes(file(), *c.bytes);
         else fs::create_symlink("/dev/zero", file());
-        auto loaded = host::load_preferences(env);
+        auto loaded = desktop::load_preferences(env);
         if (c.accepted) {
             ASSERT_TRUE(loaded.ok()) << loaded.error();
             EXPECT_EQ(*loaded, Preferences{});
@@ -164,10 +164,10 @@ TEST_F(PreferencesFile, SizeIsBoundedWhateverTheFileIs) {
 
 TEST_F(PreferencesFile, SaveCreatesFoldersAndRoundTrips) {
     auto record = make("C:\\Users\\ann\\corvane.exe", "/home/zo\xC3\xAB", false);
-    auto saved = host::save_preferences(record, env);
+    auto saved = desktop::save_preferences(record, env);
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(read_bytes(file()), host::write_preferences(record));
-    auto loaded = host::load_preferences(env);
+    EXPECT_EQ(read_bytes(file()), desktop::write_preferences(record));
+    auto loaded = desktop::load_preferences(env);
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     EXPECT_EQ(*loaded, record);
     // Only the file is left: the temporary file was renamed.
@@ -177,10 +177,10 @@ TEST_F(PreferencesFile, SaveCreatesFoldersAndRoundTrips) {
 }
 
 TEST_F(PreferencesFile, SaveReplacesAndKeepsPermissions) {
-    ASSERT_TRUE(host::save_preferences(make("a", "b", true), env).ok());
+    ASSERT_TRUE(desktop::save_preferences(make("a", "b", true), env).ok());
     ::chmod(file().c_str(), 0640);
-    ASSERT_TRUE(host::save_preferences(Preferences{}, env).ok());
-    EXPECT_EQ(read_bytes(file()), host::write_preferences(Preferences{}));
+    ASSERT_TRUE(desktop::save_preferences(Preferences{}, env).ok());
+    EXPECT_EQ(read_bytes(file()), desktop::write_preferences(Preferences{}));
     struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -191,7 +191,7 @@ TEST_F(PreferencesFile, SaveReplacesAndKeepsPermissions) {
 TEST_F(PreferencesFile, SaveReplacesLinksAndKeepsUnreadableFilesAside) {
     const fs::path elsewhere = temp.path() / "elsewhere";
     const std::string password_file = "root:x:0:0:root:/root:/bin/bash\n";
-    const std::string valid_record = host::write_preferences(make("/old/corvane", {}, {}));
+    const std::string valid_record = desktop::write_preferences(make("/old/corvane", {}, {}));
     const struct {
         const char* what;
         std::function<void(const fs::path& file)> place;
@@ -202,7 +202,7 @@ TEST_F(PreferencesFile, SaveReplacesLinksAndKeepsUnreadableFilesAside) {
         {"a link loop", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }, true},
         {"a dangling link", [](const fs::path& f) { fs::create_symlink("nowhere", f); }, false},
         {"a binary file", [](const fs::path& f) { write_bytes(f, std::string("\x7F" "ELF\0\x01\xFF", 7)); }, true},
-        {"a file over the size limit", [](const fs::path& f) { write_bytes(f, std::string(host::MAX_PREFERENCES_BYTES + 1, ' ')); }, true},
+        {"a file over the size limit", [](const fs::path& f) { write_bytes(f, std::string(desktop::MAX_PREFERENCES_BYTES + 1, ' ')); }, true},
     };
     const auto saved_record = make({}, "/w", {});
     for (const auto& c : cases) {
@@ -214,10 +214,10 @@ TEST_F(PreferencesFile, SaveReplacesLinksAndKeepsUnreadableFilesAside) {
         const auto before = fs::symlink_status(file()).type();
         const std::string elsewhere_before = fs::exists(elsewhere) ? read_bytes(elsewhere) : "";
 
-        auto saved = host::save_preferences(saved_record, env);
+        auto saved = desktop::save_preferences(saved_record, env);
         ASSERT_TRUE(saved.ok()) << saved.error();
         EXPECT_FALSE(fs::is_symlink(file()));
-        EXPECT_EQ(read_bytes(file()), host::write_preferences(saved_record));
+        EXPECT_EQ(read_bytes(file()), desktop::write_preferences(saved_record));
         if (fs::exists(elsewhere)) {
             EXPECT_EQ(read_bytes(elsewhere), elsewhere_before) << "a link's target is never written";
         }
@@ -231,16 +231,16 @@ TEST_F(PreferencesFile, SaveReplacesLinksAndKeepsUnreadableFilesAside) {
 
 TEST_F(PreferencesFile, UnreadableFileGivesSystemText) {
     fs::create_directories(file());  // a folder where the file should be
-    auto loaded = host::load_preferences(env);
+    auto loaded = desktop::load_preferences(env);
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), "Cannot read desktop preferences: " + file().string() + ": Is a directory (os error 21)");
 }
 
 TEST_F(PreferencesFile, PermissionDeniedGivesSystemText) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    ASSERT_TRUE(host::save_preferences(Preferences{}, env).ok());
+    ASSERT_TRUE(desktop::save_preferences(Preferences{}, env).ok());
     ::chmod(file().c_str(), 0);
-    auto loaded = host::load_preferences(env);
+    auto loaded = desktop::load_preferences(env);
     ASSERT_FALSE(loaded.ok());
     EXPECT_EQ(loaded.error(), "Cannot read desktop preferences: " + file().string() + ": Permission denied (os error 13)");
 }
@@ -257,7 +257,7 @@ TEST_F(PreferencesFile, CorruptFileReportedAndUnchanged) {
     for (const auto& [bytes, part] : corrupt) {
         SCOPED_TRACE(part);
         write_bytes(file(), bytes);
-        auto loaded = host::load_preferences(env);
+        auto loaded = desktop::load_preferences(env);
         ASSERT_FALSE(loaded.ok());
         EXPECT_EQ(loaded.error().rfind("Cannot read desktop preferences: " + file().string() + ": ", 0), 0u)
             << loaded.error();
@@ -268,7 +268,7 @@ TEST_F(PreferencesFile, CorruptFileReportedAndUnchanged) {
 
 TEST_F(PreferencesFile, FailedSaveKeepsOldFileAndLeavesNoTemporary) {
     fs::create_directories(file() / "occupied");  // preferences.json is a non-empty folder
-    auto saved = host::save_preferences(make("x", {}, {}), env);
+    auto saved = desktop::save_preferences(make("x", {}, {}), env);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Cannot save desktop preferences: " + file().string() + ": Is a directory (os error 21)");
     EXPECT_TRUE(fs::is_directory(file() / "occupied")) << "a folder is not kept aside";
@@ -279,7 +279,7 @@ TEST_F(PreferencesFile, FailedSaveKeepsOldFileAndLeavesNoTemporary) {
 
 TEST_F(PreferencesFile, FolderCannotBeCreated) {
     write_bytes(temp.path() / "config", "a file");
-    auto saved = host::save_preferences(Preferences{}, env);
+    auto saved = desktop::save_preferences(Preferences{}, env);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(), "Cannot save desktop preferences: " + folder().string() + ": Not a directory (os error 20)");
 }
@@ -303,9 +303,9 @@ TEST(PreferencesHome, SaveCreatesNothingOutsideAnExistingHome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto loaded = host::load_preferences(c.env);
+        auto loaded = desktop::load_preferences(c.env);
         EXPECT_EQ(loaded.ok() ? "" : loaded.error(), c.load_error);
-        auto saved = host::save_preferences(Preferences{}, c.env);
+        auto saved = desktop::save_preferences(Preferences{}, c.env);
         EXPECT_EQ(saved.ok() ? "" : saved.error(), c.save_error);
         EXPECT_FALSE(fs::exists(temp.path() / "gone")) << "nothing of a missing home is created";
     }

@@ -49,7 +49,7 @@ Calls with_front(Calls calls) {
 
 TEST(CompanionInfoText, IsCompactWithKeysInOrder) {
     EXPECT_EQ(companion::write_companion_info({CompanionView::quick, true}), R"({"view":"quick","trayAvailable":true})");
-    EXPECT_EQ(companion::write_companion_info({CompanionView::dashboard, false}),
+    EXPECT_EQ(companion::write_companion_info({CompanionView::full, false}),
               R"({"view":"dashboard","trayAvailable":false})");
 }
 
@@ -136,7 +136,7 @@ TEST_F(CompanionTest, FailedWindowStepLeavesTheViewAndSendsNoEvent) {
     auto result = companion::switch_companion_view(app, true);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "set_inner_size_logical failed");
-    EXPECT_EQ(**state().view.lock(), CompanionView::dashboard);
+    EXPECT_EQ(**state().view.lock(), CompanionView::full);
     EXPECT_TRUE(state().saved_geometry.lock().value()->has_value()) << "stored before the failing step";
     EXPECT_TRUE(app.emitted.empty());
 }
@@ -229,7 +229,7 @@ TEST_F(CompanionTest, TrayConnectionReturnsToTheFullViewThenOpensTheConnectionPa
     ASSERT_TRUE(companion::switch_companion_view(app, true));
     app.emitted.clear();
     companion::on_tray_menu_event(app, "connection");
-    EXPECT_EQ(**state().view.lock(), CompanionView::dashboard);
+    EXPECT_EQ(**state().view.lock(), CompanionView::full);
     EXPECT_EQ(emitted(), (std::vector<std::string>{R"(companion-view {"view":"dashboard","trayAvailable":false})",
                                                    R"(companion-action "connection")"}));
 }
@@ -238,8 +238,8 @@ TEST_F(CompanionTest, TrayItemsSelectTheirView) {
     const struct {
         const char* id;
         CompanionView view;
-    } cases[] = {{"quick", CompanionView::quick}, {"dashboard", CompanionView::dashboard},
-                 {"quick", CompanionView::quick}, {"Quick", CompanionView::dashboard}};
+    } cases[] = {{"quick", CompanionView::quick}, {"dashboard", CompanionView::full},
+                 {"quick", CompanionView::quick}, {"Quick", CompanionView::full}};
     for (const auto& c : cases) {
         companion::on_tray_menu_event(app, c.id);
         EXPECT_EQ(**state().view.lock(), c.view) << c.id;

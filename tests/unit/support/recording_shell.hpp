@@ -179,7 +179,7 @@ inline Call invoke(command::Host& host, const std::string& command, command::Jso
                    std::shared_ptr<command::Page> page = std::make_shared<RecordingPage>()) {
     Call call;
     command::Invocation invocation{command, std::move(args), call.responder, std::move(page)};
-    call.handled = host::invoke_handler(host, std::move(invocation));
+    call.handled = desktop::invoke_handler(host, std::move(invocation));
     return call;
 }
 

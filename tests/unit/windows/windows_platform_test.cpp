@@ -139,18 +139,18 @@ TEST(WindowsErrors, SystemMessageWithoutLineEndAndTheCode) {
 TEST_F(TempTree, PreferencesFileUnderANonAsciiFolder) {
     const std::filesystem::path folder(to_wide(from_wide(root.wstring()) + "\\" + NON_ASCII + "\\ai.corvane.desktop"));
     const auto file = folder / L"preferences.json";
-    auto missing = host::load_preferences_file(file);
+    auto missing = desktop::load_preferences_file(file);
     ASSERT_TRUE(missing) << missing.error();
-    EXPECT_EQ(*missing, host::Preferences{});
+    EXPECT_EQ(*missing, desktop::Preferences{});
 
-    const host::Preferences saved{"C:\\Tools\\" + NON_ASCII + "\\corvane.exe", "D:\\work", false};
+    const desktop::Preferences saved{"C:\\Tools\\" + NON_ASCII + "\\corvane.exe", "D:\\work", false};
     // The save writes into a folder that exists (save_preferences makes it, never a missing home).
     std::filesystem::create_directories(folder);
-    auto first = host::save_preferences_file(folder, saved);
+    auto first = desktop::save_preferences_file(folder, saved);
     ASSERT_TRUE(first) << first.error();
-    auto again = host::save_preferences_file(folder, saved);  // replacing the file works as well
+    auto again = desktop::save_preferences_file(folder, saved);  // replacing the file works as well
     ASSERT_TRUE(again) << again.error();
-    auto loaded = host::load_preferences_file(file);
+    auto loaded = desktop::load_preferences_file(file);
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(*loaded, saved);
     EXPECT_EQ(platform::list_folder_entries(from_wide(folder.wstring()), 10),
@@ -159,7 +159,7 @@ TEST_F(TempTree, PreferencesFileUnderANonAsciiFolder) {
     // A folder in the file's place is read as an error, not as a missing file.
     const auto blocked = root / L"blocked" / L"preferences.json";
     std::filesystem::create_directories(blocked);
-    auto refused = host::load_preferences_file(blocked);
+    auto refused = desktop::load_preferences_file(blocked);
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find(" (os error "), std::string::npos) << refused.error();
 }

@@ -10,7 +10,7 @@
 #include "command/command.hpp"
 #include "common/result.hpp"
 
-namespace corvane::shell {
+namespace corvane::bridge {
 
 // Messages nesting this many levels of arrays and objects are refused (the message's own
 // object counts); one level less is accepted. Far beyond any real call.
@@ -57,4 +57,4 @@ Result<CallMessage> read_call_message(std::string_view text);
 // the texts of read_call_message, CALL_TOO_LARGE_TEXT for the whole message.
 Result<CallMessage> read_call_with_text(std::string_view message);
 
-}  // namespace corvane::shell
+}  // namespace corvane::bridge

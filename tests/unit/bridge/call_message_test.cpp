@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "common/json_nesting.hpp"
-#include "shell/call_message.hpp"
+#include "bridge/call_message.hpp"
 
 using namespace corvane;
 using command::Json;
-using shell::read_call_message;
-using shell::read_call_with_text;
+using bridge::read_call_message;
+using bridge::read_call_with_text;
 using namespace std::string_literals;
 
 namespace {
@@ -29,7 +29,7 @@ TEST(CallMessage, ReadsAsTheJsonParserDoes) {
         "\xEF\xBB\xBF{\"cmd\":\"after a byte-order mark\"}",
         R"({"cmd":"e","args":{"s":"\u00e9\ud83d\ude00 \"q\""}})",
         R"({"cmd":"long","args":{"s":")" + std::string(100000, 'x') + "\"}}",
-        call_nesting(shell::MAX_CALL_NESTING - 1),
+        call_nesting(bridge::MAX_CALL_NESTING - 1),
     };
     for (const auto& text : cases) {
         SCOPED_TRACE(text.substr(0, 80));
@@ -44,7 +44,7 @@ TEST(CallMessage, ReadsAsTheJsonParserDoes) {
 }
 
 TEST(CallMessage, RefusesWithItsTexts) {
-    const std::string invalid(shell::INVALID_CALL_TEXT), deep(shell::CALL_TOO_DEEP_TEXT);
+    const std::string invalid(bridge::INVALID_CALL_TEXT), deep(bridge::CALL_TOO_DEEP_TEXT);
     const struct {
         std::string text;
         std::string answer;
@@ -56,7 +56,7 @@ TEST(CallMessage, RefusesWithItsTexts) {
         {R"({"args":{}})", invalid},
         {R"({"cmd":"x"} trailing)", invalid},
         {R"({"cmd":"\ud800"})", invalid},
-        {call_nesting(shell::MAX_CALL_NESTING), deep},
+        {call_nesting(bridge::MAX_CALL_NESTING), deep},
         {call_nesting(100000), deep},
         {"{\"cmd\":\"x\",\"args\":" + std::string(100000, '['), deep},
         // A number only the slow reader takes does not let a deep value past it.
@@ -85,8 +85,8 @@ std::string repeated(const std::string& item, std::size_t count) {
 }
 
 TEST(CallMessage, TakesAsManyKeysAndElementsAsTheLimitAndRefusesMore) {
-    const std::string wide(shell::CALL_TOO_WIDE_TEXT);
-    const std::size_t limit = shell::MAX_CALL_VALUES;
+    const std::string wide(bridge::CALL_TOO_WIDE_TEXT);
+    const std::size_t limit = bridge::MAX_CALL_VALUES;
     const std::string big_integer = "18446744073709551616";  // read by the slow reader
     const struct {
         std::string what;
@@ -152,8 +152,8 @@ TEST(CallWithText, PutsTheTextBesideTheOtherArguments) {
 }
 
 TEST(CallWithText, RefusesWithItsTexts) {
-    const std::string invalid(shell::INVALID_CALL_TEXT), deep(shell::CALL_TOO_DEEP_TEXT),
-        not_utf8(shell::TEXT_NOT_UTF8_TEXT);
+    const std::string invalid(bridge::INVALID_CALL_TEXT), deep(bridge::CALL_TOO_DEEP_TEXT),
+        not_utf8(bridge::TEXT_NOT_UTF8_TEXT);
     const std::string deep_header = "{\"cmd\":\"x\",\"args\":" + std::string(300, '[') + std::string(300, ']') + "}";
     const struct {
         std::string body;
@@ -201,16 +201,16 @@ std::string json_call_of(std::size_t size) {
 }
 
 TEST(CallMessage, TakesMessagesUpToTheLimitAndRefusesLargerOnesUnread) {
-    const std::string too_large(shell::CALL_TOO_LARGE_TEXT);
-    EXPECT_TRUE(read_call_with_text(text_call_of(shell::MAX_CALL_BYTES)));
-    EXPECT_TRUE(read_call_message(json_call_of(shell::MAX_CALL_BYTES)));
+    const std::string too_large(bridge::CALL_TOO_LARGE_TEXT);
+    EXPECT_TRUE(read_call_with_text(text_call_of(bridge::MAX_CALL_BYTES)));
+    EXPECT_TRUE(read_call_message(json_call_of(bridge::MAX_CALL_BYTES)));
     // One byte more is refused before any of it is read: even a message that is no call.
-    for (const std::string& text : {text_call_of(shell::MAX_CALL_BYTES + 1), std::string(shell::MAX_CALL_BYTES + 1, '[')}) {
+    for (const std::string& text : {text_call_of(bridge::MAX_CALL_BYTES + 1), std::string(bridge::MAX_CALL_BYTES + 1, '[')}) {
         auto call = read_call_with_text(text);
         ASSERT_FALSE(call);
         EXPECT_EQ(call.error(), too_large);
     }
-    for (const std::string& text : {json_call_of(shell::MAX_CALL_BYTES + 1), std::string(shell::MAX_CALL_BYTES + 1, '[')}) {
+    for (const std::string& text : {json_call_of(bridge::MAX_CALL_BYTES + 1), std::string(bridge::MAX_CALL_BYTES + 1, '[')}) {
         auto call = read_call_message(text);
         ASSERT_FALSE(call);
         EXPECT_EQ(call.error(), too_large);

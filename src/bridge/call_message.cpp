@@ -1,16 +1,13 @@
-#include "shell/call_message.hpp"
+#include "bridge/call_message.hpp"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "common/fast_json.hpp"
+#include "bridge/call_message_parts.hpp"
+#include "common/json_nesting.hpp"
 
-namespace corvane::shell {
-
-namespace {
-
-using command::Json;
+namespace corvane::bridge {
 
 Json string_value(std::string_view text) {
     if (text.size() < PADDED_STRING_BYTES) return Json(std::string(text));
@@ -20,59 +17,7 @@ Json string_value(std::string_view text) {
     return Json(std::move(owned));
 }
 
-// The same value types as nlohmann's own parser gives: non-negative integers unsigned,
-// negative ones signed, the rest doubles. Recursion is bounded by MAX_CALL_NESTING.
-Json to_json(simdjson::dom::element element) {
-    using Type = simdjson::dom::element_type;
-    switch (element.type()) {
-        case Type::OBJECT: {
-            simdjson::dom::object fields;
-            if (element.get(fields) != simdjson::SUCCESS) break;
-            Json object = Json::object();
-            // A repeated key keeps its first place and its last value, as nlohmann's parser does.
-            for (auto field : fields) object[std::string(field.key)] = to_json(field.value);
-            return object;
-        }
-        case Type::ARRAY: {
-            simdjson::dom::array items;
-            if (element.get(items) != simdjson::SUCCESS) break;
-            Json array = Json::array();
-            for (auto item : items) array.push_back(to_json(item));
-            return array;
-        }
-        case Type::STRING: return string_value(element.get_string().value_unsafe());
-        case Type::INT64: {
-            const std::int64_t value = element.get_int64().value_unsafe();
-            if (value >= 0) return Json(static_cast<std::uint64_t>(value));
-            return Json(value);
-        }
-        case Type::UINT64: return Json(element.get_uint64().value_unsafe());
-        case Type::DOUBLE: return Json(element.get_double().value_unsafe());
-        case Type::BOOL: return Json(element.get_bool().value_unsafe());
-        case Type::NULL_VALUE: return Json(nullptr);
-    }
-    return Json(nullptr);
-}
-
-// Whether `element` holds at most `budget` members and elements in all, the budget spent as
-// they are counted. Recursion is bounded by MAX_CALL_NESTING.
-bool fits_value_budget(simdjson::dom::element element, std::size_t& budget) {
-    using Type = simdjson::dom::element_type;
-    if (element.type() == Type::OBJECT) {
-        for (auto field : simdjson::dom::object(element.get_object().value_unsafe())) {
-            if (budget == 0) return false;
-            --budget;
-            if (!fits_value_budget(field.value, budget)) return false;
-        }
-    } else if (element.type() == Type::ARRAY) {
-        for (auto item : simdjson::dom::array(element.get_array().value_unsafe())) {
-            if (budget == 0) return false;
-            --budget;
-            if (!fits_value_budget(item, budget)) return false;
-        }
-    }
-    return true;
-}
+namespace {
 
 // The same count for what only nlohmann's parser reads, as events: no value is built.
 class ValueCounter final : public nlohmann::json_sax<Json> {
@@ -145,31 +90,8 @@ Result<CallMessage> read_slowly(std::string_view text) {
 
 Result<CallMessage> read_call_message(std::string_view text) {
     if (text.size() > MAX_CALL_BYTES) return fail(std::string(CALL_TOO_LARGE_TEXT));
-    return platform::with_fast_json(
-        text, 0, MAX_CALL_NESTING - 1,
-        [&](simdjson::simdjson_result<simdjson::dom::element> parsed) -> Result<CallMessage> {
-            // Depth included: the fast parser counts a level more for a container that holds
-            // a value, so the exact limit is the slow reader's nesting test.
-            if (parsed.error()) return read_slowly(text);
-            simdjson::dom::element root = parsed.value_unsafe();
-            if (!root.is_object()) return fail(std::string(INVALID_CALL_TEXT));
-            if (std::size_t budget = MAX_CALL_VALUES; !fits_value_budget(root, budget)) {
-                return fail(std::string(CALL_TOO_WIDE_TEXT));
-            }
-            // The last of repeated keys counts, as in nlohmann's parser.
-            std::optional<simdjson::dom::element> cmd, args;
-            simdjson::dom::object fields;
-            if (root.get(fields) != simdjson::SUCCESS) return fail(std::string(INVALID_CALL_TEXT));
-            for (auto field : fields) {
-                if (field.key == "cmd") cmd = field.value;
-                else if (field.key == "args") args = field.value;
-            }
-            if (!cmd || !cmd->is_string()) return fail(std::string(INVALID_CALL_TEXT));
-            CallMessage call;
-            call.command = std::string(cmd->get_string().value_unsafe());
-            call.args = args ? to_json(*args) : Json::object();
-            return call;
-        });
+    if (auto read = read_call_fast(text)) return std::move(*read);
+    return read_slowly(text);
 }
 
 Result<CallMessage> read_call_with_text(std::string_view message) {
@@ -190,9 +112,9 @@ Result<CallMessage> read_call_with_text(std::string_view message) {
     if (!call) return call;
     if (!call->args.is_object() || call->args.contains(key)) return fail(std::string(INVALID_CALL_TEXT));
     const auto text = body.substr(header_end + 1);
-    if (!simdjson::validate_utf8(text.data(), text.size())) return fail(std::string(TEXT_NOT_UTF8_TEXT));
+    if (!is_utf8(text)) return fail(std::string(TEXT_NOT_UTF8_TEXT));
     call->args[std::string(key)] = string_value(text);
     return call;
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::bridge

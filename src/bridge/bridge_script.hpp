@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/call_message.hpp"
+#include "bridge/call_message.hpp"
 
-namespace corvane::shell {
+namespace corvane::bridge {
 
 inline constexpr std::string_view PAGE_KEY_PLACEHOLDER = "@PAGE_KEY@";
 inline constexpr std::string_view TEST_SEAMS_PLACEHOLDER = "/*@TEST_SEAMS@*/";
@@ -112,4 +112,4 @@ inline std::string bridge_script(std::string_view page_key, bool test_seams) {
     return script;
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::bridge

@@ -1,0 +1,234 @@
+// The bridge core's side of the page: what reaches it, in which scripts, and what it refuses.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bridge/content_policy.hpp"
+#include "bridge/page_link.hpp"
+#include "bridge/page_message.hpp"
+
+using namespace corvane;
+using bridge::PageLink;
+using command::Json;
+using namespace std::string_literals;
+
+namespace {
+
+// Runs posted work when told, and records the scripts the link runs.
+class RecordingScripts final : public bridge::PageScripts {
+public:
+    void post(std::function<void()> work) override { posted.push_back(std::move(work)); }
+    bool has_page() const override { return page; }
+    void run_script(const std::string& script, std::size_t bytes) override { scripts.push_back({script, bytes}); }
+
+    void run_posted() {
+        auto work = std::move(posted);
+        posted.clear();
+        for (auto& item : work) item();
+    }
+
+    struct Script {
+        std::string text;
+        std::size_t bytes;
+    };
+    bool page = true;
+    std::vector<std::function<void()>> posted;
+    std::vector<Script> scripts;
+};
+
+// Numbers in the calls below are unsigned where the page's would be: the call reader reads
+// non-negative integers so.
+class Answer final : public command::Responder {
+public:
+    void resolve(const Json& value) override { resolved = value; }
+    void reject(const std::string& text) override { rejected = text; }
+    std::optional<Json> resolved;
+    std::optional<std::string> rejected;
+};
+
+std::shared_ptr<Answer> call(PageLink& link, const std::string& command, Json args, bool* handled = nullptr) {
+    auto answer = std::make_shared<Answer>();
+    command::Invocation invocation;
+    invocation.command = command;
+    invocation.args = std::move(args);
+    invocation.responder = answer;
+    const bool answered = link.answer_event_call(invocation);
+    if (handled) *handled = answered;
+    return answer;
+}
+
+TEST(PageLink, EventCallsAreAnsweredOnlyForKnownEventsAndNumbers) {
+    RecordingScripts scripts;
+    PageLink link(scripts, {"companion-view"});
+    const std::string listen_refused = "plugin:event|listen expects the name of an event the host sends and a handler";
+    const std::string unlisten_refused =
+        "plugin:event|unlisten expects the name of an event the host sends and an event id";
+    struct Case {
+        std::string command;
+        Json args;
+        std::string refusal;  // empty: answered
+    };
+    const Case cases[] = {
+        {"plugin:event|listen", {{"event", "companion-view"}, {"handler", 7u}}, ""},
+        {"plugin:event|listen", {{"event", "unknown"}, {"handler", 7u}}, listen_refused},
+        {"plugin:event|listen", {{"event", "companion-view"}, {"handler", -1}}, listen_refused},
+        {"plugin:event|listen", {{"event", "companion-view"}}, listen_refused},
+        {"plugin:event|listen", Json::array({"companion-view", 7}), listen_refused},
+        {"plugin:event|unlisten", {{"event", "companion-view"}, {"eventId", 1u}}, ""},
+        {"plugin:event|unlisten", {{"event", 5}, {"eventId", 1u}}, unlisten_refused},
+        {"plugin:event|unlisten", {{"event", "companion-view"}, {"eventId", "1"}}, unlisten_refused},
+    };
+    for (const auto& c : cases) {
+        auto answer = call(link, c.command, c.args);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(answer->resolved) << c.args.dump();
+        } else {
+            EXPECT_EQ(answer->rejected, c.refusal) << c.args.dump();
+        }
+    }
+    bool handled = true;
+    call(link, "plugin:dialog|open", Json::object(), &handled);
+    EXPECT_FALSE(handled);
+}
+
+TEST(PageLink, EventsReachTheirListenersOfTheCurrentPageOnly) {
+    RecordingScripts scripts;
+    PageLink link(scripts, {"a", "b"});
+    auto listened = call(link, "plugin:event|listen", {{"event", "a"}, {"handler", 3u}});
+    ASSERT_TRUE(listened->resolved);
+    (void)call(link, "plugin:event|listen", {{"event", "b"}, {"handler", 4u}});
+    link.emit("a", {{"n", 1}});
+    scripts.run_posted();
+    ASSERT_EQ(scripts.scripts.size(), 1u);
+    EXPECT_EQ(scripts.scripts[0].text,
+              "window.__corvaneShell.deliver([[3,{\"event\":\"a\",\"id\":" + listened->resolved->dump() +
+                  ",\"payload\":{\"n\":1}}]]);");
+
+    // A new page: listeners and channels of the old one are gone.
+    auto old_page = link.calling_page();
+    auto channel = old_page->channel({{"__corvaneChannel", 9u}});
+    ASSERT_TRUE(channel);
+    link.page_committed();
+    link.emit("a", {{"n", 2}});
+    EXPECT_EQ((*channel)->send("{}").error(), "The page that owned this channel has gone.");
+    scripts.run_posted();
+    EXPECT_EQ(scripts.scripts.size(), 1u);
+}
+
+TEST(PageLink, ChannelsNeedAChannelArgument) {
+    RecordingScripts scripts;
+    PageLink link(scripts, {});
+    auto page = link.calling_page();
+    for (const Json& argument : {Json(5), Json::object(), Json{{"__corvaneChannel", 0u}}, Json{{"__corvaneChannel", "1"}}}) {
+        auto channel = page->channel(argument);
+        ASSERT_FALSE(channel) << argument.dump();
+        EXPECT_EQ(channel.error(), "expected a channel");
+    }
+}
+
+TEST(PageLink, MessagesLargerThanAScriptGoInPiecesCutBetweenCharacters) {
+    RecordingScripts scripts;
+    PageLink link(scripts, {});
+    auto channel = *link.calling_page()->channel({{"__corvaneChannel", 5u}});
+    // A two-byte character straddles the piece limit.
+    std::string text(PageLink::MAX_SCRIPT_BYTES - 1, 'x');
+    text += "\xC3\xA9";
+    text += std::string(10, 'y');
+    const std::string message = Json(text).dump();
+    ASSERT_TRUE(channel->send(message));
+    ASSERT_TRUE(channel->send("{\"small\":1}"));
+    scripts.run_posted();
+    ASSERT_EQ(scripts.scripts.size(), 3u);
+    std::string joined;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& script = scripts.scripts[i].text;
+        ASSERT_TRUE(script.starts_with("window.__corvaneShell.gather(")) << i;
+        bytes += scripts.scripts[i].bytes;
+        const auto argument_end = i == 1 ? script.rfind(",5);") : script.rfind(");");
+        joined += Json::parse(script.substr(29, argument_end - 29)).get<std::string>();
+    }
+    EXPECT_EQ(joined, message);
+    EXPECT_EQ(bytes, message.size());
+    EXPECT_EQ(scripts.scripts[0].bytes, PageLink::MAX_SCRIPT_BYTES);  // the quote comes first
+    EXPECT_EQ(scripts.scripts[2].text, "window.__corvaneShell.deliver([[5,{\"small\":1}]]);");
+}
+
+TEST(PageLink, SendersWaitWhileThePageFallsBehind) {
+    RecordingScripts scripts;
+    PageLink link(scripts, {});
+    auto channel = *link.calling_page()->channel({{"__corvaneChannel", 1u}});
+    ASSERT_TRUE(channel->send(std::string(PageLink::MAX_WAITING_BYTES + 1, '1')));
+    EXPECT_FALSE(channel->ready());
+    bool resumed = false;
+    channel->notify_when_ready([&] { resumed = true; });
+    EXPECT_FALSE(resumed);
+    scripts.run_posted();
+    for (const auto& script : scripts.scripts) link.taken_by_page(script.bytes);
+    EXPECT_TRUE(resumed);
+    EXPECT_TRUE(channel->ready());
+}
+
+TEST(PageLink, WithoutAPageMessagesAreDroppedAndCountedAsTaken) {
+    RecordingScripts scripts;
+    scripts.page = false;
+    PageLink link(scripts, {});
+    auto channel = *link.calling_page()->channel({{"__corvaneChannel", 1u}});
+    ASSERT_TRUE(channel->send(std::string(PageLink::MAX_WAITING_BYTES + 1, '1')));
+    scripts.run_posted();
+    EXPECT_TRUE(scripts.scripts.empty());
+    EXPECT_TRUE(channel->ready());
+}
+
+TEST(PageMessage, IsAnsweredOnlyWithThePageKeyInFront) {
+    const std::string key = "k3y";
+    const std::string not_ours(bridge::NOT_OUR_PAGE_TEXT);
+    struct Case {
+        std::string text;
+        std::string key;
+        std::string command;  // empty: refused with `refusal`
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"k3y{\"cmd\":\"a\"}", key, "a", ""},
+        {"k3y{\"cmd\":\"a\"}\0trailing"s, key, "a", ""},
+        {"k3y\nmessage\n{\"cmd\":\"w\",\"args\":{}}\ntext", key, "w", ""},
+        {"{\"cmd\":\"a\"}", key, "", not_ours},
+        {"k3{\"cmd\":\"a\"}", key, "", not_ours},
+        {"{\"cmd\":\"a\"}", "", "", not_ours},
+        {"k3y[1]", key, "", std::string(bridge::INVALID_CALL_TEXT)},
+        {"k3y" + std::string(bridge::MAX_CALL_BYTES, ' '), key, "", std::string(bridge::CALL_TOO_LARGE_TEXT)},
+    };
+    for (const auto& c : cases) {
+        auto read = bridge::read_page_message(c.text, c.key);
+        if (c.command.empty()) {
+            ASSERT_FALSE(read) << c.text.substr(0, 40);
+            EXPECT_EQ(read.error(), c.refusal);
+        } else {
+            ASSERT_TRUE(read) << read.error();
+            EXPECT_EQ(read->command, c.command);
+        }
+    }
+    auto with_text = bridge::read_page_message("k3y\nmessage\n{\"cmd\":\"w\",\"args\":{}}\ntext", key);
+    ASSERT_TRUE(with_text);
+    EXPECT_EQ(with_text->args["message"], "text");
+}
+
+TEST(ContentPolicy, HashSourceIsTheDigestInBase64) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"},
+    };
+    for (const auto& [bytes, encoded] : cases) {
+        const std::span<const unsigned char> span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        EXPECT_EQ(bridge::base64(span), encoded);
+    }
+    const unsigned char digest[] = {0xFB, 0xFF};
+    EXPECT_EQ(bridge::script_hash_source(digest), "'sha256-+/8='");
+    EXPECT_EQ(bridge::policy_with_script_sources("default-src 'self'; script-src 'self'; img-src data:", {"'a'", "'b'"}),
+              "default-src 'self'; script-src 'self' 'a' 'b'; img-src data:");
+}
+
+}  // namespace
