@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace corvane::host {
+namespace corvane::desktop {
 
 struct Preferences {
     std::optional<std::string> executable;  // the engine executable chosen by the user
@@ -15,4 +15,4 @@ struct Preferences {
     bool operator==(const Preferences&) const = default;
 };
 
-}  // namespace corvane::host
+}  // namespace corvane::desktop
