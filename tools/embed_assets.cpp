@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
             compressed.assign(bytes.begin(), bytes.end());
             compressed_size = bytes.size();
         } else if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                                   reinterpret_cast<const uint8_t*>(bytes.data()), &compressed_size,
-                                   compressed.data())) {
+                                          reinterpret_cast<const uint8_t*>(bytes.data()), &compressed_size,
+                                          compressed.data())) {
             std::cerr << "embed_assets: cannot compress " << path << "\n";
             return 1;
         }

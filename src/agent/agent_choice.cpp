@@ -75,7 +75,8 @@ bool is_variable_name(std::string_view name) {
     if (name.empty() || name.size() > 256) return false;
     auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     if (std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(), [&](char c) { return static_cast<unsigned char>(c) < 0x80 && word(c); });
+    return std::all_of(name.begin(), name.end(),
+                       [&](char c) { return static_cast<unsigned char>(c) < 0x80 && word(c); });
 }
 
 Result<ReadChoice> read_agent_choice(const Json& value) {
@@ -136,7 +137,8 @@ Result<AgentChoice> load_agent_choice(const std::filesystem::path& folder) {
     auto bytes = platform::read_whole_file(folder / AGENT_FILE_NAME, MAX_AGENT_FILE_BYTES);
     if (!bytes) return fail("Cannot read the agent choice: " + bytes.error());
     if (!*bytes) return AgentChoice{};
-    if ((*bytes)->size() > MAX_AGENT_FILE_BYTES) return fail("Cannot read the agent choice: the file is larger than 256 KiB.");
+    if ((*bytes)->size() > MAX_AGENT_FILE_BYTES)
+        return fail("Cannot read the agent choice: the file is larger than 256 KiB.");
     auto parsed = Json::parse(**bytes, nullptr, false);
     if (parsed.is_discarded()) return fail("Cannot read the agent choice: the file is not JSON.");
     auto read = read_agent_choice(parsed);
@@ -154,7 +156,8 @@ Result<void> save_agent_choice(const std::filesystem::path& folder, const AgentC
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, ec))) {
         return fail("Cannot save the agent choice: " + file.string() + " is a link.");
     }
-    if (auto created = platform::create_folders(folder); !created) return fail("Cannot save the agent choice: " + created.error());
+    if (auto created = platform::create_folders(folder); !created)
+        return fail("Cannot save the agent choice: " + created.error());
     auto written = platform::write_file_atomically(file, agent_choice_json(choice).dump(2));
     if (!written) return fail("Cannot save the agent choice: " + written.error());
     return {};

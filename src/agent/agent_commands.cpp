@@ -24,7 +24,8 @@ Result<std::vector<std::string>> read_texts(const command::Invocation& call, std
         return command::invalid_args(key, call.command, "expected a list of at most 64 texts");
     }
     for (const auto& item : *value) {
-        if (!item.is_string()) return command::invalid_args(key, call.command, command::type_mismatch(item, "a string"));
+        if (!item.is_string())
+            return command::invalid_args(key, call.command, command::type_mismatch(item, "a string"));
         texts.push_back(item.get<std::string>());
     }
     return texts;
@@ -38,7 +39,8 @@ Result<std::map<std::string, std::string>> read_text_map(const command::Invocati
         return command::invalid_args(key, call.command, "expected an object of at most 64 texts");
     }
     for (const auto& [name, item] : value->items()) {
-        if (!item.is_string()) return command::invalid_args(key, call.command, command::type_mismatch(item, "a string"));
+        if (!item.is_string())
+            return command::invalid_args(key, call.command, command::type_mismatch(item, "a string"));
         map.emplace(name, item.get<std::string>());
     }
     return map;
@@ -95,7 +97,8 @@ asio::awaitable<Result<Json>> agent_terminal_command(command::Host&, command::In
     auto env = read_text_map(call, "env");
     if (!env) co_return env.failure();
     const Json* own = command::optional_arg(call, "ownArgs");
-    if (own && !own->is_boolean()) co_return command::invalid_args("ownArgs", call.command, command::type_mismatch(*own, "a boolean"));
+    if (own && !own->is_boolean())
+        co_return command::invalid_args("ownArgs", call.command, command::type_mismatch(*own, "a boolean"));
     auto process_env = platform::Environment::from_process();
     auto choice = current_agent_choice(process_env);
     if (!choice) co_return choice.failure();

@@ -8,8 +8,8 @@
 
 #include "agent/agent_choice.hpp"
 #include "agent/agent_secrets.hpp"
-#include "platform/environment.hpp"
 #include "common/result.hpp"
+#include "platform/environment.hpp"
 
 namespace corvane::agent {
 

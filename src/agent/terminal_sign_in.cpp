@@ -24,7 +24,8 @@ std::string shown_command(const std::vector<std::string>& argv) {
     for (const auto& word : argv) {
         if (!text.empty()) text += ' ';
         bool plain = !word.empty() && word.find_first_not_of(
-            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=:@%+,") == std::string::npos;
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./=:@%+,") ==
+                                          std::string::npos;
         if (plain) {
             text += word;
             continue;
@@ -51,11 +52,13 @@ Result<std::vector<std::string>> terminal_command_line(const std::vector<std::st
         line.insert(line.end(), argv.begin(), argv.end());
         return line;
     }
-    return fail("No terminal emulator was found. To sign in, run this in a terminal, then choose Done: " + shown_command(argv));
+    return fail("No terminal emulator was found. To sign in, run this in a terminal, then choose Done: " +
+                shown_command(argv));
 }
 
 Result<void> start_terminal_sign_in(const AgentChoice& choice, const std::vector<std::string>& extra_args,
-                                    const std::map<std::string, std::string>& extra_env, platform::Environment environment) {
+                                    const std::map<std::string, std::string>& extra_env,
+                                    platform::Environment environment) {
     if (choice.corvane) return fail("The Corvane engine has no terminal sign-in.");
     for (const auto& [name, value] : extra_env) {
         if (!is_variable_name(name)) return fail("The agent asked for a bad variable name in its sign-in.");

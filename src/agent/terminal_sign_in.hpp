@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "agent/agent_choice.hpp"
-#include "platform/environment.hpp"
 #include "common/result.hpp"
+#include "platform/environment.hpp"
 
 namespace corvane::agent {
 
@@ -23,6 +23,7 @@ Result<std::vector<std::string>> terminal_command_line(const std::vector<std::st
 // with `extra_env` over it. The terminal's tree ends at the latest with the client; a second
 // sign-in ends the first.
 Result<void> start_terminal_sign_in(const AgentChoice& choice, const std::vector<std::string>& extra_args,
-                                    const std::map<std::string, std::string>& extra_env, platform::Environment environment);
+                                    const std::map<std::string, std::string>& extra_env,
+                                    platform::Environment environment);
 
 }  // namespace corvane::agent

@@ -31,8 +31,7 @@ inline constexpr std::string_view CALL_TOO_DEEP_TEXT =
 inline constexpr std::string_view CALL_TOO_WIDE_TEXT =
     "Invalid command message: it holds more than 1024 keys and elements.";
 inline constexpr std::string_view CALL_TOO_LARGE_TEXT = "Invalid command message: it is larger than 17 MiB.";
-inline constexpr std::string_view TEXT_NOT_UTF8_TEXT =
-    "Invalid command message: its text argument is not UTF-8.";
+inline constexpr std::string_view TEXT_NOT_UTF8_TEXT = "Invalid command message: its text argument is not UTF-8.";
 
 struct CallMessage {
     std::string command;

@@ -13,11 +13,23 @@ std::string type_mismatch(const Json& value, std::string_view expected) {
     std::string shown;
     switch (value.type()) {
         case Json::value_t::null: kind = "null"; break;
-        case Json::value_t::boolean: kind = "boolean"; shown = value.dump(); break;
+        case Json::value_t::boolean:
+            kind = "boolean";
+            shown = value.dump();
+            break;
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: kind = "integer"; shown = value.dump(); break;
-        case Json::value_t::number_float: kind = "floating point"; shown = value.dump(); break;
-        case Json::value_t::string: kind = "string"; shown = value.dump(); break;
+        case Json::value_t::number_unsigned:
+            kind = "integer";
+            shown = value.dump();
+            break;
+        case Json::value_t::number_float:
+            kind = "floating point";
+            shown = value.dump();
+            break;
+        case Json::value_t::string:
+            kind = "string";
+            shown = value.dump();
+            break;
         case Json::value_t::array: kind = "sequence"; break;
         case Json::value_t::object: kind = "map"; break;
         default: kind = "value"; break;

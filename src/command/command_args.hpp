@@ -2,14 +2,14 @@
 // argument failure answers with.
 #pragma once
 
-#include <optional>
 #include <memory>
-#include <tuple>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
-#include "common/result.hpp"
 #include "command/command.hpp"
+#include "common/result.hpp"
 
 namespace corvane::command {
 

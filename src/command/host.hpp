@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "command/app_handle.hpp"
+#include "command/engine_tool_limits.hpp"
 #include "common/async_semaphore.hpp"
 #include "common/result.hpp"
 #include "platform/runtime.hpp"
-#include "command/engine_tool_limits.hpp"
-#include "command/app_handle.hpp"
 
 namespace corvane::command {
 
@@ -28,7 +28,8 @@ struct Host {
     // dashboard) run this many at a time; the others wait their turn, so no flood of calls
     // can run the host out of processes or descriptors.
     static constexpr std::size_t PROCESS_CALL_LIMIT = 4;
-    std::shared_ptr<platform::AsyncSemaphore> process_calls = std::make_shared<platform::AsyncSemaphore>(PROCESS_CALL_LIMIT);
+    std::shared_ptr<platform::AsyncSemaphore> process_calls =
+        std::make_shared<platform::AsyncSemaphore>(PROCESS_CALL_LIMIT);
 };
 
 }  // namespace corvane::command

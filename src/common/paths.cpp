@@ -107,8 +107,8 @@ std::vector<PathComponent> path_components(std::string_view path, PathStyle styl
     std::optional<Prefix> prefix;
     if (style == PathStyle::windows) prefix = windows_prefix(path);
     if (prefix) {
-        out.push_back({ComponentKind::prefix, path.substr(0, prefix->length), prefix->kind, prefix->first,
-                       prefix->second});
+        out.push_back(
+            {ComponentKind::prefix, path.substr(0, prefix->length), prefix->kind, prefix->first, prefix->second});
         pos = prefix->length;
         verbatim = is_verbatim(prefix->kind);
     }

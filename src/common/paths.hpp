@@ -28,10 +28,10 @@ enum class PrefixKind { verbatim, verbatim_unc, verbatim_disk, device, unc, disk
 // One component; its views point into the path it was read from.
 struct PathComponent {
     ComponentKind kind;
-    std::string_view text;  // as written: the whole prefix, a name, ".", ".." or the root separator
+    std::string_view text;                      // as written: the whole prefix, a name, ".", ".." or the root separator
     PrefixKind prefix_kind = PrefixKind::disk;  // only for a prefix
-    std::string_view first;   // prefix: the drive letter, UNC server, verbatim or device name
-    std::string_view second;  // prefix: the UNC share
+    std::string_view first;                     // prefix: the drive letter, UNC server, verbatim or device name
+    std::string_view second;                    // prefix: the UNC share
 };
 
 // Components in order: [prefix] [root] ["." only at the very start of a relative path

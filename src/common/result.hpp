@@ -28,15 +28,27 @@ public:
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
 
-    T& value() & { assert(ok()); return std::get<0>(state_); }
-    const T& value() const& { assert(ok()); return std::get<0>(state_); }
-    T&& value() && { assert(ok()); return std::get<0>(std::move(state_)); }
+    T& value() & {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    const T& value() const& {
+        assert(ok());
+        return std::get<0>(state_);
+    }
+    T&& value() && {
+        assert(ok());
+        return std::get<0>(std::move(state_));
+    }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    const std::string& error() const { assert(!ok()); return std::get<1>(state_).text; }
+    const std::string& error() const {
+        assert(!ok());
+        return std::get<1>(state_).text;
+    }
     Failure failure() const { return std::get<1>(state_); }
 
 private:
@@ -51,7 +63,10 @@ public:
 
     bool ok() const { return !failure_.has_value(); }
     explicit operator bool() const { return ok(); }
-    const std::string& error() const { assert(!ok()); return failure_->text; }
+    const std::string& error() const {
+        assert(!ok());
+        return failure_->text;
+    }
     Failure failure() const { return *failure_; }
 
 private:

@@ -1,8 +1,8 @@
 #include "companion/companion_commands.hpp"
 
+#include "command/command_args.hpp"
 #include "companion/companion_state.hpp"
 #include "companion/view_switch.hpp"
-#include "command/command_args.hpp"
 
 namespace corvane::companion {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "command/host.hpp"
 #include "command/command.hpp"
+#include "command/host.hpp"
 
 namespace corvane::companion {
 

@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command/window.hpp"
 #include "common/guarded_value.hpp"
 #include "common/result.hpp"
-#include "command/window.hpp"
 
 namespace corvane::companion {
 

@@ -29,7 +29,8 @@ std::vector<shell::TrayMenuItem> tray_menu_items() {
 }
 
 Result<void> setup_tray(command::AppHandle& app) {
-    auto menu = shell::TrayMenu::create(tray_menu_items(), [&app](const std::string& id) { on_tray_menu_event(app, id); });
+    auto menu =
+        shell::TrayMenu::create(tray_menu_items(), [&app](const std::string& id) { on_tray_menu_event(app, id); });
     if (!menu) return menu.failure();
 
     const auto image = context::default_window_icon_png();
@@ -55,7 +56,8 @@ void on_tray_menu_event(command::AppHandle& app, std::string_view id) {
         app.exit(0);
         return;
     }
-    if (auto shown = switch_companion_view(app, id == "quick"); !shown) error_line("Cannot show Corvane: ", shown.error());
+    if (auto shown = switch_companion_view(app, id == "quick"); !shown)
+        error_line("Cannot show Corvane: ", shown.error());
     // The pages open their Connection page even when the window could not be shown.
     if (id == "connection") app.emit("companion-action", command::Json("connection"));
 }

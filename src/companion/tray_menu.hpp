@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/result.hpp"
 #include "command/app_handle.hpp"
+#include "common/result.hpp"
 #include "shell/tray.hpp"
 
 namespace corvane::companion {

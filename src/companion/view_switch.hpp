@@ -3,8 +3,8 @@
 // or minimized window is brought back.
 #pragma once
 
-#include "companion/companion_state.hpp"
 #include "command/app_handle.hpp"
+#include "companion/companion_state.hpp"
 
 namespace corvane::companion {
 

@@ -8,8 +8,9 @@ namespace corvane::context {
 // the page's own scripts can make (agents' pictures are turned into Blobs off the page's thread);
 // none of them reaches outside the client.
 std::string content_security_policy() {
-    return std::string("default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-                       "img-src 'self' data: blob:; font-src 'self'; connect-src ") +
+    return std::string(
+               "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+               "img-src 'self' data: blob:; font-src 'self'; connect-src ") +
            std::string(command::ipc_sources);
 }
 

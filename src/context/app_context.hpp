@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "command/app_config.hpp"
 #include "context/app_identity.hpp"
 #include "context/asset_table.hpp"
-#include "command/app_config.hpp"
 
 namespace corvane::context {
 

@@ -7,7 +7,8 @@ namespace corvane::context {
 std::string normalize_asset_path(std::string_view requested_path) {
     std::string path;
     path.reserve(requested_path.size() + 1);
-    if (requested_path.empty() || (requested_path.front() != '/' && requested_path.front() != '\\')) path.push_back('/');
+    if (requested_path.empty() || (requested_path.front() != '/' && requested_path.front() != '\\'))
+        path.push_back('/');
     for (char c : requested_path) path.push_back(c == '\\' ? '/' : c);
     return path;
 }

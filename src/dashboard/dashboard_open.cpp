@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "dashboard/dashboard_wait.hpp"
 #include "command/command_args.hpp"
+#include "dashboard/dashboard_wait.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/file_io.hpp"
@@ -33,7 +33,8 @@ asio::awaitable<Result<void>> dashboard_open(command::Host& host, const std::str
     if (!engine) co_return fail("Cannot locate engine: " + engine.error());
     auto workspace = platform::canonical_path(cwd);
     if (!workspace) co_return fail("Cannot locate workspace: " + workspace.error());
-    if (!platform::is_regular_file(*engine) || !platform::is_folder(*workspace)) co_return fail(std::string(CHOOSE_ENGINE_TEXT));
+    if (!platform::is_regular_file(*engine) || !platform::is_folder(*workspace))
+        co_return fail(std::string(CHOOSE_ENGINE_TEXT));
 
     auto folder = release::prepared_log_folder();
     if (!folder) co_return folder.failure();

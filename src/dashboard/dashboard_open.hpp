@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "command/host.hpp"
 #include "command/command.hpp"
+#include "command/host.hpp"
 
 namespace corvane::dashboard {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <thread>
 
-#include "dashboard/exit_status_text.hpp"
-#include "platform/file_io.hpp"
-#include "engine/line_utf8.hpp"
 #include "common/utf8.hpp"
+#include "dashboard/exit_status_text.hpp"
+#include "engine/line_utf8.hpp"
+#include "platform/file_io.hpp"
 
 namespace corvane::dashboard {
 

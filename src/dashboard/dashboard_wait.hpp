@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/child_process.hpp"
 #include "common/result.hpp"
+#include "platform/child_process.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace corvane::dashboard {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/exit_status.hpp"
 #include "common/paths.hpp"
+#include "platform/exit_status.hpp"
 
 namespace corvane::dashboard {
 

@@ -1,7 +1,7 @@
 #include "discovery/discover_command.hpp"
 
-#include "discovery/engine_discovery.hpp"
 #include "command/command_args.hpp"
+#include "discovery/engine_discovery.hpp"
 
 namespace corvane::discovery {
 

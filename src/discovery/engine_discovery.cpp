@@ -1,13 +1,13 @@
 #include "discovery/engine_discovery.hpp"
 
+#include "common/utf8.hpp"
 #include "discovery/workspace_roots.hpp"
 #include "engine/engine_candidates.hpp"
 #include "main/preferences.hpp"
+#include "platform/canonical_path.hpp"
 #include "platform/current_folder.hpp"
 #include "platform/home_folder.hpp"
 #include "platform/own_executable.hpp"
-#include "common/utf8.hpp"
-#include "platform/canonical_path.hpp"
 
 namespace corvane::discovery {
 
@@ -86,12 +86,12 @@ asio::awaitable<Result<DiscoveryReport>> discover_engines(std::optional<std::str
     auto preferences = inputs.load_preferences();
     if (!preferences) co_return preferences.failure();
 
-    RootInputs root_inputs{std::move(cwd), *current, *own, *home, agent_folder(inputs.environment, *home, inputs.style)};
+    RootInputs root_inputs{std::move(cwd), *current, *own, *home,
+                           agent_folder(inputs.environment, *home, inputs.style)};
     const auto roots = workspace_roots(root_inputs, inputs.files, inputs.style);
 
     DiscoveryReport report;
-    report.suggested_workspace =
-        platform::utf8_lossy(suggested_workspace(roots, *home, inputs.files, inputs.style));
+    report.suggested_workspace = platform::utf8_lossy(suggested_workspace(roots, *home, inputs.files, inputs.style));
     const auto entries =
         unique_files(discovery_entries(preferences->executable, roots, *home, inputs), inputs.files, inputs.style);
 

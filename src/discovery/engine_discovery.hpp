@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/paths.hpp"
+#include "common/result.hpp"
 #include "discovery/discovery_files.hpp"
 #include "discovery/discovery_report.hpp"
 #include "discovery/probe_group.hpp"
 #include "platform/environment.hpp"
 #include "platform/folder_entries.hpp"
-#include "common/paths.hpp"
-#include "common/result.hpp"
 #include "preferences/preferences_record.hpp"
 
 namespace corvane::discovery {

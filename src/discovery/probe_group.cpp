@@ -61,12 +61,13 @@ asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, co
                 return;
             }
             for (auto& task : probes) {
-                asio::co_spawn(executor, std::move(task), [shared, finish](std::exception_ptr error, ProbeOutcome outcome) {
-                    std::unique_lock lock(shared->mutex);
-                    if (error) shared->results.failures.push_back(describe(error));
-                    else shared->results.outcomes.push_back(std::move(outcome));
-                    if (--shared->remaining == 0) finish(lock);
-                });
+                asio::co_spawn(executor, std::move(task),
+                               [shared, finish](std::exception_ptr error, ProbeOutcome outcome) {
+                                   std::unique_lock lock(shared->mutex);
+                                   if (error) shared->results.failures.push_back(describe(error));
+                                   else shared->results.outcomes.push_back(std::move(outcome));
+                                   if (--shared->remaining == 0) finish(lock);
+                               });
             }
         },
         asio::use_awaitable, executor, std::move(probes));

@@ -3,11 +3,11 @@
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 
+#include "common/utf8.hpp"
 #include "platform/os_error.hpp"
 #include "platform/pipe_stream.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
-#include "common/utf8.hpp"
 
 namespace corvane::discovery {
 
@@ -15,13 +15,14 @@ namespace {
 
 // Reads until the end of the output or the limit, then collects the exit. At the limit the
 // pipe stays open and unread: a candidate that keeps writing blocks instead of exiting.
-asio::awaitable<Result<platform::ExitStatus>> read_then_wait(platform::PipeStream& pipe,
-                                                             platform::ChildProcess& child, std::string& bytes) {
+asio::awaitable<Result<platform::ExitStatus>> read_then_wait(platform::PipeStream& pipe, platform::ChildProcess& child,
+                                                             std::string& bytes) {
     bytes.resize(PROBE_OUTPUT_LIMIT);
     std::size_t filled = 0;
     while (filled < PROBE_OUTPUT_LIMIT) {
-        auto [error, count] = co_await pipe.async_read_some(
-            asio::buffer(bytes.data() + filled, PROBE_OUTPUT_LIMIT - filled), asio::experimental::as_tuple(asio::use_awaitable));
+        auto [error, count] =
+            co_await pipe.async_read_some(asio::buffer(bytes.data() + filled, PROBE_OUTPUT_LIMIT - filled),
+                                          asio::experimental::as_tuple(asio::use_awaitable));
         filled += count;
         if (error == asio::error::eof) break;
         if (error) {

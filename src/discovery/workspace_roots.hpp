@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/paths.hpp"
 #include "discovery/discovery_files.hpp"
 #include "platform/environment.hpp"
-#include "common/paths.hpp"
 
 namespace corvane::discovery {
 

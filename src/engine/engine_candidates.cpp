@@ -75,8 +75,7 @@ EngineCandidates posix_list(std::string_view workspace, std::string_view home,
     Builder list(PathStyle::posix, list_folder);
     const std::string engine_home = env.get("CORVANE_HOME").value_or(list.join(home, {".corvane"}));
     auto xdg_data = env.get_non_empty("XDG_DATA_HOME");
-    const std::string data_home =
-        xdg_data && xdg_data->front() == '/' ? *xdg_data : list.join(home, {".local/share"});
+    const std::string data_home = xdg_data && xdg_data->front() == '/' ? *xdg_data : list.join(home, {".local/share"});
     const std::string pyenv_root = env.get_non_empty("PYENV_ROOT").value_or(list.join(home, {".pyenv"}));
 
     list.add(workspace, {".venv", "bin", "corvane"});

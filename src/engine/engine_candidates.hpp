@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/paths.hpp"
 #include "platform/environment.hpp"
 #include "platform/folder_entries.hpp"
-#include "common/paths.hpp"
 
 namespace corvane::engine {
 

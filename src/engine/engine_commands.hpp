@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/engine_host.hpp"
-#include "command/host.hpp"
 #include "command/command.hpp"
+#include "command/host.hpp"
+#include "engine/engine_host.hpp"
 
 namespace corvane::engine {
 

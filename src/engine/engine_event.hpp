@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/result.hpp"
 #include "command/command.hpp"
+#include "common/result.hpp"
 
 namespace corvane::engine {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/stdin_writer.hpp"
 #include "common/async_lock.hpp"
+#include "engine/stdin_writer.hpp"
 #include "platform/child_process.hpp"
 
 namespace corvane::engine {

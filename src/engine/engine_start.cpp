@@ -1,10 +1,11 @@
 #include <algorithm>
 
 #include "agent/agent_launch.hpp"
+#include "command/command_args.hpp"
+#include "common/utf8.hpp"
 #include "engine/engine_candidates.hpp"
 #include "engine/engine_commands.hpp"
 #include "engine/output_relay.hpp"
-#include "command/command_args.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/environment.hpp"
 #include "platform/file_kind.hpp"
@@ -12,7 +13,6 @@
 #include "platform/pipe_size.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
-#include "common/utf8.hpp"
 
 namespace corvane::engine {
 
@@ -71,7 +71,9 @@ Result<Launched> launch_agent(const agent::AgentChoice& choice, const std::strin
     options.args = choice.args;
     options.search_path = true;
     auto program = platform::resolve_program(choice.command, true, environment.get("PATH"));
-    if (!program) return fail("Could not start " + agent::agent_label(choice) + ": " + choice.command + " was not found. Check the agent’s command in Settings.");
+    if (!program)
+        return fail("Could not start " + agent::agent_label(choice) + ": " + choice.command +
+                    " was not found. Check the agent’s command in Settings.");
     auto child = platform::spawn_process(options);
     if (!child) return fail("Could not start " + agent::agent_label(choice) + ": " + child.error());
     return Launched{std::move(*child), *program};
@@ -104,7 +106,8 @@ asio::awaitable<Result<Json>> engine_start(EngineHost& engines, platform::Runtim
 
     Result<Launched> launched = fail("");
     if (choice->corvane) {
-        auto candidates = engine_candidates(executable, *folder, *home, env.get("PATH"), env, platform::native_path_style);
+        auto candidates =
+            engine_candidates(executable, *folder, *home, env.get("PATH"), env, platform::native_path_style);
         launched = launch_first(candidates, *folder, environment);
     } else {
         launched = launch_agent(*choice, *folder, *environment);

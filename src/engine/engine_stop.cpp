@@ -1,5 +1,5 @@
-#include "engine/engine_commands.hpp"
 #include "command/command_args.hpp"
+#include "engine/engine_commands.hpp"
 #include "platform/process_tree.hpp"
 
 namespace corvane::engine {

@@ -1,8 +1,8 @@
 #include <algorithm>
 
+#include "command/command_args.hpp"
 #include "engine/acp_message_check.hpp"
 #include "engine/engine_commands.hpp"
-#include "command/command_args.hpp"
 
 namespace corvane::engine {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "command/command.hpp"
 #include "platform/child_process.hpp"
 #include "platform/pipe_stream.hpp"
-#include "command/command.hpp"
 
 namespace corvane::engine {
 

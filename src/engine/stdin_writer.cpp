@@ -49,9 +49,11 @@ asio::awaitable<Result<void>> StdinWriter::hand_over(std::string_view bytes, std
 
 void StdinWriter::start_write() {
     // Partial and interrupted writes are continued inside async_write.
-    asio::async_write(pipe_, asio::buffer(buffer_),
-                      asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& error,
-                                                                               std::size_t) { self->finished(error); }));
+    asio::async_write(
+        pipe_, asio::buffer(buffer_),
+        asio::bind_executor(strand_, [self = shared_from_this()](const asio::error_code& error, std::size_t) {
+            self->finished(error);
+        }));
 }
 
 void StdinWriter::finished(const asio::error_code& error) {

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "main/preferences.hpp"
 #include "command/window.hpp"
+#include "main/preferences.hpp"
 
 namespace corvane::desktop {
 

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "agent/agent_commands.hpp"
+#include "common/callback_guard.hpp"
 #include "companion/companion_commands.hpp"
 #include "dashboard/dashboard_open.hpp"
 #include "discovery/discover_command.hpp"
 #include "engine/engine_commands.hpp"
 #include "main/open_external.hpp"
 #include "main/preferences_commands.hpp"
-#include "common/callback_guard.hpp"
 #include "release/release_restart.hpp"
 #include "release/release_status.hpp"
 #include "release/release_update.hpp"

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "command/host.hpp"
+#include "common/callback_guard.hpp"
 #include "context/app_context.hpp"
 #include "main/dispatcher.hpp"
-#include "command/host.hpp"
-#include "main/startup.hpp"
 #include "main/relaunch.hpp"
-#include "common/callback_guard.hpp"
+#include "main/startup.hpp"
 #include "platform/runtime.hpp"
 #include "shell/web_app.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/environment.hpp"
-#include "common/result.hpp"
 #include "command/command.hpp"
+#include "common/result.hpp"
+#include "platform/environment.hpp"
 #include "preferences/preferences_record.hpp"
 
 namespace corvane::desktop {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "command/host.hpp"
 #include "command/command.hpp"
+#include "command/host.hpp"
 
 namespace corvane::desktop {
 

@@ -45,6 +45,8 @@ std::string length_text(std::size_t length) {
     return "invalid length " + std::to_string(length) + ", expected struct Preferences with 3 elements";
 }
 
-std::string not_a_record_text(const command::Json& value) { return command::type_mismatch(value, "struct Preferences"); }
+std::string not_a_record_text(const command::Json& value) {
+    return command::type_mismatch(value, "struct Preferences");
+}
 
 }  // namespace corvane::desktop::preference_fields

@@ -4,9 +4,9 @@
 // element that is an object or array is refused at its first byte.
 #include <cstdint>
 
+#include "common/utf8.hpp"
 #include "main/preferences.hpp"
 #include "main/preferences_fields.hpp"
-#include "common/utf8.hpp"
 
 namespace corvane::desktop {
 
@@ -122,7 +122,7 @@ private:
         for (int k = 0; k < 4; ++k) {
             if (at_end()) return set_error_at_end("EOF while parsing a string");
             char c = peek();
-            int digit = c >= '0' && c <= '9' ? c - '0'
+            int digit = c >= '0' && c <= '9'   ? c - '0'
                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                : -1;

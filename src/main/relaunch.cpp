@@ -15,8 +15,9 @@ void relaunch_self() {
     options.program = platform::own_executable();
     options.stdin_stream = platform::Stdio::null_device();
     options.end_on_release = false;
-    auto started = options.program.empty() ? Result<platform::ChildProcess>(fail(platform::own_executable_unknown_text()))
-                                           : platform::spawn_process(options);
+    auto started = options.program.empty()
+                       ? Result<platform::ChildProcess>(fail(platform::own_executable_unknown_text()))
+                       : platform::spawn_process(options);
     if (!started) std::fprintf(stderr, "Cannot restart Corvane: %s\n", started.error().c_str());
 }
 

@@ -24,7 +24,8 @@ Result<void> setup_tray(command::Host& host) { return companion::setup_tray(host
 bool on_window_event(command::Host& host, shell::WindowEvent event) {
     if (event != shell::WindowEvent::close_requested) return false;
     const bool tray_available = host.app.states().get<companion::Companion>().tray_available.load();
-    return hide_instead_of_close(tray_available, [] { return load_preferences(); }, host.app.main_window());
+    return hide_instead_of_close(
+        tray_available, [] { return load_preferences(); }, host.app.main_window());
 }
 
 void on_run_event(command::Host& host, shell::RunEvent event) {

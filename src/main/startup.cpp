@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/child_registry.hpp"
-#include "platform/browser_launch.hpp"
 #include "common/callback_guard.hpp"
+#include "platform/browser_launch.hpp"
+#include "platform/child_registry.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/signals.hpp"
 
@@ -89,7 +89,8 @@ void start_runtime(std::optional<platform::Runtime>& runtime) {
     try {
         runtime.emplace();
     } catch (...) {
-        startup_failed("Unable to start Corvane: cannot start the async run time: " + platform::current_exception_text());
+        startup_failed("Unable to start Corvane: cannot start the async run time: " +
+                       platform::current_exception_text());
     }
     // From here on, whatever a dead guard leaves behind comes back to the host to be ended.
     platform::children::become_subreaper();

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "context/app_context.hpp"
 #include "command/host.hpp"
+#include "context/app_context.hpp"
 #include "platform/runtime.hpp"
 #include "shell/web_app.hpp"
 

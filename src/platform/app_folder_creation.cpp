@@ -1,8 +1,8 @@
+#include "common/paths.hpp"
 #include "platform/app_folders.hpp"
 #include "platform/file_io.hpp"
 #include "platform/file_kind.hpp"
 #include "platform/home_folder.hpp"
-#include "common/paths.hpp"
 
 namespace corvane::platform {
 

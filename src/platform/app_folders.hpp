@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "platform/environment.hpp"
 #include "common/result.hpp"
+#include "platform/environment.hpp"
 
 namespace corvane::platform {
 

@@ -11,7 +11,9 @@ bool is_ascii_letter_or_digit(char c) {
 }
 
 // What the interpreter reads as itself outside quotes.
-bool is_plain(char c) { return is_ascii_letter_or_digit(c) || std::string_view("#$*+-./:?@\\_").find(c) != std::string_view::npos; }
+bool is_plain(char c) {
+    return is_ascii_letter_or_digit(c) || std::string_view("#$*+-./:?@\\_").find(c) != std::string_view::npos;
+}
 
 // A line break ends the command early; other control characters are no text a program is
 // given reliably. A tab is white space inside quotes like a space.

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "platform/exit_status.hpp"
 #include "common/result.hpp"
+#include "platform/exit_status.hpp"
 
 namespace corvane::platform {
 

@@ -1,11 +1,11 @@
 // Whole-file reads and atomic whole-file writes; failures carry the system's error text.
 #pragma once
 
+#include <sys/types.h>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 #include "common/result.hpp"
 #include "platform/unique_fd.hpp"
@@ -13,10 +13,10 @@
 namespace corvane::platform {
 
 // The whole file, or nothing when the system reports it as not found (ENOENT; on Windows
-// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND: the file or a folder above it is missing). Any other failure (a folder of that name, access
-// denied) gives os_error_text. Opened without blocking, so a FIFO cannot stall the caller.
-// At most `max_bytes` + 1 bytes are read: a longer content (a link to /dev/zero, say) comes
-// back cut to that length, which tells the caller it is too long.
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND: the file or a folder above it is missing). Any other failure (a folder
+// of that name, access denied) gives os_error_text. Opened without blocking, so a FIFO cannot stall the caller. At most
+// `max_bytes` + 1 bytes are read: a longer content (a link to /dev/zero, say) comes back cut to that length, which
+// tells the caller it is too long.
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file, std::size_t max_bytes);
 
 // Creates `folder` and every missing folder above it (new folders get `mode`, less the

@@ -6,7 +6,8 @@ namespace {
 
 std::filesystem::file_status status_of(const std::string& path) {
     // A NUL byte would make the system test a shorter path than the one named.
-    if (path.find('\0') != std::string::npos) return std::filesystem::file_status(std::filesystem::file_type::not_found);
+    if (path.find('\0') != std::string::npos)
+        return std::filesystem::file_status(std::filesystem::file_type::not_found);
     std::error_code error;
     return std::filesystem::status(path_from_utf8(path), error);
 }

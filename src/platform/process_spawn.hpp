@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/result.hpp"
 #include "platform/child_process.hpp"
 #include "platform/environment.hpp"
-#include "common/result.hpp"
 
 namespace corvane::platform {
 
@@ -29,16 +29,16 @@ struct Stdio {
 
 // When a guarded child's tree ends, besides when the host ends it or lets go of it.
 enum class TreeLife {
-    with_host,     // when the host lets go of it, ends it, or exits (however it exits)
-    with_program,  // as with_host, and as soon as the program itself exits
-    outlives_host, // never ended by letting go or by the host's exit: it may outlive the host
+    with_host,      // when the host lets go of it, ends it, or exits (however it exits)
+    with_program,   // as with_host, and as soon as the program itself exits
+    outlives_host,  // never ended by letting go or by the host's exit: it may outlive the host
 };
 
 struct SpawnOptions {
     // The program's path. A relative path names a file relative to the host's current
     // folder, whatever `cwd` is: the file that was tested is the file that runs.
     std::string program;
-    std::vector<std::string> args;  // after the program; argv[0] is `program`
+    std::vector<std::string> args;   // after the program; argv[0] is `program`
     std::optional<std::string> cwd;  // the child's working folder; the host's when absent
     // The child's whole environment; the host's own when absent.
     std::optional<Environment> environment;

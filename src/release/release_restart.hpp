@@ -4,8 +4,8 @@
 
 #include <asio.hpp>
 
-#include "command/host.hpp"
 #include "command/command.hpp"
+#include "command/host.hpp"
 
 namespace corvane::release {
 

@@ -11,18 +11,18 @@
 #include <mutex>
 #include <optional>
 
-#include "context/app_identity.hpp"
 #include "command/command_args.hpp"
+#include "common/async_lock.hpp"
+#include "common/strict_json.hpp"
+#include "common/utf8.hpp"
+#include "context/app_identity.hpp"
 #include "platform/canonical_path.hpp"
 #include "platform/os_error.hpp"
-#include "platform/pipe_stream.hpp"
 #include "platform/own_executable.hpp"
-#include "common/async_lock.hpp"
+#include "platform/pipe_stream.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/process_tree.hpp"
-#include "common/utf8.hpp"
 #include "release/engine_command.hpp"
-#include "common/strict_json.hpp"
 
 namespace corvane::release {
 
@@ -119,7 +119,8 @@ asio::awaitable<Result<Finished>> collect(platform::ChildProcess& child, std::si
 }
 
 // The finished run, or the time-out; a run that completes as the deadline falls due counts.
-asio::awaitable<Result<Finished>> collect_within(platform::ChildProcess& child, const command::EngineToolLimits& limits) {
+asio::awaitable<Result<Finished>> collect_within(platform::ChildProcess& child,
+                                                 const command::EngineToolLimits& limits) {
     auto executor = co_await asio::this_coro::executor;
     asio::steady_timer deadline(executor, limits.release_status_timeout);
     auto [order, collect_error, finished, timer_error] =
@@ -208,7 +209,7 @@ std::string output_cap_text(std::size_t cap) {
 }
 
 asio::awaitable<Result<command::Json>> release_status(const std::string& executable, const std::string& cwd, bool force,
-                                             const command::EngineToolLimits& limits) {
+                                                      const command::EngineToolLimits& limits) {
     auto engine = platform::canonical_path(executable);
     if (!engine) co_return engine.failure();
     auto workspace = platform::canonical_path(cwd);
@@ -218,7 +219,8 @@ asio::awaitable<Result<command::Json>> release_status(const std::string& executa
 
     EngineCommand command = engine_command(*engine);
     command.cwd = *workspace;
-    for (auto& arg : release_status_args(own, platform::own_process_id(), force)) command.args.push_back(std::move(arg));
+    for (auto& arg : release_status_args(own, platform::own_process_id(), force))
+        command.args.push_back(std::move(arg));
     command.stdin_stream = platform::Stdio::null_device();
     // The engine's whole tree ends at the time-out and with the client, daemons included.
     command.guard_tree = true;
@@ -238,8 +240,8 @@ asio::awaitable<Result<command::Json>> release_status(const std::string& executa
 }
 
 asio::awaitable<Result<command::Json>> release_status_command(command::Host& host, command::Invocation& call) {
-    auto args = command::read_args(call, command::TextArg{"executable"}, command::TextArg{"cwd"},
-                                   command::BoolArg{"force"});
+    auto args =
+        command::read_args(call, command::TextArg{"executable"}, command::TextArg{"cwd"}, command::BoolArg{"force"});
     if (!args) co_return args.failure();
     const auto& [executable, cwd, force] = *args;
     co_return co_await release_status(executable, cwd, force, host.engine_tools);

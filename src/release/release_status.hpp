@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "command/host.hpp"
-#include "command/engine_tool_limits.hpp"
 #include "command/command.hpp"
+#include "command/engine_tool_limits.hpp"
+#include "command/host.hpp"
 
 namespace corvane::release {
 
@@ -31,8 +31,8 @@ std::string output_cap_text(std::size_t cap);
 // first). The engine's standard input is the null device; both output pipes are read while
 // the exit is awaited, all within `limits.release_status_timeout`. An exit code other than 0
 // answers the engine's standard error, unchanged but for invalid UTF-8 becoming U+FFFD.
-asio::awaitable<Result<command::Json>> release_status(const std::string& executable, const std::string& cwd,
-                                                    bool force, const command::EngineToolLimits& limits);
+asio::awaitable<Result<command::Json>> release_status(const std::string& executable, const std::string& cwd, bool force,
+                                                      const command::EngineToolLimits& limits);
 
 // `executable`, `cwd` (texts), `force` (boolean) → the engine's release status record.
 asio::awaitable<Result<command::Json>> release_status_command(command::Host& host, command::Invocation& call);

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "command/host.hpp"
-#include "platform/exit_status.hpp"
-#include "platform/environment.hpp"
-#include "common/paths.hpp"
 #include "command/command.hpp"
+#include "command/host.hpp"
+#include "common/paths.hpp"
+#include "platform/environment.hpp"
+#include "platform/exit_status.hpp"
 
 namespace corvane::release {
 

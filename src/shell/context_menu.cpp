@@ -26,7 +26,8 @@ bool keep_reader_items(WebKitContextMenu* menu) {
             continue;
         }
         // A submenu's items are never looked at: none of them is a reader's item.
-        if (webkit_context_menu_item_get_submenu(item) || !reader_action(webkit_context_menu_item_get_stock_action(item))) {
+        if (webkit_context_menu_item_get_submenu(item) ||
+            !reader_action(webkit_context_menu_item_get_stock_action(item))) {
             unwanted.push_back(item);
             continue;
         }

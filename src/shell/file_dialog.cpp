@@ -30,11 +30,13 @@ Result<DialogOptions> read_dialog_options(const command::Json& args) {
     if (auto it = args.find("options"); it != args.end() && !it->is_null()) options = &*it;
     DialogOptions read;
     if (!options) return read;
-    if (!options->is_object()) return command::invalid_args("options", open_command, command::type_mismatch(*options, "a map"));
+    if (!options->is_object())
+        return command::invalid_args("options", open_command, command::type_mismatch(*options, "a map"));
     for (const auto& [key, value] : options->items()) {
         if (std::find(std::begin(option_keys), std::end(option_keys), key) != std::end(option_keys)) continue;
-        return command::invalid_args("options", open_command,
-                                     "unknown field `" + key + "`, expected one of `directory`, `title`, `multiple`, `defaultPath`");
+        return command::invalid_args(
+            "options", open_command,
+            "unknown field `" + key + "`, expected one of `directory`, `title`, `multiple`, `defaultPath`");
     }
     auto option = [&](std::string_view key) -> const command::Json* {
         auto it = options->find(key);

@@ -2,16 +2,16 @@
 // page): the script message handler, the replies, and running the bridge core's scripts.
 #include <malloc.h>
 
-#include <atomic>
 #include <sys/random.h>
+#include <atomic>
 #include <string>
 #include <vector>
 
-#include "common/callback_guard.hpp"
 #include "bridge/bridge_script.hpp"
 #include "bridge/call_message.hpp"
 #include "bridge/content_policy.hpp"
 #include "bridge/page_message.hpp"
+#include "common/callback_guard.hpp"
 #include "shell/glib_owner.hpp"
 #include "shell/main_queue.hpp"
 #include "shell/web_app_impl.hpp"
@@ -111,11 +111,11 @@ std::vector<unsigned char> sha256_digest(std::string_view text) {
     return digest;
 }
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     // Calls into the handlers are guarded where they answer; this only catches what fails
     // before a call could be formed.
-    if (auto text = platform::run_guarded("page message", [&] { static_cast<WebApp::Impl*>(data)->on_message(value, reply); })) {
+    if (auto text = platform::run_guarded("page message",
+                                          [&] { static_cast<WebApp::Impl*>(data)->on_message(value, reply); })) {
         webkit_script_message_reply_return_error_message(reply, text->c_str());
     }
     return TRUE;
@@ -124,7 +124,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
 // Runs one call's handler; an exception from it answers the call with its text.
 template <class F>
 void answer_guarded(const std::string& command, const std::shared_ptr<command::Responder>& responder, F&& handler) {
-    if (auto text = platform::run_guarded(command, handler)) responder->reject("Command " + command + " failed: " + *text);
+    if (auto text = platform::run_guarded(command, handler))
+        responder->reject("Command " + command + " failed: " + *text);
 }
 
 }  // namespace

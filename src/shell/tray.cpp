@@ -52,7 +52,8 @@ Result<std::shared_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuIte
     for (const auto& item : items) {
         GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
         if (!widget) return fail("cannot create the tray menu item " + item.id);
-        auto& target = impl->targets.emplace_back(std::make_unique<MenuItemTarget>(MenuItemTarget{impl.get(), item.id}));
+        auto& target =
+            impl->targets.emplace_back(std::make_unique<MenuItemTarget>(MenuItemTarget{impl.get(), item.id}));
         g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                              auto* target = static_cast<MenuItemTarget*>(data);
                              if (!target->impl->on_item) return;
@@ -70,10 +71,10 @@ Result<void> tray_host_available() {
     auto bus = own_object(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
     if (!bus) return fail("cannot reach the session bus: " + take_message(error));
 
-    GVariantOwner owned(g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, bus_call_limit_ms, nullptr,
-        &error));
+    GVariantOwner owned(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "NameHasOwner",
+                                                    g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(b)"),
+                                                    G_DBUS_CALL_FLAGS_NONE, bus_call_limit_ms, nullptr, &error));
     if (!owned) return fail("cannot ask the session bus for a StatusNotifier watcher: " + take_message(error));
     gboolean has_owner = FALSE;
     g_variant_get(owned.get(), "(b)", &has_owner);
@@ -87,7 +88,8 @@ Result<void> tray_host_available() {
     GVariant* inner = nullptr;
     g_variant_get(reply.get(), "(v)", &inner);
     GVariantOwner value(inner);
-    const bool registered = value && g_variant_is_of_type(inner, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner);
+    const bool registered =
+        value && g_variant_is_of_type(inner, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(inner);
     if (!registered) return fail("no StatusNotifier host is registered");
     return {};
 }

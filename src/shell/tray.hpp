@@ -18,8 +18,8 @@ struct TrayMenuItem {
 };
 
 struct TrayIconOptions {
-    std::string id;       // the icon's name on the bus
-    std::string tooltip;  // shown as the item's title: the indicator has no tooltip of its own
+    std::string id;                        // the icon's name on the bus
+    std::string tooltip;                   // shown as the item's title: the indicator has no tooltip of its own
     std::optional<std::string> image_png;  // no image when absent
     // The image file goes to <user runtime folder>/<image_folder>/tray.
     std::string image_folder;

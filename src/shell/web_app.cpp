@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "common/callback_guard.hpp"
 #include "bridge/content_policy.hpp"
+#include "common/callback_guard.hpp"
 #include "shell/context_menu.hpp"
 #include "shell/glib_owner.hpp"
 #include "shell/main_queue.hpp"
@@ -42,7 +42,8 @@ void answer_request(WebKitURISchemeRequest* request, WebApp::Impl* impl) {
     }
     GBytesOwner bytes(g_bytes_new(file->bytes.data(), file->bytes.size()));
     auto stream = own_object(g_memory_input_stream_new_from_bytes(bytes.get()));
-    auto owned_response = own_object(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file->bytes.size())));
+    auto owned_response =
+        own_object(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(file->bytes.size())));
     WebKitURISchemeResponse* response = owned_response.get();
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, file->content_type.c_str());
@@ -68,14 +69,16 @@ bool is_app_uri(const char* uri) {
     return uri && std::string_view(uri).starts_with(prefix);
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
     auto* impl = static_cast<WebApp::Impl*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         WebKitURIRequest* request = webkit_navigation_action_get_request(action);
         // The window only ever shows our own origin, loaded by the host: once the front end
         // is up, nothing the page does (a link, a form, a script, a reload) replaces it, and
@@ -174,7 +177,8 @@ constexpr rlim_t web_engine_address_space = rlim_t{8} << 30;
 
 Result<void> check_address_space() {
     rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= web_engine_address_space) {
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= web_engine_address_space) {
         return {};
     }
     return fail("the address-space limit of " + std::to_string(limit.rlim_cur >> 20) + " MiB is below the " +
@@ -214,7 +218,9 @@ Result<void> WebApp::open(WebAppConfig config) {
     return {};
 }
 
-void WebApp::set_invoke_handler(std::function<bool(command::Invocation)> handler) { impl_->invoke_handler = std::move(handler); }
+void WebApp::set_invoke_handler(std::function<bool(command::Invocation)> handler) {
+    impl_->invoke_handler = std::move(handler);
+}
 void WebApp::set_window_event_handler(std::function<bool(WindowEvent)> handler) {
     impl_->window_event_handler = std::move(handler);
 }
@@ -225,10 +231,9 @@ void WebApp::set_page_lost_handler(std::function<void(std::function<void()> relo
 }
 
 Result<void> WebApp::Impl::create_window() {
-    auto data_manager = own_object(
-        webkit_website_data_manager_new("base-data-directory", config.data_folder.empty() ? nullptr : config.data_folder.c_str(),
-                                        "base-cache-directory", config.cache_folder.empty() ? nullptr : config.cache_folder.c_str(),
-                                        nullptr));
+    auto data_manager = own_object(webkit_website_data_manager_new(
+        "base-data-directory", config.data_folder.empty() ? nullptr : config.data_folder.c_str(),
+        "base-cache-directory", config.cache_folder.empty() ? nullptr : config.cache_folder.c_str(), nullptr));
     context = webkit_web_context_new_with_website_data_manager(data_manager.get());
     const std::string scheme(app_scheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve_request, this, nullptr);
@@ -296,7 +301,11 @@ void WebApp::Impl::page_ended(WebKitWebProcessTerminationReason reason) {
     link->page_committed();
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "reloaded=memory" : "reloaded=ended";
     std::string fragment(why);
-    auto reload = [this, fragment] { post_to_main([this, fragment] { if (view) load_front_end(fragment); }); };
+    auto reload = [this, fragment] {
+        post_to_main([this, fragment] {
+            if (view) load_front_end(fragment);
+        });
+    };
     if (page_lost_handler) page_lost_handler(std::move(reload));
     else reload();
 }

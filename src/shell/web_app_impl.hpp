@@ -31,7 +31,7 @@ struct WebApp::Impl final : bridge::PageScripts {
     WebKitWebView* view = nullptr;
     std::unique_ptr<GtkWindowOps> window_ops;
     std::string bridge_script;
-    std::string page_key;  // the bridge script's secret, in front of every call it makes
+    std::string page_key;     // the bridge script's secret, in front of every call it makes
     std::string page_policy;  // the policy with the bridge script's hash
 
     int exit_code = 0;

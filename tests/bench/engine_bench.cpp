@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "common/json_nesting.hpp"
 #include "engine/acp_message_check.hpp"
 #include "engine/engine_commands.hpp"
 #include "engine/engine_host.hpp"
 #include "engine/stdin_writer.hpp"
-#include "common/json_nesting.hpp"
 #include "platform/pipe_size.hpp"
 #include "platform/process_spawn.hpp"
 #include "platform/runtime.hpp"
@@ -30,9 +30,7 @@ namespace {
 using namespace corvane;
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Counts events, notes when the first one came and wakes the waiter at the exit event.
 // As cheap per event as the page's channel (one lock), so that it measures the relay.
@@ -189,7 +187,8 @@ void write_figure(Bench& bench) {
         auto sink = platform::spawn_process(options);
         if (!sink) return;
         auto pipe = sink->take_stdin();
-        platform::enlarge_pipe(pipe.get(), std::min(platform::largest_pipe_buffer(), engine::StdinWriter::PIPE_BUFFER_BYTES));
+        platform::enlarge_pipe(pipe.get(),
+                               std::min(platform::largest_pipe_buffer(), engine::StdinWriter::PIPE_BUFFER_BYTES));
         for (int round = 0; round < 5; ++round) {
             auto start = Clock::now();
             for (std::size_t done = 0; done < message.size();) {

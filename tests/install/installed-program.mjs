@@ -33,7 +33,11 @@ try {
   // The engine runs below the installed guard, which runs below the client.
   const engineStart = await until(() => {
     if (!fs.existsSync(engineLog)) return null;
-    const records = fs.readFileSync(engineLog, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
+    const records = fs
+      .readFileSync(engineLog, "utf8")
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => JSON.parse(line));
     return records.find((entry) => entry.event === "start" && entry.command === "acp");
   }, "the engine started by the installed client");
   assert.equal(executable(engineStart.ppid), guard, "the engine's parent is the installed tree guard");

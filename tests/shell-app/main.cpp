@@ -95,7 +95,8 @@ int main() {
     config.window = {"main", "Shell test", {800, 600}, {400, 300}, "index.html", std::nullopt};
     config.content_security_policy =
         "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-        "font-src 'self'; connect-src " + std::string(shell::ipc_sources);
+        "font-src 'self'; connect-src " +
+        std::string(shell::ipc_sources);
     // Only ever run by the window tests, through WebDriver.
     config.automation = true;
     // Its tests reload the page through the driver.

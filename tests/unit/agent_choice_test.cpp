@@ -16,9 +16,12 @@ TEST(AgentChoiceTest, ReadsTheRecordAndKeepsSecretValuesOutOfIt) {
     ASSERT_TRUE(read) << read.error();
     EXPECT_FALSE(read->choice.corvane);
     EXPECT_EQ(read->choice.args, (std::vector<std::string>{"--acp", "a b"}));
-    EXPECT_EQ(read->choice.env, (std::vector<AgentVariable>{
-                                    {"PLAIN", "x", false}, {"GEMINI_API_KEY", "", true}, {"PASSWORD", "", true}, {"my_token", "", true}}));
-    EXPECT_EQ(read->secret_values, (std::vector<AgentVariable>{{"GEMINI_API_KEY", "k1", true}, {"PASSWORD", "p1", true}}));
+    EXPECT_EQ(
+        read->choice.env,
+        (std::vector<AgentVariable>{
+            {"PLAIN", "x", false}, {"GEMINI_API_KEY", "", true}, {"PASSWORD", "", true}, {"my_token", "", true}}));
+    EXPECT_EQ(read->secret_values,
+              (std::vector<AgentVariable>{{"GEMINI_API_KEY", "k1", true}, {"PASSWORD", "p1", true}}));
     // What is written never holds a secret's value, and reads back as the same record.
     auto written = agent_choice_json(read->choice);
     EXPECT_EQ(written.dump().find("k1"), std::string::npos);

@@ -40,10 +40,10 @@ TEST(AssetLookup, ResolvesPathsWithTheFallbacksInOrder) {
         {"index.html", "/index.html", "text/html"},
         {"/assets/app.js", "/assets/app.js", "text/javascript"},
         {"\\assets\\app.css", "/assets/app.css", "text/css"},
-        {"/index", "/index.html", "text/html"},              // P + ".html"
-        {"/", "/index.html", "text/html"},                   // P + "index.html" via the page fallback
-        {"/settings", "/index.html", "text/html"},           // a front-end page name
-        {"/Assets/App.js", "/index.html", "text/html"},      // case matters
+        {"/index", "/index.html", "text/html"},          // P + ".html"
+        {"/", "/index.html", "text/html"},               // P + "index.html" via the page fallback
+        {"/settings", "/index.html", "text/html"},       // a front-end page name
+        {"/Assets/App.js", "/index.html", "text/html"},  // case matters
     };
     for (const auto& c : cases) {
         auto served = provider.resolve(c.requested);

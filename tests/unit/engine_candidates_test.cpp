@@ -80,7 +80,8 @@ TEST(EngineCandidatesWindows, EveryRowInOrder) {
                   R"(C:\Users\ann\AppData\Local\Programs/Python\Python311\Scripts\corvane.exe)",
                   R"(C:\Users\ann\AppData\Local\Programs/Python\Python313\Scripts\corvane.exe)",
               }));
-    EXPECT_EQ(folders.asked, (List{R"(C:\Users\ann\AppData\Roaming\Python)", R"(C:\Users\ann\AppData\Local\Programs/Python)"}));
+    EXPECT_EQ(folders.asked,
+              (List{R"(C:\Users\ann\AppData\Roaming\Python)", R"(C:\Users\ann\AppData\Local\Programs/Python)"}));
 }
 
 TEST(EngineCandidatesWindows, ConfiguredExecutable) {
@@ -94,7 +95,9 @@ TEST(EngineCandidatesWindows, ConfiguredExecutable) {
         {"", true},
         {"   ", true},
         {"\t\n\v\f\r", true},
-        {"\xC2\x85\xC2\xA0\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80", true},
+        {"\xC2\x85\xC2\xA0\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9\xE2\x80\xAF\xE2\x81\x9F\xE3\x80"
+         "\x80",
+         true},
         {" C:\\e\\corvane.exe ", false},
         {R"(C:\does\not\exist.exe)", false},
         {"\xE2\x80\x8B", false},  // U+200B ZERO WIDTH SPACE is not White_Space
@@ -234,20 +237,19 @@ TEST(EngineCandidatesPosix, Variables) {
     FakeFolders folders;
     Environment env{{"CORVANE_HOME", "/eng"}, {"XDG_DATA_HOME", "/data"}, {"PYENV_ROOT", "/py"}};
     folders.folders["/py/versions"] = {"3.13.0"};
-    EXPECT_EQ(posix(std::nullopt, env, folders),
-              (List{
-                  "/w/.venv/bin/corvane",
-                  "/w/venv/bin/corvane",
-                  "/home/ann/.local/bin/corvane",
-                  "/eng/corvane-agent/venv/bin/corvane",
-                  "/eng/corvane-agent/.venv/bin/corvane",
-                  "/data/corvane/bin/corvane",
-                  "/data/corvane/corvane-agent/venv/bin/corvane",
-                  "/home/ann/.local/share/pipx/venvs/corvane-agent/bin/corvane",
-                  "/home/ann/.local/pipx/venvs/corvane-agent/bin/corvane",
-                  "/py/versions/3.13.0/bin/corvane",
-                  "/data/uv/tools/corvane-agent/bin/corvane",
-              }));
+    EXPECT_EQ(posix(std::nullopt, env, folders), (List{
+                                                     "/w/.venv/bin/corvane",
+                                                     "/w/venv/bin/corvane",
+                                                     "/home/ann/.local/bin/corvane",
+                                                     "/eng/corvane-agent/venv/bin/corvane",
+                                                     "/eng/corvane-agent/.venv/bin/corvane",
+                                                     "/data/corvane/bin/corvane",
+                                                     "/data/corvane/corvane-agent/venv/bin/corvane",
+                                                     "/home/ann/.local/share/pipx/venvs/corvane-agent/bin/corvane",
+                                                     "/home/ann/.local/pipx/venvs/corvane-agent/bin/corvane",
+                                                     "/py/versions/3.13.0/bin/corvane",
+                                                     "/data/uv/tools/corvane-agent/bin/corvane",
+                                                 }));
 }
 
 TEST(EngineCandidatesPosix, EmptyOrRelativeVariables) {
@@ -273,8 +275,8 @@ TEST(EngineCandidatesPosix, SearchPathEntriesAndDuplicates) {
     EXPECT_EQ(List(apart.begin() + 2, apart.begin() + 5), (List{"/a/corvane", "/b/corvane", "/a/corvane"}));
     // A search path ending in ~/.local/bin/ stands for row 4, in its own form.
     auto local = posix(std::string("/x:/home/ann/.local/bin/"), {}, folders);
-    EXPECT_EQ(List(local.begin() + 2, local.begin() + 5),
-              (List{"/x/corvane", "/home/ann/.local/bin/corvane", "/home/ann/.corvane/corvane-agent/venv/bin/corvane"}));
+    EXPECT_EQ(List(local.begin() + 2, local.begin() + 5), (List{"/x/corvane", "/home/ann/.local/bin/corvane",
+                                                                "/home/ann/.corvane/corvane-agent/venv/bin/corvane"}));
 }
 
 TEST(EngineCandidatesPosix, ConfiguredExecutable) {

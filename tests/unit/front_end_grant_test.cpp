@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "context/asset_table.hpp"
 #include "bridge/bridge_script.hpp"
+#include "context/asset_table.hpp"
 
 namespace corvane::context {
 AssetTable product_assets();
@@ -51,7 +51,8 @@ std::size_t count(std::string_view text, std::string_view word) {
 TEST(FrontEndGrant, FindsWholeNamesAndFlagsNamesBuiltAtRunTime) {
     EXPECT_EQ(shell_commands_in(R"(a("plugin:dialog|open",x);b('plugin:event|listen'))"),
               (std::set<std::string>{"plugin:dialog|open", "plugin:event|listen"}));
-    for (const char* text : {R"(a("plugin:window|"+x))", R"(a(`plugin:${f}|open`))", R"(a("plugin:"+f))", "plugin:dialog|open"}) {
+    for (const char* text :
+         {R"(a("plugin:window|"+x))", R"(a(`plugin:${f}|open`))", R"(a("plugin:"+f))", "plugin:dialog|open"}) {
         auto found = shell_commands_in(text);
         ASSERT_EQ(found.size(), 1u) << text;
         EXPECT_TRUE(found.begin()->starts_with("(built at run time)")) << text;
@@ -80,7 +81,8 @@ TEST(FrontEndGrant, TheInjectedBridgeScriptCallsNoCommandAndHasOneDoor) {
         EXPECT_TRUE(shell_commands_in(script).empty());
         EXPECT_EQ(count(script, "messageHandlers"), 1u);
         EXPECT_EQ(count(script, "postMessage"), 1u);
-        EXPECT_EQ(count(script, "0123456789abcdef0123456789abcdef"), 1u) << "the page key is named once, outside every function";
+        EXPECT_EQ(count(script, "0123456789abcdef0123456789abcdef"), 1u)
+            << "the page key is named once, outside every function";
         EXPECT_EQ(count(script, "postRaw"), test_seams ? 1u : 0u);
     }
 }

@@ -144,7 +144,8 @@ TEST(Paths, Components) {
 
 TEST(Paths, SplitSearchPathWindows) {
     using V = std::vector<std::string>;
-    EXPECT_EQ(split_search_path(R"(C:\a;;"C:\b;c";C:\d;)", PathStyle::windows), (V{R"(C:\a)", "", R"(C:\b;c)", R"(C:\d)", ""}));
+    EXPECT_EQ(split_search_path(R"(C:\a;;"C:\b;c";C:\d;)", PathStyle::windows),
+              (V{R"(C:\a)", "", R"(C:\b;c)", R"(C:\d)", ""}));
     EXPECT_EQ(split_search_path("", PathStyle::windows), (V{""}));
     EXPECT_EQ(split_search_path("a", PathStyle::windows), (V{"a"}));
     EXPECT_EQ(split_search_path(";", PathStyle::windows), (V{"", ""}));

@@ -5,9 +5,9 @@
 #include "main/preferences.hpp"
 
 using namespace corvane;
+using command::Json;
 using desktop::Preferences;
 using platform::Environment;
-using command::Json;
 
 namespace {
 
@@ -40,7 +40,8 @@ std::vector<ReadCase> read_cases() {
         {"empty text is present", R"({"executable":""})", make("", {}, {}), ""},
         {"windows path", R"({"cwd":"C:\\Users\\ann"})", make({}, "C:\\Users\\ann", {}), ""},
         {"escapes", R"({"cwd":"\u00e9\ud83d\ude00\n\"\/\\\t"})", make({}, "\xC3\xA9\xF0\x9F\x98\x80\n\"/\\\t", {}), ""},
-        {"raw non-ASCII", "{\"cwd\":\"/home/zo\xC3\xAB/\xE3\x83\x97\"}", make({}, "/home/zo\xC3\xAB/\xE3\x83\x97", {}), ""},
+        {"raw non-ASCII", "{\"cwd\":\"/home/zo\xC3\xAB/\xE3\x83\x97\"}", make({}, "/home/zo\xC3\xAB/\xE3\x83\x97", {}),
+         ""},
         {"keys in another order", R"({"closeToTray":true,"cwd":"x"})", make({}, "x", true), ""},
 
         {"empty file", "", std::nullopt, "EOF while parsing a value at line 1 column 0"},
@@ -55,21 +56,26 @@ std::vector<ReadCase> read_cases() {
         {"duplicate key", R"({"cwd":"a","cwd":"b"})", std::nullopt, "duplicate field `cwd` at line 1 column 12"},
         {"duplicate null key", R"({"closeToTray":null,"closeToTray":true})", std::nullopt,
          "duplicate field `closeToTray` at line 1 column 21"},
-        {"number for text", R"({"cwd":5})", std::nullopt, "invalid type: integer `5`, expected a string at line 1 column 8"},
+        {"number for text", R"({"cwd":5})", std::nullopt,
+         "invalid type: integer `5`, expected a string at line 1 column 8"},
         {"text for boolean", R"({"closeToTray":"yes"})", std::nullopt,
          "invalid type: string `\"yes\"`, expected a boolean at line 1 column 16"},
         {"boolean for text", R"({"executable":true})", std::nullopt,
          "invalid type: boolean `true`, expected a string at line 1 column 15"},
-        {"object for text", R"({"cwd":{"a":1}})", std::nullopt, "invalid type: map, expected a string at line 1 column 8"},
-        {"array for text", R"({"cwd":[]})", std::nullopt, "invalid type: sequence, expected a string at line 1 column 8"},
+        {"object for text", R"({"cwd":{"a":1}})", std::nullopt,
+         "invalid type: map, expected a string at line 1 column 8"},
+        {"array for text", R"({"cwd":[]})", std::nullopt,
+         "invalid type: sequence, expected a string at line 1 column 8"},
         {"number for boolean in array", "[null,null,0]", std::nullopt,
          "invalid type: integer `0`, expected a boolean at line 1 column 12"},
-        {"empty array", "[]", std::nullopt, "invalid length 0, expected struct Preferences with 3 elements at line 1 column 2"},
+        {"empty array", "[]", std::nullopt,
+         "invalid length 0, expected struct Preferences with 3 elements at line 1 column 2"},
         {"array of two", "[null, null]", std::nullopt,
          "invalid length 2, expected struct Preferences with 3 elements at line 1 column 12"},
         {"array of four", "[null,null,null,null]", std::nullopt,
          "invalid length: more than 3 elements, expected struct Preferences with 3 elements at line 1 column 17"},
-        {"a text", R"("prefs")", std::nullopt, "invalid type: string `\"prefs\"`, expected struct Preferences at line 1 column 1"},
+        {"a text", R"("prefs")", std::nullopt,
+         "invalid type: string `\"prefs\"`, expected struct Preferences at line 1 column 1"},
         {"a number", " 42", std::nullopt, "invalid type: integer `42`, expected struct Preferences at line 1 column 2"},
         {"null", "null", std::nullopt, "invalid type: null, expected struct Preferences at line 1 column 1"},
         {"true", "true", std::nullopt, "invalid type: boolean `true`, expected struct Preferences at line 1 column 1"},
@@ -81,10 +87,12 @@ std::vector<ReadCase> read_cases() {
          "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 10"},
         {"raw line feed in text", "{\"cwd\":\"a\nb\"}", std::nullopt,
          "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 10"},
-        {"lone leading surrogate", R"({"cwd":"\ud800"})", std::nullopt, "lone leading surrogate in hex escape at line 1 column 9"},
+        {"lone leading surrogate", R"({"cwd":"\ud800"})", std::nullopt,
+         "lone leading surrogate in hex escape at line 1 column 9"},
         {"leading surrogate then text", R"({"cwd":"\ud800\u0041"})", std::nullopt,
          "lone leading surrogate in hex escape at line 1 column 9"},
-        {"lone trailing surrogate", R"({"cwd":"\udc00"})", std::nullopt, "lone trailing surrogate in hex escape at line 1 column 9"},
+        {"lone trailing surrogate", R"({"cwd":"\udc00"})", std::nullopt,
+         "lone trailing surrogate in hex escape at line 1 column 9"},
         {"bad escape", R"({"cwd":"\x"})", std::nullopt, "invalid escape at line 1 column 10"},
         {"bad hex", R"({"cwd":"\u12g4"})", std::nullopt, "invalid escape at line 1 column 13"},
         {"invalid UTF-8", "{\"cwd\":\"\xFF\"}", std::nullopt, "invalid UTF-8 in string at line 1 column 9"},
@@ -135,7 +143,8 @@ TEST(PreferencesReader, ParsedValueRules) {
         {Json{{"theme", 1}}, std::nullopt, std::string("unknown field `theme`, ") + KEYS_LIST},
         {Json{{"cwd", 5}}, std::nullopt, "invalid type: integer `5`, expected a string"},
         {Json{{"closeToTray", "no"}}, std::nullopt, "invalid type: string `\"no\"`, expected a boolean"},
-        {Json::array({nullptr, nullptr}), std::nullopt, "invalid length 2, expected struct Preferences with 3 elements"},
+        {Json::array({nullptr, nullptr}), std::nullopt,
+         "invalid length 2, expected struct Preferences with 3 elements"},
         {Json::array({nullptr, nullptr, nullptr, nullptr}), std::nullopt,
          "invalid length 4, expected struct Preferences with 3 elements"},
         {Json("x"), std::nullopt, "invalid type: string `\"x\"`, expected struct Preferences"},

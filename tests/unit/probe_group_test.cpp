@@ -29,8 +29,7 @@ struct Round {
 
 // Each group lives on the heap and is freed the moment its caller resumes, as discovery's
 // own groups are: an initiation that still reads it afterwards reads freed memory.
-asio::awaitable<std::vector<Round>> run_rounds(asio::any_io_executor executor, std::vector<Round> rounds,
-                                               int repeats) {
+asio::awaitable<std::vector<Round>> run_rounds(asio::any_io_executor executor, std::vector<Round> rounds, int repeats) {
     const EngineProber prober = instant_probe;
     std::vector<Round> seen;
     for (int repeat = 0; repeat < repeats; ++repeat) {

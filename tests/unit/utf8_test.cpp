@@ -21,13 +21,15 @@ TEST(Utf8, SequenceLength) {
     EXPECT_EQ(utf8_sequence_length("\xE0\x80\xAF", 0), 0u);      // overlong
     EXPECT_EQ(utf8_sequence_length("\xED\xA0\x80", 0), 0u);      // encoded surrogate
     EXPECT_EQ(utf8_sequence_length("\x80", 0), 0u);
-    EXPECT_EQ(utf8_sequence_length("\xE3\x80", 0), 0u);          // cut short
+    EXPECT_EQ(utf8_sequence_length("\xE3\x80", 0), 0u);  // cut short
     EXPECT_EQ(utf8_decode("\xF0\x9F\x98\x80", 0, 4), U'\U0001F600');
 }
 
 TEST(Utf8, Lossy) {
     EXPECT_EQ(utf8_lossy("/home/zo\xC3\xAB"), "/home/zo\xC3\xAB");
-    EXPECT_EQ(utf8_lossy("a\xFF" "b"), "a" + FFFD + "b");
+    EXPECT_EQ(utf8_lossy("a\xFF"
+                         "b"),
+              "a" + FFFD + "b");
     EXPECT_EQ(utf8_lossy("\xE2\x82"), FFFD);
     EXPECT_EQ(utf8_lossy("\xE2\x82x"), FFFD + "x");
     EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), FFFD + FFFD + FFFD);

@@ -48,7 +48,10 @@ async function violations() {
 const TURN = {
   page: "Chat during a turn",
   async enter() {
-    await show(app, PAGES.find((entry) => entry.page === "Chat"));
+    await show(
+      app,
+      PAGES.find((entry) => entry.page === "Chat"),
+    );
     await fillComposer(app, "Keep going @fake:wait");
     await app.value(() => document.querySelector("button.send").click());
     await app.waitFor(() => document.querySelector("button.stop"), { what: "the turn running" });
@@ -63,7 +66,10 @@ const TURN = {
 const RELEASE = {
   page: "Release notes open",
   async enter() {
-    await show(app, PAGES.find((entry) => entry.page === "Overview"));
+    await show(
+      app,
+      PAGES.find((entry) => entry.page === "Overview"),
+    );
     await app.value(() => [...document.querySelectorAll(".release-notice button")].find((b) => b.textContent === "Versions & updates").click());
     await app.waitFor(() => document.querySelector(".release-notes"), { what: "the release notes" });
   },

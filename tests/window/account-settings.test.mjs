@@ -27,7 +27,12 @@ async function clickButton(label) {
 /** The fake engine's record: every start and every message it received. */
 function engineLog() {
   if (!fs.existsSync(files.log)) return [];
-  return fs.readFileSync(files.log, "utf8").trim().split("\n").filter(Boolean).map((line) => JSON.parse(line));
+  return fs
+    .readFileSync(files.log, "utf8")
+    .trim()
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
 }
 const received = (method) => engineLog().filter((entry) => entry.event === "message" && entry.method === method);
 const started = (command) => engineLog().filter((entry) => entry.event === "start" && entry.command === command);
@@ -78,10 +83,7 @@ before(async () => {
   fs.writeFileSync(path.join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${files.opened}'\n`, { mode: 0o755 });
   const folder = path.join(profile.config, "ai.corvane.desktop");
   fs.mkdirSync(folder, { recursive: true });
-  fs.writeFileSync(
-    path.join(folder, "preferences.json"),
-    JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }, null, 2),
-  );
+  fs.writeFileSync(path.join(folder, "preferences.json"), JSON.stringify({ executable: null, cwd: workspace, closeToTray: false }, null, 2));
   app = await desktop.launch({
     program: "corvane-desktop",
     profile,
@@ -124,7 +126,11 @@ test("the code shows, the sign-in page opens, and once approved the chat opens",
     fs.writeFileSync(files.approve, "");
     await app.waitFor(() => document.querySelector(".chat-host") !== null, { what: "chat after sign-in" });
   });
-  const after = await app.value(() => document.activeElement.id || `${document.activeElement.tagName}.${document.activeElement.className}:${document.activeElement.textContent.slice(0, 30)}`);
+  const after = await app.value(
+    () =>
+      document.activeElement.id ||
+      `${document.activeElement.tagName}.${document.activeElement.className}:${document.activeElement.textContent.slice(0, 30)}`,
+  );
   assert.deepEqual([frames, after], [0, "main-content"], "the focus after sign-in");
   await clickButton("Chat");
   await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && document.querySelector(".composer textarea") !== null, {
@@ -168,9 +174,10 @@ test("the Settings dialog switches back to a key provider with the key as typed"
   await clickButton("Connect provider");
   await app.waitFor(dialogClosed, { what: "dialog closed after the key" });
   await app.waitFor(connected, { what: "connected again" });
-  assert.deepEqual(received("_corvane/providers.set").map((entry) => entry.params), [
-    { providerId: "alpha", apiKey: " sk-window-test " },
-  ]);
+  assert.deepEqual(
+    received("_corvane/providers.set").map((entry) => entry.params),
+    [{ providerId: "alpha", apiKey: " sk-window-test " }],
+  );
   await openSettings();
   assert.equal((await app.value(providerChoice)).value, "alpha");
 });
@@ -179,7 +186,9 @@ test("Manage engine updates holds the dialog until the engine's dashboard is rea
   await clickButton("Manage engine updates");
   await until(() => started("dashboard").length === 1, "the dashboard started");
   await app.waitFor(
-    () => !document.querySelector(".modal .error") && [...document.querySelectorAll(".modal button")].find((b) => b.textContent === "Manage engine updates")?.disabled === false,
+    () =>
+      !document.querySelector(".modal .error") &&
+      [...document.querySelectorAll(".modal button")].find((b) => b.textContent === "Manage engine updates")?.disabled === false,
     { what: "dashboard ready" },
   );
   const [dashboard] = started("dashboard");

@@ -73,9 +73,15 @@ test("one turn of every update: the permission's details, the cards, the message
 
   // The details read as the change, the diff first, coloured in both appearances.
   await app.driver.findElement(By.xpath('//section[@aria-label="Permission required"]//summary[normalize-space(.)="Review details"]')).click();
-  const details = await app.waitFor(() => document.querySelector(".approval .tool-body .markdown:not(.pending)") && !document.querySelector(".approval .diff-comparing") && window.__read(document.querySelector(".approval .tool-body")), {
-    what: "permission details",
-  });
+  const details = await app.waitFor(
+    () =>
+      document.querySelector(".approval .tool-body .markdown:not(.pending)") &&
+      !document.querySelector(".approval .diff-comparing") &&
+      window.__read(document.querySelector(".approval .tool-body")),
+    {
+      what: "permission details",
+    },
+  );
   assert.equal(details, "settings.toml +1 −1 1 - timeout = 10 1 + timeout = 30 Sets the timeout to 30 seconds. settings.toml Raw");
   assert.equal(await app.value(() => window.__read(document.querySelector(".approval-title"))), "Write settings.toml");
   const colours = {};
@@ -85,8 +91,14 @@ test("one turn of every update: the permission's details, the cards, the message
     await app.screenshot(`agent-updates-permission-${theme.toLowerCase()}`);
   }
   assert.deepEqual(colours, {
-    Light: { add: { background: "rgb(220, 252, 231)", text: "rgb(20, 83, 45)" }, remove: { background: "rgb(254, 226, 226)", text: "rgb(127, 29, 29)" } },
-    Dark: { add: { background: "rgb(15, 61, 34)", text: "rgb(183, 245, 200)" }, remove: { background: "rgb(74, 21, 25)", text: "rgb(255, 201, 196)" } },
+    Light: {
+      add: { background: "rgb(220, 252, 231)", text: "rgb(20, 83, 45)" },
+      remove: { background: "rgb(254, 226, 226)", text: "rgb(127, 29, 29)" },
+    },
+    Dark: {
+      add: { background: "rgb(15, 61, 34)", text: "rgb(183, 245, 200)" },
+      remove: { background: "rgb(74, 21, 25)", text: "rgb(255, 201, 196)" },
+    },
   });
   await app.driver.findElement(By.xpath('//div[@class="approval-actions"]//button[normalize-space(.)="Allow once"]')).click();
   await app.waitFor(idle, { what: "turn ended" });
@@ -171,39 +183,71 @@ test("one turn of every update: the permission's details, the cards, the message
   assert.match(more.text, /^Verbosity .*How long the answers are Web search Lets the agent look things up$/);
   assert.deepEqual(more.groups, ["Brief", "Long"]);
   await app.driver.findElement(By.css('.more-options-menu [role="switch"]')).click();
-  await app.waitFor(() => window.__chatIdle() && document.querySelector('.more-options-menu [role="switch"]')?.getAttribute("aria-checked") === "true", {
-    what: "switch applied",
-  });
+  await app.waitFor(
+    () => window.__chatIdle() && document.querySelector('.more-options-menu [role="switch"]')?.getAttribute("aria-checked") === "true",
+    {
+      what: "switch applied",
+    },
+  );
   // Escape closes the menu and gives the focus back to its button.
   await app.driver.findElement(By.css('.more-options-menu [role="switch"]')).sendKeys(Key.ESCAPE);
-  assert.deepEqual(await app.value(() => [document.querySelector(".more-options-menu"), document.activeElement.textContent.trim()]), [null, "More options"]);
+  assert.deepEqual(await app.value(() => [document.querySelector(".more-options-menu"), document.activeElement.textContent.trim()]), [
+    null,
+    "More options",
+  ]);
 });
 
 test('the "/" menu by real keys: arrows, Enter, Tab and Escape; the prompt goes out as text', async () => {
   const box = await composer();
   await box.click();
   await box.sendKeys("/");
-  assert.deepEqual(await app.waitFor(() => document.querySelectorAll(".slash-option").length === 3 && [...document.querySelectorAll(".slash-option")].map((option) => [option.innerText.replace(/\s+/g, " ").trim(), option.getAttribute("aria-selected")]), { what: "menu" }), [
-    ["/review what to look at Review the changes in the workspace", "true"],
-    ["/test Run the test suite", "false"],
-    ["/explain file or symbol Explain a piece of code", "false"],
-  ]);
+  assert.deepEqual(
+    await app.waitFor(
+      () =>
+        document.querySelectorAll(".slash-option").length === 3 &&
+        [...document.querySelectorAll(".slash-option")].map((option) => [
+          option.innerText.replace(/\s+/g, " ").trim(),
+          option.getAttribute("aria-selected"),
+        ]),
+      { what: "menu" },
+    ),
+    [
+      ["/review what to look at Review the changes in the workspace", "true"],
+      ["/test Run the test suite", "false"],
+      ["/explain file or symbol Explain a piece of code", "false"],
+    ],
+  );
   await app.screenshot("agent-updates-slash-menu");
   await box.sendKeys(Key.ARROW_DOWN, Key.ARROW_DOWN, Key.ARROW_UP);
   assert.equal(await app.value(() => document.querySelector('.slash-option[aria-selected="true"] .slash-name').textContent), "/test");
   await box.sendKeys(Key.ENTER);
-  assert.deepEqual(await app.value(() => [document.querySelector(".composer textarea").value, document.querySelector(".slash-menu")]), ["/test ", null]);
+  assert.deepEqual(await app.value(() => [document.querySelector(".composer textarea").value, document.querySelector(".slash-menu")]), [
+    "/test ",
+    null,
+  ]);
   await fillComposer(app, "");
   await box.sendKeys("/e");
   await app.waitFor(() => document.querySelectorAll(".slash-option").length === 1, { what: "one match" });
   await box.sendKeys(Key.ESCAPE);
-  assert.deepEqual(await app.value(() => [document.querySelector(".composer textarea").value, document.querySelector(".slash-menu"), document.activeElement.tagName]), ["/e", null, "TEXTAREA"]);
+  assert.deepEqual(
+    await app.value(() => [
+      document.querySelector(".composer textarea").value,
+      document.querySelector(".slash-menu"),
+      document.activeElement.tagName,
+    ]),
+    ["/e", null, "TEXTAREA"],
+  );
   await box.sendKeys(Key.BACK_SPACE, "ex");
   await app.waitFor(() => document.querySelectorAll(".slash-option").length === 1, { what: "menu again" });
   await box.sendKeys(Key.TAB, "src/app.py", Key.ENTER);
-  const sent = await app.waitFor(() => window.__chatIdle() && window.__read([...document.querySelectorAll(".message.user .markdown")].at(-1)), { what: "sent" });
+  const sent = await app.waitFor(() => window.__chatIdle() && window.__read([...document.querySelectorAll(".message.user .markdown")].at(-1)), {
+    what: "sent",
+  });
   assert.equal(sent, "/explain src/app.py");
-  assert.equal(await app.value(() => [...document.querySelectorAll(".message.assistant")].at(-1).innerText.includes("Echo: /explain src/app.py")), true);
+  assert.equal(
+    await app.value(() => [...document.querySelectorAll(".message.assistant")].at(-1).innerText.includes("Echo: /explain src/app.py")),
+    true,
+  );
 });
 
 for (const [token, line] of [

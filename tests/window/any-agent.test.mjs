@@ -43,8 +43,7 @@ after(async () => {
 
 // Page functions: they run in the page and can use only their arguments.
 const connected = () => document.querySelector(".companion-nav .connection")?.textContent === "Connected";
-const redText = () =>
-  [...document.querySelectorAll(".error, .error-banner, .inline-error, [role=alert]")].map((element) => element.textContent);
+const redText = () => [...document.querySelectorAll(".error, .error-banner, .inline-error, [role=alert]")].map((element) => element.textContent);
 
 async function clickButton(app, label, scope = "") {
   await app.clickWhenSettled(await app.driver.findElement(By.xpath(`${scope}//button[normalize-space(.)="${label}"]`)));
@@ -60,7 +59,11 @@ function chooseAgent(profile, agent) {
 /** Every record of the fake engine's log. */
 function logRecords(log) {
   if (!fs.existsSync(log)) return [];
-  return fs.readFileSync(log, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
+  return fs
+    .readFileSync(log, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
 }
 
 /** Files under FOLDER whose bytes hold TEXT. */
@@ -159,10 +162,9 @@ const SIGN_IN_ROWS = [
       assert.equal(link, "https://login.fake-agent.test/device?code=FAKE-CODE");
       const startsBefore = logRecords(log).filter((record) => record.event === "start").length;
       await clickButton(app, "Cancel", "//section[contains(@class,'agent-sign-in')]");
-      await app.waitFor(
-        () => document.querySelector(".agent-sign-in") !== null && document.querySelector(".agent-sign-in [role=status]") === null,
-        { what: "the card usable again" },
-      );
+      await app.waitFor(() => document.querySelector(".agent-sign-in") !== null && document.querySelector(".agent-sign-in [role=status]") === null, {
+        what: "the card usable again",
+      });
       await until(() => logRecords(log).filter((record) => record.event === "start").length > startsBefore, "a fresh agent after Cancel");
     },
   },
@@ -199,10 +201,22 @@ for (const row of SIGN_IN_ROWS) {
       const records = logRecords(log);
       // Discovery still probes the workspace's Corvane installation (the same fake engine): only its version.
       const runs = records.filter((record) => record.event === "start" && !["acp", "version"].includes(record.command));
-      assert.deepEqual(runs.map((record) => record.argv), [], "no release or dashboard run");
+      assert.deepEqual(
+        runs.map((record) => record.argv),
+        [],
+        "no release or dashboard run",
+      );
       const methods = records.filter((record) => record.event === "message").map((record) => record.method ?? `response ${record.id}`);
-      assert.deepEqual(methods.filter((method) => String(method).startsWith("_corvane/")), [], "no product extension asked");
-      assert.deepEqual(methods.filter((method) => method === "response null"), [], "nothing the agent printed was answered");
+      assert.deepEqual(
+        methods.filter((method) => String(method).startsWith("_corvane/")),
+        [],
+        "no product extension asked",
+      );
+      assert.deepEqual(
+        methods.filter((method) => method === "response null"),
+        [],
+        "nothing the agent printed was answered",
+      );
     } catch (error) {
       await app.screenshot(`any-agent-${row.scenario.replaceAll(",", "-")}`);
       throw error;
@@ -227,10 +241,10 @@ async function pickAgent(app, label, program, fields = {}) {
   await clickButton(app, "Connection");
   const card = "//article[contains(@class,'agent-card')]";
   // The agents found on PATH arrive after the page is shown.
-  await app.waitFor(
-    (host, label) => [...document.querySelectorAll(".agent-card .agent-pick label")].some((item) => item.textContent === label),
-    { what: `"${label}" offered`, args: [label] },
-  );
+  await app.waitFor((host, label) => [...document.querySelectorAll(".agent-card .agent-pick label")].some((item) => item.textContent === label), {
+    what: `"${label}" offered`,
+    args: [label],
+  });
   await app.clickWhenSettled(await app.driver.findElement(By.xpath(`${card}//label[span[normalize-space(.)="${label}"]]/input`)));
   for (const [name, text] of Object.entries(fields)) {
     const field = await app.driver.findElement(By.xpath(`${card}//label[starts-with(normalize-space(.),"${name}")]/following-sibling::*[1]`));
@@ -314,7 +328,10 @@ test("OpenCode, picked by name: connects without a sign-in and names itself", as
     const details = await app.value(() =>
       [...document.querySelectorAll(".engine-details dt")].map((term) => [term.textContent, term.nextElementSibling.textContent]),
     );
-    assert.deepEqual(details.find(([term]) => term === "Agent"), ["Agent", "OpenCode"]);
+    assert.deepEqual(
+      details.find(([term]) => term === "Agent"),
+      ["Agent", "OpenCode"],
+    );
     await clickButton(app, "Chat");
     await app.waitFor(() => document.querySelector("button.send") !== null || document.querySelector(".error-banner") !== null, {
       what: "OpenCode's conversation",

@@ -28,14 +28,19 @@ async function missingFrom(wanted) {
   let missing = wanted;
   for (let attempt = 0; attempt < 40 && missing.length > 0; attempt++) {
     const nodes = await tree();
-    missing = wanted.filter(([role, name]) => !nodes.some((node) => node.role === role && (name instanceof RegExp ? name.test(node.name) : node.name === name)));
+    missing = wanted.filter(
+      ([role, name]) => !nodes.some((node) => node.role === role && (name instanceof RegExp ? name.test(node.name) : node.name === name)),
+    );
     if (missing.length > 0) await new Promise((resolve) => setTimeout(resolve, 250));
   }
   return missing.map(([role, name]) => `${role} "${name}"`);
 }
 
 test("the chat's and the Settings dialog's main controls have their roles and names", async () => {
-  await show(app, PAGES.find((entry) => entry.page === "Chat"));
+  await show(
+    app,
+    PAGES.find((entry) => entry.page === "Chat"),
+  );
   assert.deepEqual(
     await missingFrom([
       ["push button", "New chat ⌘ / Ctrl N"],
@@ -53,7 +58,10 @@ test("the chat's and the Settings dialog's main controls have their roles and na
     "chat",
   );
 
-  await show(app, PAGES.find((entry) => entry.page === "Settings dialog"));
+  await show(
+    app,
+    PAGES.find((entry) => entry.page === "Settings dialog"),
+  );
   assert.deepEqual(await missingFrom([["push button", "Close settings"]]), [], "Settings dialog");
   // The tree lists what is showing: the engine's section sits below the agent choice.
   await app.value(() => document.querySelector('.modal button[aria-label="Browse"]')?.scrollIntoView({ block: "center" }));

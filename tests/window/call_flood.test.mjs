@@ -33,22 +33,26 @@ test("a flood of concurrent calls of every kind is answered, and the client goes
       ["preferences_load", {}, "ok"],
       ["companion_info", {}, "ok"],
     ];
-    await app.value((host, kinds, perKind) => {
-      const flood = { total: kinds.length * perKind, answered: 0, unexpected: [] };
-      window.__flood = flood;
-      for (let i = 0; i < perKind; i++) {
-        for (const [command, args, expected] of kinds) {
-          const check = (outcome) => {
-            flood.answered++;
-            if (!outcome.startsWith(expected) && flood.unexpected.length < 20) flood.unexpected.push(`${command}: ${outcome}`);
-          };
-          host.invoke(command, args).then(
-            (value) => check(command === "engine_discover" && value.engines.length !== 1 ? JSON.stringify(value) : "ok"),
-            (error) => check(String(error?.message ?? error)),
-          );
+    await app.value(
+      (host, kinds, perKind) => {
+        const flood = { total: kinds.length * perKind, answered: 0, unexpected: [] };
+        window.__flood = flood;
+        for (let i = 0; i < perKind; i++) {
+          for (const [command, args, expected] of kinds) {
+            const check = (outcome) => {
+              flood.answered++;
+              if (!outcome.startsWith(expected) && flood.unexpected.length < 20) flood.unexpected.push(`${command}: ${outcome}`);
+            };
+            host.invoke(command, args).then(
+              (value) => check(command === "engine_discover" && value.engines.length !== 1 ? JSON.stringify(value) : "ok"),
+              (error) => check(String(error?.message ?? error)),
+            );
+          }
         }
-      }
-    }, kinds, PER_KIND);
+      },
+      kinds,
+      PER_KIND,
+    );
     const flood = await app.waitFor(() => window.__flood.answered === window.__flood.total && window.__flood, {
       what: "every call of the flood answered",
       limitMs: 15 * 60_000,
@@ -58,7 +62,10 @@ test("a flood of concurrent calls of every kind is answered, and the client goes
     assert.ok(processAlive(app.pid), "the client still runs");
     const after = await app.invoke("engine_discover", { cwd: workspace });
     assert.equal(after.ok, true, after.error);
-    assert.deepEqual(after.value.engines.map((found) => found.executable), [engine]);
+    assert.deepEqual(
+      after.value.engines.map((found) => found.executable),
+      [engine],
+    );
   } finally {
     await quitAndStop(desktop, app);
   }

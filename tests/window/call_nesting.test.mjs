@@ -24,8 +24,7 @@ test("deep arguments are refused and the client still answers", async () => {
     // Raw texts, with the page key the injected script puts in front of every call.
     const bridge = { postMessage: (text) => window.__corvaneShell.postRaw(text) };
     // The message's own object is the first level: `levels - 1` arrays around nothing.
-    const call = (levels) =>
-      `{"cmd":"test_echo","args":{"v":${"[".repeat(levels - 2)}${"]".repeat(levels - 2)}}}`;
+    const call = (levels) => `{"cmd":"test_echo","args":{"v":${"[".repeat(levels - 2)}${"]".repeat(levels - 2)}}}`;
     const outcome = (text) =>
       bridge.postMessage(text).then(
         (reply) => ({ ok: true, depth: JSON.stringify(JSON.parse(reply)).split("[").length - 1 }),

@@ -83,7 +83,11 @@ for (const [name, text, shows] of HOSTILE_MARKDOWN) {
       const view = reply?.querySelector(".markdown");
       if (!view) return null;
       // A plain view says so first, where a reader starts.
-      return view.classList.contains("plain-text") ? (view.firstElementChild?.querySelector(".plain-text-notice") ? "plain" : "plain, notice not first") : "formatted";
+      return view.classList.contains("plain-text")
+        ? view.firstElementChild?.querySelector(".plain-text-notice")
+          ? "plain"
+          : "plain, notice not first"
+        : "formatted";
     });
     assert.equal(reply, shows, "the reply is the last entry shown, as expected");
     await expectAppIntact();
@@ -92,8 +96,10 @@ for (const [name, text, shows] of HOSTILE_MARKDOWN) {
 
 test("a MathML element with an address is no link: a click leaves the page where it is", async () => {
   await sendAndWait('\n<math><mtext href="?x">Open the report</mtext><mi xlink:href="?y">y</mi></math>');
-  const addressed = await app.value(() =>
-    [...document.querySelectorAll(".message-column .markdown *")].filter((node) => node.hasAttribute("href") || node.hasAttribute("xlink:href")).length,
+  const addressed = await app.value(
+    () =>
+      [...document.querySelectorAll(".message-column .markdown *")].filter((node) => node.hasAttribute("href") || node.hasAttribute("xlink:href"))
+        .length,
   );
   assert.equal(addressed, 0);
   const found = await app.driver.findElements(By.css(".message.assistant mtext"));
@@ -156,7 +162,9 @@ test("hostile permission names and titles: answers look as their kind, names and
   });
   // The approval named "Deny" allows: the tool runs.
   await app.driver.findElement(By.css(".approval-actions button.primary")).click();
-  await app.waitFor(() => window.__chatIdle() && /selected allow-always/.test(document.querySelector(".message-column").textContent), { what: "answered" });
+  await app.waitFor(() => window.__chatIdle() && /selected allow-always/.test(document.querySelector(".message-column").textContent), {
+    what: "answered",
+  });
   const frame = await app.value(() => {
     const heading = document.querySelector(".chat-header h1");
     const refresh = [...document.querySelectorAll(".chat-header button")].find((button) => button.textContent.trim() === "Refresh");
@@ -205,16 +213,19 @@ test("hostile agent content stays contained: huge diffs and image, a scripted SV
     { rows: "300", laidOut: true, notes: [whole, "Show all 200,000 lines"] },
   ]);
   // The pictures come in once the image worker has made them.
-  const message = await app.waitFor(() => {
-    const reply = [...document.querySelectorAll(".message.assistant")].at(-1);
-    if (reply.querySelector(".content-image[aria-busy=true]")) return null;
-    return {
-      images: [...reply.querySelectorAll("img")].map((image) => [image.getAttribute("src").slice(0, 5), image.alt]),
-      links: reply.querySelectorAll("a").length,
-      names: [...reply.querySelectorAll(".content-link-name")].map((name) => name.textContent),
-      notes: [...reply.querySelectorAll(".content-note")].map((note) => note.textContent.slice(0, 40)),
-    };
-  }, { what: "the pictures made" });
+  const message = await app.waitFor(
+    () => {
+      const reply = [...document.querySelectorAll(".message.assistant")].at(-1);
+      if (reply.querySelector(".content-image[aria-busy=true]")) return null;
+      return {
+        images: [...reply.querySelectorAll("img")].map((image) => [image.getAttribute("src").slice(0, 5), image.alt]),
+        links: reply.querySelectorAll("a").length,
+        names: [...reply.querySelectorAll(".content-link-name")].map((name) => name.textContent),
+        notes: [...reply.querySelectorAll(".content-note")].map((note) => note.textContent.slice(0, 40)),
+      };
+    },
+    { what: "the pictures made" },
+  );
   assert.deepEqual(message, {
     images: [
       ["blob:", "Image from the agent"],

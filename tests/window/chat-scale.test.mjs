@@ -124,16 +124,18 @@ test("a long conversation opens whole, and the list stays usable", async () => {
     what: "listed",
     args: [title],
   });
-  await app.value((_host, title) =>
-    [...document.querySelectorAll(".history-item")].find((item) => item.textContent.startsWith(title)).click(),
-  title);
+  await app.value(
+    (_host, title) => [...document.querySelectorAll(".history-item")].find((item) => item.textContent.startsWith(title)).click(),
+    title,
+  );
   // The page answers while the conversation is replayed.
   const answered = await app.value(() => document.querySelector(".chat-header h1").textContent);
   assert.equal(answered, title);
-  await app.waitFor(
-    (_host, last) => window.__chatIdle() && [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last,
-    { what: "the whole conversation", limitMs: 300_000, args: [`Answer ${LONG - 1}`] },
-  );
+  await app.waitFor((_host, last) => window.__chatIdle() && [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last, {
+    what: "the whole conversation",
+    limitMs: 300_000,
+    args: [`Answer ${LONG - 1}`],
+  });
   const shown = await app.value(() => {
     const transcript = document.querySelector(".transcript");
     return {
@@ -159,7 +161,9 @@ test("a long conversation opens whole, and the list stays usable", async () => {
   assert.deepEqual(top, { first: "Question 0 about the subnet?", bounded: true });
 
   // The list still switches conversations.
-  await app.driver.findElement(By.xpath('//button[contains(@class, "history-item")][starts-with(normalize-space(.), "Past conversation 1")]')).click();
+  await app.driver
+    .findElement(By.xpath('//button[contains(@class, "history-item")][starts-with(normalize-space(.), "Past conversation 1")]'))
+    .click();
   await app.waitFor(() => window.__chatIdle() && /Answer 1: everything is in order\./.test(document.querySelector(".message-column").textContent), {
     what: "the other conversation",
   });
@@ -225,9 +229,12 @@ test("a long streamed reply keeps to the end and arrives whole; scrolled up, the
   const prompt = `${lines.join("\n\n")}\n\n@fake:many-chunks`;
   const counters = Array.from({ length: 1000 }, (_, index) => ` [${index + 1}]`).join("");
   await send(prompt);
-  await app.waitFor(() => window.__chatIdle() && [...document.querySelectorAll(".message.assistant .markdown")].at(-1)?.textContent.includes("[1000]"), {
-    what: "the long reply",
-  });
+  await app.waitFor(
+    () => window.__chatIdle() && [...document.querySelectorAll(".message.assistant .markdown")].at(-1)?.textContent.includes("[1000]"),
+    {
+      what: "the long reply",
+    },
+  );
   const streamed = await app.value(() => {
     const transcript = document.querySelector(".transcript");
     return {
@@ -241,9 +248,12 @@ test("a long streamed reply keeps to the end and arrives whole; scrolled up, the
   // One chunk every 100 ms: the view is scrolled up while the reply streams in.
   const words = Array.from({ length: 40 }, (_, index) => `word${index + 1}`).join(" ");
   await send(`@fake:slow-chunks ${words}`);
-  await app.waitFor(() => /Echo: @fake:slow-chunks word1/.test([...document.querySelectorAll(".message.assistant .markdown")].at(-1)?.textContent ?? ""), {
-    what: "the slow reply started",
-  });
+  await app.waitFor(
+    () => /Echo: @fake:slow-chunks word1/.test([...document.querySelectorAll(".message.assistant .markdown")].at(-1)?.textContent ?? ""),
+    {
+      what: "the slow reply started",
+    },
+  );
   const scrolledTo = await app.value(async () => {
     const transcript = document.querySelector(".transcript");
     transcript.scrollTop = transcript.scrollHeight - transcript.clientHeight - 200;

@@ -162,13 +162,9 @@ test("hostile HTML in a reply is shown without any of its active parts", async (
   const found = await app.value(() => {
     const column = document.querySelector(".message-column");
     // The client's own copy buttons aside.
-    const active = [...column.querySelectorAll("script, style, form, input, button:not(.copy-code, .copy-message), iframe")].map(
-      (e) => e.tagName,
-    );
+    const active = [...column.querySelectorAll("script, style, form, input, button:not(.copy-code, .copy-message), iframe")].map((e) => e.tagName);
     const attributes = [...column.querySelectorAll(".markdown *")].flatMap((element) =>
-      element
-        .getAttributeNames()
-        .filter((name) => name.startsWith("on") || name === "style" || /^\s*javascript:/i.test(element.getAttribute(name))),
+      element.getAttributeNames().filter((name) => name.startsWith("on") || name === "style" || /^\s*javascript:/i.test(element.getAttribute(name))),
     );
     return { active, attributes, pwned: window.__pwned ?? null };
   });
@@ -195,10 +191,9 @@ test("switching conversations loads the other one's transcript and back", async 
   };
   const current = await app.value(position, "");
   await click(`.history .history-item:nth-of-type(${await app.value(position, "Past conversation 1")})`);
-  await app.waitFor(
-    () => /Answer 1: everything is in order\./.test(document.querySelector(".message-column").textContent) && window.__chatIdle(),
-    { what: "past conversation loaded" },
-  );
+  await app.waitFor(() => /Answer 1: everything is in order\./.test(document.querySelector(".message-column").textContent) && window.__chatIdle(), {
+    what: "past conversation loaded",
+  });
   const page = await app.value(() => ({
     title: document.querySelector(".chat-header h1").textContent,
     selected: document.querySelector(".history-item.selected").firstChild.textContent,

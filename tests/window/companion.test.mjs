@@ -37,8 +37,15 @@ async function requestClose(desktop, windowId) {
 
 function trayCall(desktop, method, ...args) {
   return desktop.exec("gdbus", [
-    "call", "--session", "--dest", "org.kde.StatusNotifierWatcher", "--object-path", "/StatusNotifierWatcher",
-    "--method", `ai.corvane.test.FakeTray.${method}`, ...args,
+    "call",
+    "--session",
+    "--dest",
+    "org.kde.StatusNotifierWatcher",
+    "--object-path",
+    "/StatusNotifierWatcher",
+    "--method",
+    `ai.corvane.test.FakeTray.${method}`,
+    ...args,
   ]);
 }
 

@@ -36,7 +36,11 @@ async function screenshots(name) {
 
 function engineRecords() {
   if (!fs.existsSync(engineLog)) return [];
-  return fs.readFileSync(engineLog, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
+  return fs
+    .readFileSync(engineLog, "utf8")
+    .split("\n")
+    .filter(Boolean)
+    .map((line) => JSON.parse(line));
 }
 
 const engineStarts = () => engineRecords().filter((entry) => entry.event === "start" && entry.command === "acp");
@@ -158,9 +162,13 @@ test("without preferences the Overview leads to the Connection page, which finds
 
 test("the Activity page shows the engine's output and copies it to the system clipboard", async () => {
   await clickButton("Activity & logs");
-  const logs = await app.waitFor(() => document.querySelector(".activity-page pre")?.textContent.includes("fake engine") && document.querySelector(".activity-page pre").textContent, {
-    what: "engine output in the log view",
-  });
+  const logs = await app.waitFor(
+    () =>
+      document.querySelector(".activity-page pre")?.textContent.includes("fake engine") && document.querySelector(".activity-page pre").textContent,
+    {
+      what: "engine output in the log view",
+    },
+  );
   await screenshots("activity");
   await clickButton("Copy logs");
   // The button says so for a moment, and the word is announced.
@@ -222,7 +230,12 @@ test("the release notice offers the update; Update and Restart bring back the co
   const back = await app.waitFor(
     () => {
       const column = document.querySelector(".message-column")?.textContent ?? "";
-      return /Earlier answer in/.test(column) && { draft: document.querySelector(".composer textarea").value, stored: localStorage.getItem("corvane.pendingRestart") };
+      return (
+        /Earlier answer in/.test(column) && {
+          draft: document.querySelector(".composer textarea").value,
+          stored: localStorage.getItem("corvane.pendingRestart"),
+        }
+      );
     },
     { what: "the conversation loaded again" },
   );

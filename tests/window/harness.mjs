@@ -144,7 +144,7 @@ class Family {
 
 function descendantsIn(table, roots) {
   const found = new Set(roots);
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
     for (const entry of table) {
       if (!found.has(entry.pid) && found.has(entry.parent)) {
@@ -168,7 +168,7 @@ export function descendantsOf(roots) {
       // gone meanwhile
     }
   }
-  for (let grew = true; grew; ) {
+  for (let grew = true; grew;) {
     grew = false;
     for (const [pid, parent] of parents) {
       if (!found.has(pid) && found.has(parent)) {
@@ -359,11 +359,10 @@ class Desktop {
     fs.mkdirSync(this.runtimeDir, { mode: 0o700 });
 
     const xvfb = this.track(
-      new Child(
-        "Xvfb",
-        ["-displayfd", "3", "-screen", "0", options.screen ?? "1920x1080x24", "-nolisten", "tcp", "-noreset"],
-        { env: { ...process.env, [RUN_MARKER]: this.marker }, stdio: ["ignore", "ignore", "pipe", "pipe"] },
-      ),
+      new Child("Xvfb", ["-displayfd", "3", "-screen", "0", options.screen ?? "1920x1080x24", "-nolisten", "tcp", "-noreset"], {
+        env: { ...process.env, [RUN_MARKER]: this.marker },
+        stdio: ["ignore", "ignore", "pipe", "pipe"],
+      }),
     );
     let displayText = "";
     xvfb.process.stdio[3].setEncoding("utf8").on("data", (text) => (displayText += text));
@@ -576,9 +575,7 @@ class App {
   // its own streams on to the browser it starts). Answers the driver's address.
   async startDriver() {
     const port = await freePort();
-    this.driverProcess = this.desktop.track(
-      new Child("WebKitWebDriver", [`--port=${port}`, "--host=local"], { env: this.desktop.env }),
-    );
+    this.driverProcess = this.desktop.track(new Child("WebKitWebDriver", [`--port=${port}`, "--host=local"], { env: this.desktop.env }));
     await this.driverProcess.spawned;
     const url = `http://127.0.0.1:${port}`;
     await waitForDriver(url, this.driverProcess);
@@ -593,11 +590,7 @@ class App {
       browserName: "corvane-desktop",
       "webkitgtk:browserOptions": { binary: "/usr/bin/env", args: [...args, this.program] },
     });
-    this.driver = await new Builder()
-      .usingServer(url)
-      .disableEnvironmentOverrides()
-      .withCapabilities(capabilities)
-      .build();
+    this.driver = await new Builder().usingServer(url).disableEnvironmentOverrides().withCapabilities(capabilities).build();
     await this.driver.manage().setTimeouts({ script: SCRIPT_LIMIT_MS, pageLoad: START_LIMIT_MS });
     this.pid = this.pids()[0];
     this.watchFamily();
@@ -751,8 +744,7 @@ class App {
     await this.run(() => {
       const pixel = document.createElement("div");
       pixel.id = "__window-test-frame";
-      pixel.style.cssText =
-        "position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+      pixel.style.cssText = "position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
       document.documentElement.append(pixel);
       let odd = false;
       const tick = () => {

@@ -15,8 +15,16 @@ export const HOSTILE_MARKDOWN = [
   ["nested emphasis, 90 KB", nestedEmphasis(90_000), "formatted"],
   ["a run of list markers", "* ".repeat(5_000), "formatted"],
   ["setext underlines", "text line\n=\n".repeat(8_000), "formatted"],
-  ["3,000 reference definitions and uses", Array.from({ length: 3_000 }, (_, i) => `[${i}]: /${i}\n`).join("") + Array.from({ length: 3_000 }, (_, i) => `[${i}]`).join(" "), "formatted"],
-  ["a table of very wide rows", `| ${Array.from({ length: 200 }, (_, i) => `h${i}`).join(" | ")} |\n|${"---|".repeat(200)}\n` + `| ${"cell | ".repeat(200)}\n`.repeat(40), "formatted"],
+  [
+    "3,000 reference definitions and uses",
+    Array.from({ length: 3_000 }, (_, i) => `[${i}]: /${i}\n`).join("") + Array.from({ length: 3_000 }, (_, i) => `[${i}]`).join(" "),
+    "formatted",
+  ],
+  [
+    "a table of very wide rows",
+    `| ${Array.from({ length: 200 }, (_, i) => `h${i}`).join(" | ")} |\n|${"---|".repeat(200)}\n` + `| ${"cell | ".repeat(200)}\n`.repeat(40),
+    "formatted",
+  ],
   ["a table of 10,000 rows", `| n |\n|---|\n${Array.from({ length: 10_000 }, (_, i) => `| ${i} |\n`).join("")}`, "formatted"],
   ["a raw HTML block", `<div>\n${"<span>inline <b>bold</b></span>\n".repeat(2_000)}</div>`, "formatted"],
   ["deep list nesting", Array.from({ length: 200 }, (_, i) => `${"  ".repeat(i)}- item ${i}`).join("\n"), "plain"],

@@ -26,7 +26,11 @@ const focused = () => {
   return `${element.tagName.toLowerCase()}${element.className ? "." + String(element.className).split(" ")[0] : ""}:${name}`;
 };
 
-const press = (...keys) => app.driver.actions().sendKeys(...keys).perform();
+const press = (...keys) =>
+  app.driver
+    .actions()
+    .sendKeys(...keys)
+    .perform();
 const shiftTab = () => app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
 
 async function focusButton(label) {
@@ -135,13 +139,22 @@ const connected = () => document.querySelector(".companion-nav .connection")?.te
 
 // Each action by keyboard: the page, its control (by text or accessible name), and when it is done.
 const ACTIONS = [
-  { page: "Connection", control: "Search again", done: () => !document.querySelector(".engine-discovery [role=status]")?.textContent.startsWith("Searching") },
+  {
+    page: "Connection",
+    control: "Search again",
+    done: () => !document.querySelector(".engine-discovery [role=status]")?.textContent.startsWith("Searching"),
+  },
   { page: "Connection", control: "Reconnect", done: connected },
   { page: "Connection", control: "Save & connect", done: connected },
   { page: "Connection", control: "Disconnect", done: () => document.querySelector(".companion-nav .connection")?.textContent === "Disconnected" },
   { page: "Connection", control: "Reconnect", done: connected },
   { page: "Chat", control: "Refresh", done: connected },
-  { page: "Overview", control: "Update Corvane", done: () => !document.querySelector(".release-notice button:disabled") && !document.querySelector(".release-notice").textContent.includes("Updating") },
+  {
+    page: "Overview",
+    control: "Update Corvane",
+    done: () =>
+      !document.querySelector(".release-notice button:disabled") && !document.querySelector(".release-notice").textContent.includes("Updating"),
+  },
   { page: "Connection", control: "Reconnect", done: connected },
   { page: "Messaging", control: "Start / restart gateway", done: () => document.querySelector(".messaging-workspace [role=status]") },
   { page: "MCP servers", control: "Refresh", done: () => document.querySelector("article.resource") },

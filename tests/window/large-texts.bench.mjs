@@ -69,9 +69,7 @@ async function activityLines(desktop) {
     const probe = tools.probe();
     tools.button("Reconnect").click();
     // The new engine's 20 lines arrive, and the connection is ready again.
-    await tools.frames(
-      () => lastLines() > before && document.querySelector(".companion-nav .connection")?.textContent === "Connected",
-    );
+    await tools.frames(() => lastLines() > before && document.querySelector(".companion-nav .connection")?.textContent === "Connected");
     tools.button("Activity & logs").click();
     await tools.frames(() => document.querySelector(".activity-page pre .log-line"));
     const shown = probe.stop();

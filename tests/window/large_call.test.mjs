@@ -31,15 +31,23 @@ test("large texts reach the host as sent, and what the JSON road refuses stays r
         const args = { text, other: pattern.repeat(count - 1), n: 1, list: [null, true] };
         const answer = await host.invoke("test_echo", args);
         // Key order aside, the same object.
-        const same = (a, b) => Object.keys(a).length === Object.keys(b).length && Object.keys(a).every((key) => JSON.stringify(a[key]) === JSON.stringify(b[key]));
+        const same = (a, b) =>
+          Object.keys(a).length === Object.keys(b).length && Object.keys(a).every((key) => JSON.stringify(a[key]) === JSON.stringify(b[key]));
         results.push([what, same(answer, args)]);
       }
       return results;
     }, texts);
-    assert.deepEqual(echoed, texts.map(([what]) => [what, true]));
+    assert.deepEqual(
+      echoed,
+      texts.map(([what]) => [what, true]),
+    );
 
     const answers = await app.value(async (host) => {
-      const outcome = (promise) => promise.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: error.message }));
+      const outcome = (promise) =>
+        promise.then(
+          (value) => ({ ok: true, value }),
+          (error) => ({ ok: false, error: error.message }),
+        );
       const large = "é".repeat(200 * 1024);
       return {
         // A lone surrogate cannot be written as UTF-8: the call keeps the JSON road and its answer.
@@ -75,7 +83,11 @@ test("a 16 MiB engine_write from the page reaches the engine whole, and the clie
         const fill = "€".repeat(Math.floor((16 * 1024 * 1024 - base) / 3));
         const pad = "a".repeat(16 * 1024 * 1024 - base - fill.length * 3);
         const message = line({ text: fill + pad });
-        const outcome = (promise) => promise.then((value) => ({ ok: true, value }), (error) => ({ ok: false, error: error.message }));
+        const outcome = (promise) =>
+          promise.then(
+            (value) => ({ ok: true, value }),
+            (error) => ({ ok: false, error: error.message }),
+          );
         return {
           largest: await outcome(host.invoke("engine_write", { engineId, message })),
           oneMore: await outcome(host.invoke("engine_write", { engineId, message: line({ text: `${fill}${pad}a` }) })),
@@ -123,7 +135,11 @@ test("a call over 17 MiB is refused before it is read, and leaves the host's mem
     const resident = () => Number(/VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${app.pid}/status`, "utf8"))[1]) * KIB;
     const before = resident();
     const answers = await app.value(async (host) => {
-      const outcome = (promise) => promise.then(() => "answered", (error) => error.message);
+      const outcome = (promise) =>
+        promise.then(
+          () => "answered",
+          (error) => error.message,
+        );
       const huge = "a".repeat(200 * 1024 * 1024);
       const over = "a".repeat(17 * 1024 * 1024);
       const overInBytes = "é".repeat(17 * 1024 * 512);

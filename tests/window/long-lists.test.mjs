@@ -61,7 +61,8 @@ function scrollUntil(selector, toEnd, target) {
 const LAST_ITEM = '.history-item[title="Past conversation 3000"]';
 const FIRST_ITEM = ".history-entries > [data-index='0']";
 
-const focusedTitle = () => app.value(() => (document.activeElement?.classList.contains("history-item") ? document.activeElement.title : document.activeElement?.tagName));
+const focusedTitle = () =>
+  app.value(() => (document.activeElement?.classList.contains("history-item") ? document.activeElement.title : document.activeElement?.tagName));
 
 test("thousands of conversations: both ends reachable, the DOM bounded, the keyboard and the search working", async () => {
   for (let page = 1; page < 10; page++) {
@@ -83,7 +84,11 @@ test("thousands of conversations: both ends reachable, the DOM bounded, the keyb
     const item = [...document.querySelectorAll(".history-item")].at(-1);
     const box = item.getBoundingClientRect();
     const view = list.getBoundingClientRect();
-    return { shown: box.top >= view.top && box.bottom <= view.bottom + 1, rendered: document.querySelectorAll(".history-item").length, title: item.title };
+    return {
+      shown: box.top >= view.top && box.bottom <= view.bottom + 1,
+      rendered: document.querySelectorAll(".history-item").length,
+      title: item.title,
+    };
   });
   assert.equal(atEnd.title, last);
   assert.equal(atEnd.shown, true);

@@ -77,7 +77,11 @@ const malformedTextCalls = [
   ["arguments that are no object", `${line("message")}${header({ cmd: "engine_write", args: ["1"] })}{}`, INVALID],
   ["the key among the arguments too", `${line("message")}${header({ cmd: "engine_write", args: { message: "1" } })}{}`, INVALID],
   ["arguments nesting 256 levels", `${line("message")}{"cmd":"engine_write","args":{"v":${"[".repeat(254)}${"]".repeat(254)}}}\n1`, TOO_DEEP],
-  ["another argument of the wrong type", `${line("message")}${header({ cmd: "engine_write", args: { engineId: null } })}{}`, "invalid args `engineId` for command `engine_write`: "],
+  [
+    "another argument of the wrong type",
+    `${line("message")}${header({ cmd: "engine_write", args: { engineId: null } })}{}`,
+    "invalid args `engineId` for command `engine_write`: ",
+  ],
   ["a command that does not exist", `${line("message")}${header({ cmd: "engine_Write" })}{}`, "Command engine_Write not found"],
 ];
 
@@ -111,12 +115,20 @@ test("every malformed call is answered with a text and the client keeps answerin
       }
       return texts;
     }, malformedMessages);
-    assert.deepEqual(refusals, malformedMessages.map(() => "Invalid command message."));
+    assert.deepEqual(
+      refusals,
+      malformedMessages.map(() => "Invalid command message."),
+    );
 
     const textRefusals = await app.value(async (host, calls) => {
       const texts = [];
       for (const [, message] of calls) {
-        texts.push(await window.__corvaneShell.postRaw(`\n${message}`).then(() => "answered", (error) => error.message));
+        texts.push(
+          await window.__corvaneShell.postRaw(`\n${message}`).then(
+            () => "answered",
+            (error) => error.message,
+          ),
+        );
       }
       return texts;
     }, malformedTextCalls);
@@ -143,7 +155,10 @@ test("every malformed call is answered with a text and the client keeps answerin
       const door = window.webkit.messageHandlers.corvane;
       const answers = {};
       for (const [kind, value] of Object.entries(kinds)) {
-        const posted = await door.postMessage(value).then(() => "answered", (error) => error.message);
+        const posted = await door.postMessage(value).then(
+          () => "answered",
+          (error) => error.message,
+        );
         const sent = await fetch("corvane-ipc://localhost/message", { method: "POST", body: value }).then(
           (response) => `answered ${response.status}`,
           (error) => error.name,
@@ -168,7 +183,11 @@ test("every malformed call is answered with a text and the client keeps answerin
         const frame = make(document.createElement("iframe"));
         document.body.append(frame);
         const door = frame.contentWindow.webkit.messageHandlers.corvane;
-        const text = (promise) => promise.then((reply) => `answered ${reply}`, (error) => error.message);
+        const text = (promise) =>
+          promise.then(
+            (reply) => `answered ${reply}`,
+            (error) => error.message,
+          );
         answers[kind] = [await text(door.postMessage(call)), await text(door.postMessage(`\nmessage\n${call}\nx`))];
         frame.remove();
       }
@@ -180,7 +199,11 @@ test("every malformed call is answered with a text and the client keeps answerin
     const wideAnswers = await app.value(async () => {
       const wide = {};
       for (let i = 0; i < 160_000; i++) wide[`k${i}`] = i;
-      const answer = (promise) => promise.then(() => "answered", (error) => error.message);
+      const answer = (promise) =>
+        promise.then(
+          () => "answered",
+          (error) => error.message,
+        );
       return [
         await answer(window.__corvaneShell.invoke("companion_info", wide)),
         await answer(window.__corvaneShell.invoke("engine_write", { ...wide, message: "x".repeat(70_000) })),
@@ -189,7 +212,11 @@ test("every malformed call is answered with a text and the client keeps answerin
     assert.deepEqual(wideAnswers, [TOO_WIDE, TOO_WIDE]);
 
     assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });
-    assert.deepEqual((await app.nativeWindows()).map((window) => window.title), ["Corvane"], "no chooser was opened");
+    assert.deepEqual(
+      (await app.nativeWindows()).map((window) => window.title),
+      ["Corvane"],
+      "no chooser was opened",
+    );
 
     // One chooser at a time: calls while it is open are refused, and it opens again after.
     const second = await app.value(async () => {
@@ -207,7 +234,11 @@ test("every malformed call is answered with a text and the client keeps answerin
     assert.deepEqual(second, ["A file chooser is already open.", "A file chooser is already open.", "A file chooser is already open."]);
     await app.answerFileChooser("Only chooser", null);
     assert.equal(await app.value(() => window.__firstChooser), null);
-    assert.deepEqual((await app.nativeWindows()).map((window) => window.title), ["Corvane"], "only one chooser opened");
+    assert.deepEqual(
+      (await app.nativeWindows()).map((window) => window.title),
+      ["Corvane"],
+      "only one chooser opened",
+    );
 
     // Quit leaves nothing behind: every process of the client ends on its own.
     const pids = app.pids();

@@ -85,8 +85,7 @@ test("when the page's web process ends, its engine is stopped and the front end 
     const app = await desktop.launch({ profile, env: { FAKE_ENGINE_LOG: engineLog } });
     await app.waitFor(connected, { what: "the first connection" });
     // The engine itself, below the guard that holds its tree.
-    const engines = () =>
-      descendants(app.pid).filter((pid) => / acp$/.test(commandLine(pid).trim()) && !commandLine(pid).includes("tree-guard"));
+    const engines = () => descendants(app.pid).filter((pid) => / acp$/.test(commandLine(pid).trim()) && !commandLine(pid).includes("tree-guard"));
     const webProcesses = () => descendants(app.pid).filter((pid) => commandLine(pid).includes("WebKitWebProcess"));
     const [engine] = await until(() => (engines().length === 1 ? engines() : null), "the engine of the first page");
     const [webProcess] = webProcesses();
@@ -103,8 +102,15 @@ test("when the page's web process ends, its engine is stopped and the front end 
     // A new engine starts and the new page speaks to it: its handshake and conversation arrive.
     const [next] = await until(() => (engines().length === 1 && engines()[0] !== engine ? engines() : null), "a new engine");
     await until(() => {
-      const methods = fs.existsSync(engineLog) ? fs.readFileSync(engineLog, "utf8").split("\n").filter(Boolean).map(JSON.parse)
-        .filter((entry) => entry.pid === next).map((entry) => entry.method) : [];
+      const methods = fs.existsSync(engineLog)
+        ? fs
+            .readFileSync(engineLog, "utf8")
+            .split("\n")
+            .filter(Boolean)
+            .map(JSON.parse)
+            .filter((entry) => entry.pid === next)
+            .map((entry) => entry.method)
+        : [];
       return methods.includes("initialize") && (methods.includes("session/new") || methods.includes("session/load"));
     }, "the new page's handshake with the new engine");
 
@@ -142,31 +148,53 @@ test("once the front end is up, nothing the page does loads another page, not ev
     // [what, a page function that tries to leave]: a marker set on the page survives only if
     // the page stayed.
     const attempts = [
-      ["an address under the page's origin", () => { location.href = "corvane://app/index.html?x"; }],
-      ["a link with a query of the page itself", () => {
-        const link = document.createElement("a");
-        link.href = "?x";
-        document.body.append(link);
-        link.click();
-        link.remove();
-      }],
-      ["a form sent to the page", () => {
-        const form = document.createElement("form");
-        form.action = "corvane://app/index.html";
-        document.body.append(form);
-        form.submit();
-        form.remove();
-      }],
+      [
+        "an address under the page's origin",
+        () => {
+          location.href = "corvane://app/index.html?x";
+        },
+      ],
+      [
+        "a link with a query of the page itself",
+        () => {
+          const link = document.createElement("a");
+          link.href = "?x";
+          document.body.append(link);
+          link.click();
+          link.remove();
+        },
+      ],
+      [
+        "a form sent to the page",
+        () => {
+          const form = document.createElement("form");
+          form.action = "corvane://app/index.html";
+          document.body.append(form);
+          form.submit();
+          form.remove();
+        },
+      ],
       ["a reload", () => location.reload()],
-      ["another origin", () => { location.href = "https://example.org/"; }],
+      [
+        "another origin",
+        () => {
+          location.href = "https://example.org/";
+        },
+      ],
     ];
     for (const [what, leave] of attempts) {
-      await app.run(() => { window.__stayed = true; });
+      await app.run(() => {
+        window.__stayed = true;
+      });
       await app.run(leave);
       // Whatever the attempt started has been decided once a later script runs and a frame
       // has passed; the document is the same one.
-      const page = await app.value(() => new Promise((resolve) =>
-        requestAnimationFrame(() => setTimeout(() => resolve({ stayed: window.__stayed === true, href: location.href }), 200))));
+      const page = await app.value(
+        () =>
+          new Promise((resolve) =>
+            requestAnimationFrame(() => setTimeout(() => resolve({ stayed: window.__stayed === true, href: location.href }), 200)),
+          ),
+      );
       assert.deepEqual(page, { stayed: true, href: "corvane://app/index.html" }, what);
     }
     assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: false } });

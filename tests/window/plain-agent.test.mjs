@@ -76,7 +76,10 @@ async function clickButton(app, label, scope = "") {
 async function signIn(app, log, { failFirst }) {
   await app.waitFor(() => document.querySelector(".agent-sign-in") !== null, { what: "sign-in card" });
   const methods = await app.value(() =>
-    [...document.querySelectorAll(".auth-methods li")].map((item) => [item.querySelector("button").textContent, item.querySelector("small")?.textContent]),
+    [...document.querySelectorAll(".auth-methods li")].map((item) => [
+      item.querySelector("button").textContent,
+      item.querySelector("small")?.textContent,
+    ]),
   );
   assert.deepEqual(methods, [
     ["Agent login", "Sign in with the agent's own account."],
@@ -117,10 +120,11 @@ async function turn(app, text) {
   const box = await app.driver.findElement(By.css(".composer textarea"));
   await box.sendKeys(text);
   await box.sendKeys(Key.ENTER);
-  await app.waitFor(
-    (host, expected) => [...document.querySelectorAll(".message.assistant")].some((reply) => reply.textContent.includes(expected)),
-    { what: `reply to "${text}"`, args: [`Echo: ${text}`], limitMs: 15_000 },
-  );
+  await app.waitFor((host, expected) => [...document.querySelectorAll(".message.assistant")].some((reply) => reply.textContent.includes(expected)), {
+    what: `reply to "${text}"`,
+    args: [`Echo: ${text}`],
+    limitMs: 15_000,
+  });
   await app.waitFor(chatIdle, { what: `idle after "${text}"` });
 }
 
@@ -161,7 +165,10 @@ for (const row of ROWS) {
       if (row.cannotReopen) {
         assert.equal(page.notice, "This agent cannot reopen your last conversation, so a new one was started.");
         assert.ok(page.entries.length > 0, "the earlier conversation is listed");
-        assert.ok(page.entries.every((entry) => entry.disabled && entry.text.endsWith("This agent cannot reopen it.")), JSON.stringify(page.entries));
+        assert.ok(
+          page.entries.every((entry) => entry.disabled && entry.text.endsWith("This agent cannot reopen it.")),
+          JSON.stringify(page.entries),
+        );
       } else {
         assert.equal(page.notice, null);
       }

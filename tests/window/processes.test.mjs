@@ -67,10 +67,7 @@ test("engine_stop, a new start and quit end the engine's tree, daemon included, 
   const first = await startEngine(app);
   assert.deepEqual(await app.invoke("engine_stop", { engineId: first.id }), { ok: true, value: null });
   for (const pid of first.tree) assert.equal(processAlive(pid), false, `process ${pid} of engine ${first.id} is left`);
-  assert.deepEqual(
-    await app.waitFor(exitEvents, { what: "the exit event", args: [first.id] }),
-    [ENGINE_DISCONNECTED],
-  );
+  assert.deepEqual(await app.waitFor(exitEvents, { what: "the exit event", args: [first.id] }), [ENGINE_DISCONNECTED]);
 
   const second = await startEngine(app);
   const third = await startEngine(app);

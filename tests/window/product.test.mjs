@@ -52,9 +52,7 @@ test("an unknown command is rejected by name", async () => {
 test("the content policy blocks inline scripts and every fetch, even to the page's own origin", async () => {
   const result = await app.value(async () => {
     const violations = [];
-    document.addEventListener("securitypolicyviolation", (event) =>
-      violations.push(`${event.effectiveDirective} ${event.blockedURI}`),
-    );
+    document.addEventListener("securitypolicyviolation", (event) => violations.push(`${event.effectiveDirective} ${event.blockedURI}`));
     const script = document.createElement("script");
     script.textContent = "window.__inlineScriptRan = true;";
     document.head.append(script);
@@ -75,11 +73,7 @@ test("the content policy blocks inline scripts and every fetch, even to the page
   assert.deepEqual(result, {
     inlineRan: false,
     fetches: { "corvane://app/index.html": "TypeError", "https://example.com/": "TypeError" },
-    violations: [
-      "connect-src corvane://app/index.html",
-      "connect-src https://example.com/",
-      "script-src-elem inline",
-    ],
+    violations: ["connect-src corvane://app/index.html", "connect-src https://example.com/", "script-src-elem inline"],
   });
 });
 

@@ -24,7 +24,12 @@ async function launchConnected(env = {}) {
   await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
     what: "connected to the engine",
   });
-  const records = () => fs.readFileSync(log, "utf8").split("\n").filter(Boolean).map((line) => JSON.parse(line));
+  const records = () =>
+    fs
+      .readFileSync(log, "utf8")
+      .split("\n")
+      .filter(Boolean)
+      .map((line) => JSON.parse(line));
   await app.value(installHelpers);
   const enginePid = records().find((entry) => entry.event === "start" && entry.command === "acp").pid;
   /** The dashboard calls the page made so far: { method, path, body }. */
@@ -39,7 +44,10 @@ async function launchConnected(env = {}) {
 async function quitAndCheck({ app, enginePid }) {
   const clientPid = app.pid;
   // The process may end before the click is answered.
-  await app.driver.findElement(By.css(".quit-button")).click().catch(() => {});
+  await app.driver
+    .findElement(By.css(".quit-button"))
+    .click()
+    .catch(() => {});
   await until(() => !processAlive(clientPid), "the client's exit");
   await until(() => !processAlive(enginePid), "the engine's end");
   await app.quit();
@@ -139,13 +147,19 @@ describe("with the engine's profile", () => {
     const changes = workspaceCalls().filter((call) => call.method !== "GET");
     assert.deepEqual(changes, [
       { path: "/api/mcp/bittensor/connect", method: "POST", body: { label: "Corvane", replace: false } },
-      { path: "/api/mcp/servers", method: "POST", body: { name: "team docs/v2", url: "https://example.invalid/team", auth: "header", bearer_token: "secret-token" } },
+      {
+        path: "/api/mcp/servers",
+        method: "POST",
+        body: { name: "team docs/v2", url: "https://example.invalid/team", auth: "header", bearer_token: "secret-token" },
+      },
       { path: "/api/mcp/servers", method: "POST", body: { name: "local tools", command: "run-tools", args: ["--fast", "--quiet"] } },
       { path: "/api/mcp/servers/team%20docs%2Fv2/enabled", method: "PUT", body: { name: "team docs/v2", enabled: false } },
     ]);
     assert.deepEqual(await app.value(headings), ["files", "web search", "team docs/v2", "local tools"]);
     assert.deepEqual(
-      await app.value(() => [...document.querySelectorAll("article.resource")].map((a) => [a.querySelector("p").textContent, a.querySelector("button").textContent])),
+      await app.value(() =>
+        [...document.querySelectorAll("article.resource")].map((a) => [a.querySelector("p").textContent, a.querySelector("button").textContent]),
+      ),
       [
         ["Reads workspace files", "Enabled"],
         ["Searches the web", "Disabled"],
@@ -183,15 +197,24 @@ describe("with the engine's profile", () => {
     await app.waitFor((_, title) => window.__item(title)?.querySelector("button").textContent === "Resume", { what: "paused", args: ["nightly"] });
     assert.equal(await app.value(line, "nightly"), "0 9 * * * · Paused");
     await clickButton(app, "Resume", `//article[.//h2[.="nightly"]]`);
-    await app.waitFor((_, title) => window.__item(title)?.querySelector("button").textContent === "Pause" && !window.__item(title).querySelector("button").disabled, {
-      what: "resumed",
-      args: ["nightly"],
-    });
+    await app.waitFor(
+      (_, title) => window.__item(title)?.querySelector("button").textContent === "Pause" && !window.__item(title).querySelector("button").disabled,
+      {
+        what: "resumed",
+        args: ["nightly"],
+      },
+    );
 
     assert.deepEqual(
-      workspaceCalls().slice(before).filter((call) => call.method !== "GET"),
+      workspaceCalls()
+        .slice(before)
+        .filter((call) => call.method !== "GET"),
       [
-        { path: "/api/cron/jobs", method: "POST", body: { name: "nightly", prompt: "Summarise the night's <b>logs</b>", schedule: "0 9 * * *", deliver: "local" } },
+        {
+          path: "/api/cron/jobs",
+          method: "POST",
+          body: { name: "nightly", prompt: "Summarise the night's <b>logs</b>", schedule: "0 9 * * *", deliver: "local" },
+        },
         { path: "/api/cron/jobs/nightly/pause", method: "POST" },
         { path: "/api/cron/jobs/nightly/resume", method: "POST" },
       ],
@@ -206,12 +229,14 @@ describe("with the engine's profile", () => {
     await app.waitFor(() => document.querySelectorAll(".messaging-card").length === 2, { what: "the platforms" });
     const card = (_, name) => {
       const article = window.__card(name);
-      return article && {
-        state: article.querySelector(".eyebrow").textContent,
-        buttons: [...article.querySelectorAll("button")].map((b) => b.textContent),
-        notice: article.querySelector('[role="status"]')?.textContent ?? "",
-        placeholder: article.querySelector("input").placeholder,
-      };
+      return (
+        article && {
+          state: article.querySelector(".eyebrow").textContent,
+          buttons: [...article.querySelectorAll("button")].map((b) => b.textContent),
+          notice: article.querySelector('[role="status"]')?.textContent ?? "",
+          placeholder: article.querySelector("input").placeholder,
+        }
+      );
     };
     const gateway = () => document.querySelector(".messaging-workspace > .toolbar button:last-child").disabled;
     assert.deepEqual(await app.value(card, "Chat B"), { state: "disabled", buttons: ["Save & enable"], notice: "", placeholder: "CHAT_B_TOKEN" });
@@ -235,9 +260,12 @@ describe("with the engine's profile", () => {
     assert.equal(await app.value(gateway), false);
 
     await clickButton(app, "Start / restart gateway");
-    await app.waitFor(() => document.querySelector(".messaging-workspace > p[role=status]")?.textContent.startsWith("Gateway start/restart requested."), {
-      what: "the restart notice",
-    });
+    await app.waitFor(
+      () => document.querySelector(".messaging-workspace > p[role=status]")?.textContent.startsWith("Gateway start/restart requested."),
+      {
+        what: "the restart notice",
+      },
+    );
     await app.waitFor((_, name) => window.__card(name)?.querySelector(".eyebrow").textContent === "connected", {
       what: "Chat B connected",
       args: ["Chat B"],
@@ -245,10 +273,14 @@ describe("with the engine's profile", () => {
     await screenshots(app, "messaging");
 
     await clickButton(app, "Disable", `//article[.//h2[.="Chat B"]]`);
-    await app.waitFor((_, name) => window.__card(name)?.querySelector(".eyebrow").textContent === "disabled" && window.__card(name).querySelectorAll("button").length === 1, {
-      what: "Chat B disabled",
-      args: ["Chat B"],
-    });
+    await app.waitFor(
+      (_, name) =>
+        window.__card(name)?.querySelector(".eyebrow").textContent === "disabled" && window.__card(name).querySelectorAll("button").length === 1,
+      {
+        what: "Chat B disabled",
+        args: ["Chat B"],
+      },
+    );
 
     assert.deepEqual(
       workspaceCalls().filter((call) => call.method !== "GET" && /^\/api\/(messaging|gateway)\//.test(call.path)),
@@ -292,7 +324,10 @@ describe("with hostile answers", () => {
     try {
       const { app } = session;
       const MARKUP = '<img src=x onerror="window.__pwned=1"><b>bold</b>';
-      const injected = () => ({ pwned: window.__pwned ?? null, elements: document.querySelectorAll(".workspace-management img, .workspace-management b").length });
+      const injected = () => ({
+        pwned: window.__pwned ?? null,
+        elements: document.querySelectorAll(".workspace-management img, .workspace-management b").length,
+      });
 
       await openPage(app, "MCP servers");
       await app.waitFor(() => document.querySelectorAll("article.resource").length === 4, { what: "servers drawn" });
@@ -313,9 +348,13 @@ describe("with hostile answers", () => {
       await app.waitFor(() => document.querySelectorAll(".messaging-card").length === 4, { what: "platforms drawn" });
       const oddCard = (await app.driver.findElements(By.css(".messaging-card")))[2];
       await oddCard.findElement(By.xpath(".//a")).click();
-      await app.waitFor(() => document.querySelectorAll(".messaging-card")[2].querySelector('[role="alert"]')?.textContent === "Only HTTP and HTTPS links can be opened.", {
-        what: "the refused instructions link",
-      });
+      await app.waitFor(
+        () =>
+          document.querySelectorAll(".messaging-card")[2].querySelector('[role="alert"]')?.textContent === "Only HTTP and HTTPS links can be opened.",
+        {
+          what: "the refused instructions link",
+        },
+      );
       assert.equal(await app.value(() => document.querySelectorAll(".messaging-card")[2].querySelector("input").type), "password");
       assert.deepEqual(await app.value(injected), { pwned: null, elements: 0 });
       assert.equal(await app.value(() => location.href), "corvane://app/index.html");

@@ -54,10 +54,7 @@ test("release_restart ends the engine, then a new client replaces the old one", 
       return false;
     }
   };
-  const newClient = await until(
-    () => app.pids().find((pid) => pid !== oldClient && processAlive(pid) && isClient(pid)),
-    "a new client process",
-  );
+  const newClient = await until(() => app.pids().find((pid) => pid !== oldClient && processAlive(pid) && isClient(pid)), "a new client process");
   assert.deepEqual(await app.leftovers({ except: [newClient] }), []);
   await app.quit();
 });

@@ -22,21 +22,25 @@ after(async () => {
 
 /** Sends `count` messages on a new channel from `threads` worker threads; answers what arrived. */
 function burstInOrder(count, threads) {
-  return app.value(async (host, count, threads) => {
-    const seqs = [];
-    const senders = new Set();
-    let all;
-    const received = new Promise((resolve) => (all = resolve));
-    const events = host.channel((message) => {
-      seqs.push(message.seq);
-      senders.add(message.thread);
-      if (seqs.length === count) all();
-    });
-    const answered = await host.invoke("test_burst", { events, count, threads });
-    await received;
-    const firstOutOfOrder = seqs.findIndex((seq, index) => seq !== index);
-    return { answered, received: seqs.length, firstOutOfOrder, senders: senders.size };
-  }, count, threads);
+  return app.value(
+    async (host, count, threads) => {
+      const seqs = [];
+      const senders = new Set();
+      let all;
+      const received = new Promise((resolve) => (all = resolve));
+      const events = host.channel((message) => {
+        seqs.push(message.seq);
+        senders.add(message.thread);
+        if (seqs.length === count) all();
+      });
+      const answered = await host.invoke("test_burst", { events, count, threads });
+      await received;
+      const firstOutOfOrder = seqs.findIndex((seq, index) => seq !== index);
+      return { answered, received: seqs.length, firstOutOfOrder, senders: senders.size };
+    },
+    count,
+    threads,
+  );
 }
 
 test("a channel delivers 10,000 messages from several worker threads in send order", async (t) => {

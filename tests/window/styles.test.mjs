@@ -74,10 +74,11 @@ function installMeasures() {
     },
     /** The first shown, enabled element for each selector, by index, for hovering. */
     hoverable: (selectors) =>
-      selectors.map((selector) =>
-        [...document.querySelectorAll(selector)].find(
-          (element) => !element.closest(EXEMPT) && !element.disabled && element.getClientRects().length > 0,
-        ) ?? null,
+      selectors.map(
+        (selector) =>
+          [...document.querySelectorAll(selector)].find(
+            (element) => !element.closest(EXEMPT) && !element.disabled && element.getClientRects().length > 0,
+          ) ?? null,
       ),
     /** Contrast of the element's text on its background as drawn, its own and its ancestors' opacity included. */
     contrast(element) {
@@ -151,10 +152,13 @@ test("error lines and hovered primary buttons on every page, light and dark", as
           return b;
         }, index);
         await app.driver.actions().move({ origin: button }).perform();
-        await app.waitFor((_, i) => {
-          const b = window.__measures.primaries()[i];
-          return b.matches(":hover") && b.getAnimations().length === 0;
-        }, { what: "the hover settled", args: [index] });
+        await app.waitFor(
+          (_, i) => {
+            const b = window.__measures.primaries()[i];
+            return b.matches(":hover") && b.getAnimations().length === 0;
+          },
+          { what: "the hover settled", args: [index] },
+        );
         const { text, contrast } = await app.value((_, i) => {
           const b = window.__measures.primaries()[i];
           return { text: b.textContent.trim(), contrast: window.__measures.contrast(b) };
@@ -192,7 +196,10 @@ test("every text is at least 11 px and 4.5:1 on its background, also hovered and
     document.adoptedStyleSheets = [...document.adoptedStyleSheets, still];
   });
   // A conversation open, so the list has a selected entry.
-  await show(app, PAGES.find((entry) => entry.page === "Chat"));
+  await show(
+    app,
+    PAGES.find((entry) => entry.page === "Chat"),
+  );
   await app.value(() => document.querySelector(".history-item")?.click());
   await app.waitFor(() => document.querySelector(".history-item.selected"), { what: "a conversation selected" });
   for (const entry of PAGES) {
@@ -202,17 +209,25 @@ test("every text is at least 11 px and 4.5:1 on its background, also hovered and
       await app.driver.actions().move({ x: 1, y: 1 }).perform();
       for (const weak of await app.value(() => window.__measures.weakTexts())) failures.push(`${entry.page} ${theme}: ${weak}`);
       for (const [index, selector] of HOVERED.entries()) {
-        const element = await app.driver.executeScript((selectors, i) => {
-          const found = window.__measures.hoverable(selectors)[i];
-          found?.scrollIntoView({ block: "nearest" });
-          return found;
-        }, HOVERED, index);
+        const element = await app.driver.executeScript(
+          (selectors, i) => {
+            const found = window.__measures.hoverable(selectors)[i];
+            found?.scrollIntoView({ block: "nearest" });
+            return found;
+          },
+          HOVERED,
+          index,
+        );
         if (!element) continue;
         await app.driver.actions().move({ origin: element }).perform();
-        const weak = await app.value((_, selectors, i) => {
-          const found = window.__measures.hoverable(selectors)[i];
-          return found.matches(":hover") ? window.__measures.weakTexts(found) : [];
-        }, HOVERED, index);
+        const weak = await app.value(
+          (_, selectors, i) => {
+            const found = window.__measures.hoverable(selectors)[i];
+            return found.matches(":hover") ? window.__measures.weakTexts(found) : [];
+          },
+          HOVERED,
+          index,
+        );
         for (const text of weak) failures.push(`${entry.page} ${theme}: hovered ${selector}: ${text}`);
       }
     }

@@ -52,7 +52,9 @@ async function diffFigure(app) {
     const card = await (async () => {
       for (;;) {
         await tools.frame();
-        const found = [...document.querySelectorAll(".tool-call")].find((details) => details.querySelector(".activity-title").textContent === "Edit values.py");
+        const found = [...document.querySelectorAll(".tool-call")].find(
+          (details) => details.querySelector(".activity-title").textContent === "Edit values.py",
+        );
         if (found) return found;
       }
     })();

@@ -79,8 +79,7 @@ async function openConversation(app, count) {
       button.textContent.startsWith(`Long conversation (${count} messages)`),
     );
     const last = `Answer ${count - 1}`;
-    const lastShown = () =>
-      [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last && tools.idle();
+    const lastShown = () => [...document.querySelectorAll(".message.assistant h2")].at(-1)?.textContent === last && tools.idle();
     // The delivery side alone: until the store last changed the transcript.
     let delivered = 0;
     let messages = window.__corvaneBench.appStore.get().messages;
@@ -112,7 +111,9 @@ async function streamHugeReply(app, shape) {
     const start = performance.now();
     document.querySelector("button.send").click();
     await tools.untilFrame(() => document.querySelector(".working") !== null);
-    const end = await tools.untilFrame(() => tools.idle() && [...document.querySelectorAll(".message.assistant")].at(-1)?.querySelector(".plain-text") != null);
+    const end = await tools.untilFrame(
+      () => tools.idle() && [...document.querySelectorAll(".message.assistant")].at(-1)?.querySelector(".plain-text") != null,
+    );
     const longest = probe.stop();
     const text = window.__corvaneBench.appStore.get().messages.at(-1).text;
     patchState({});
@@ -284,7 +285,12 @@ async function loadEveryConversation(app) {
       await tools.untilFrame(() => appStore.get().sessions.length !== count || more() === undefined);
     }
     const end = performance.now();
-    return { time: end - start, longest: probe.stop(), sessions: appStore.get().sessions.length, rendered: document.querySelectorAll(".history-item").length };
+    return {
+      time: end - start,
+      longest: probe.stop(),
+      sessions: appStore.get().sessions.length,
+      rendered: document.querySelectorAll(".history-item").length,
+    };
   });
 }
 
@@ -382,7 +388,9 @@ async function main() {
         FAKE_ENGINE_HISTORY_MESSAGES: String(count),
         FAKE_ENGINE_LOG: engineLog,
       });
-      await app.waitFor(() => [...document.querySelectorAll(".history-item")].some((item) => item.textContent.startsWith("Long conversation")), { what: "listed" });
+      await app.waitFor(() => [...document.querySelectorAll(".history-item")].some((item) => item.textContent.startsWith("Long conversation")), {
+        what: "listed",
+      });
       const open = await openConversation(app, count);
       if (open.messages < count) throw new Error(`expected ${count} messages, got ${open.messages}`);
       figures.push(`transcript_open_${count}: ${ms(open.open)}`);
@@ -421,7 +429,6 @@ async function main() {
       await app.quit();
     }
     if (only === undefined) for (const count of [10000, 50000]) await conversationList(desktop, profile, figures, count);
-
   } finally {
     await desktop.stop();
   }

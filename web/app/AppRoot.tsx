@@ -65,14 +65,11 @@ export function AppRoot() {
     void startUp();
     let mounted = true;
     let unsubscribe: (() => void) | undefined;
-    subscribeCompanion().then(
-      (stop) => {
-        // Unmounted before the subscription came back: remove it at once.
-        if (mounted) unsubscribe = stop;
-        else stop();
-      },
-      showFailure,
-    );
+    subscribeCompanion().then((stop) => {
+      // Unmounted before the subscription came back: remove it at once.
+      if (mounted) unsubscribe = stop;
+      else stop();
+    }, showFailure);
     return () => {
       mounted = false;
       unsubscribe?.();

@@ -36,12 +36,7 @@ export function NavigationColumn({ openSettings }: { openSettings: () => void })
       <div className="nav-label">YOUR SPACE</div>
       <nav aria-label="Main navigation">
         {navigationPages.map(({ id, label, icon }) => (
-          <button
-            key={id}
-            type="button"
-            aria-current={page === id ? "page" : undefined}
-            onClick={() => activePage.set(id)}
-          >
+          <button key={id} type="button" aria-current={page === id ? "page" : undefined} onClick={() => activePage.set(id)}>
             <Icon name={icon} />
             {label}
           </button>

@@ -14,13 +14,22 @@ const ENGINE = "/opt/corvane/bin/corvane";
 let host: FakeHost;
 
 const engineComponent = (state: string, extra = {}) => ({ id: "engine", label: "Engine", installed_version: "0.9.0", state, ...extra });
-const UP_TO_DATE = { current_version: "0.9.0", latest_version: "0.9.0", update_available: false, components: [engineComponent("current")], receipt: { running: false } };
+const UP_TO_DATE = {
+  current_version: "0.9.0",
+  latest_version: "0.9.0",
+  update_available: false,
+  components: [engineComponent("current")],
+  receipt: { running: false },
+};
 const UPDATE = {
   ...UP_TO_DATE,
   latest_version: "0.10.0",
   latest_notes: "Faster replies.\n<b>Bold</b> claims.",
   update_available: true,
-  components: [engineComponent("update_available", { message: "0.10.0 is available" }), { id: "desktop", label: "Desktop app", installed_version: "", state: "current" }],
+  components: [
+    engineComponent("update_available", { message: "0.10.0 is available" }),
+    { id: "desktop", label: "Desktop app", installed_version: "", state: "current" },
+  ],
 };
 const RESTART = { ...UP_TO_DATE, components: [{ id: "desktop", label: "Desktop app", installed_version: "0.25.3", state: "restart_required" }] };
 
@@ -70,11 +79,7 @@ describe("release notice", () => {
       { ...UPDATE, receipt: { running: true } },
       { line: "Updating Corvane…", buttons: ["Versions & updates", "Update Corvane (disabled)"], notes: [] },
     ],
-    [
-      "a desktop restart",
-      RESTART,
-      { line: "Corvane 0.9.0 · update needs attention", buttons: ["Versions & updates", "Restart Corvane"], notes: [] },
-    ],
+    ["a desktop restart", RESTART, { line: "Corvane 0.9.0 · update needs attention", buttons: ["Versions & updates", "Restart Corvane"], notes: [] }],
     [
       "a failed update that still needs attention",
       { ...UPDATE, receipt: { running: false, error: "The package index could not be reached." } },
@@ -89,11 +94,7 @@ describe("release notice", () => {
       { ...UP_TO_DATE, receipt: { running: false, error: "Interrupted." } },
       { line: "Corvane 0.9.0", buttons: ["Versions & updates"], notes: ["quiet: Previous update: Interrupted."] },
     ],
-    [
-      "a record without receipt or components",
-      { current_version: "0.9.0" },
-      { line: "Corvane 0.9.0", buttons: ["Versions & updates"], notes: [] },
-    ],
+    ["a record without receipt or components", { current_version: "0.9.0" }, { line: "Corvane 0.9.0", buttons: ["Versions & updates"], notes: [] }],
     [
       "wrongly typed fields and markup in the engine's error",
       { current_version: ["0.9"], update_available: "yes", components: "many", receipt: 1, error: "<img src=x onerror=alert(1)>down" },
@@ -231,7 +232,12 @@ describe("release notice actions", () => {
   });
 
   it.each([
-    ["the open conversation and the draft", "s1", "half a <i>thought</i>\n", '{"cwd":"/home/me/subnet-project","sessionId":"s1","draft":"half a <i>thought</i>\\n"}'],
+    [
+      "the open conversation and the draft",
+      "s1",
+      "half a <i>thought</i>\n",
+      '{"cwd":"/home/me/subnet-project","sessionId":"s1","draft":"half a <i>thought</i>\\n"}',
+    ],
     ["no conversation and an empty composer", null, "", '{"cwd":"/home/me/subnet-project","sessionId":null,"draft":""}'],
   ])("Restart stores %s, then asks the host to restart", async (_, sessionId, draft, stored) => {
     patchState({ sessionId });

@@ -12,7 +12,8 @@ const BENCH_EVENT = "corvane-bench";
 export function installBenchHooks(): void {
   addEventListener(
     BENCH_EVENT,
-    () => Object.assign(window, { __corvaneBench: { appStore, patchState, applySessionUpdate, resetConversions, conversionsIdle } }),
+    () =>
+      Object.assign(window, { __corvaneBench: { appStore, patchState, applySessionUpdate, resetConversions, conversionsIdle } }),
     { once: true },
   );
 }

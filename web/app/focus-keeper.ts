@@ -37,7 +37,9 @@ function focusLost(watch: Watch): boolean {
 /** Parks the focus on the control's closest surviving block until the control can take it again. */
 function holdFocus(watch: Watch) {
   if (watch.standIn?.element.isConnected) return;
-  const block = watch.ancestors.find((ancestor): ancestor is HTMLElement => ancestor instanceof HTMLElement && ancestor.isConnected);
+  const block = watch.ancestors.find(
+    (ancestor): ancestor is HTMLElement => ancestor instanceof HTMLElement && ancestor.isConnected,
+  );
   if (!block) return;
   const addedTabIndex = !block.hasAttribute("tabindex");
   if (addedTabIndex) block.tabIndex = -1;

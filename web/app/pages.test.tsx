@@ -26,8 +26,8 @@ vi.mock("../state", async (real) => ({
   subscribeCompanion: vi.fn(async () => () => {}),
 }));
 
-const SUGGESTED = "/home/me/My \"quoted\" Prøject";
-const FIRST = "/home/me/My \"quoted\" Prøject/.venv/bin/corvane";
+const SUGGESTED = '/home/me/My "quoted" Prøject';
+const FIRST = '/home/me/My "quoted" Prøject/.venv/bin/corvane';
 const report = (executables: string[], warnings: string[] = []): DiscoveryReport => ({
   engines: executables.map((executable, index) => ({
     executable,
@@ -86,7 +86,15 @@ describe("Overview page", () => {
   it("lists five conversations at most, and one opens in the chat", () => {
     resetStores({
       ...READY,
-      settings: { model: { current: "m2", options: [{ id: "m1", label: "Small" }, { id: "m2", label: "Large <b>model</b>" }] } },
+      settings: {
+        model: {
+          current: "m2",
+          options: [
+            { id: "m1", label: "Small" },
+            { id: "m2", label: "Large <b>model</b>" },
+          ],
+        },
+      },
       sessions: [
         { sessionId: "a", title: "First", updatedAt: "2026-03-01T10:00:00Z" },
         { sessionId: "b", title: null },
@@ -137,7 +145,13 @@ describe("Connection page", () => {
   it.each([
     ["nothing saved: both follow the newest result", {}, false, [SUGGESTED, FIRST], ["/other", "/other/corvane"]],
     ["nothing saved, both touched: neither follows", {}, true, ["typed", "typed-engine"], ["typed", "typed-engine"]],
-    ["both saved: both keep the saved value", { cwd: "/saved", executable: "/saved/corvane" }, false, ["/saved", "/saved/corvane"], ["/saved", "/saved/corvane"]],
+    [
+      "both saved: both keep the saved value",
+      { cwd: "/saved", executable: "/saved/corvane" },
+      false,
+      ["/saved", "/saved/corvane"],
+      ["/saved", "/saved/corvane"],
+    ],
   ])("%s", (_, saved, touch, afterFirst, afterSecond) => {
     resetStores({ preferences: { executable: null, cwd: null, closeToTray: null, ...saved } });
     render(<ConnectionPage />);
@@ -179,9 +193,7 @@ describe("Connection page", () => {
     resetStores({ preferences: { executable: null, cwd: null, closeToTray: null } });
     render(<ConnectionPage />);
     expect(advanced().open).toBe(true);
-    expect(screen.getByRole("status").textContent).toBe(
-      "No working engine found. Choose another workspace or browse to an installation below.",
-    );
+    expect(screen.getByRole("status").textContent).toBe("No working engine found. Choose another workspace or browse to an installation below.");
     act(() => discoveryStore.set({ loading: false, result: report([FIRST]) }));
     expect(advanced().open).toBe(false);
     act(() => discoveryStore.set({ loading: false, error: "Cannot find your home folder" }));
@@ -201,9 +213,7 @@ describe("Connection page", () => {
     expect(tray.checked).toBe(false);
     fireEvent.click(tray);
     fireEvent.click(save);
-    await waitFor(() =>
-      expect(state.savePreferences).toHaveBeenCalledWith({ executable: null, cwd: SUGGESTED, closeToTray: true }),
-    );
+    await waitFor(() => expect(state.savePreferences).toHaveBeenCalledWith({ executable: null, cwd: SUGGESTED, closeToTray: true }));
   });
 
   it("shows a failed action in its own error line and frees the form", async () => {
@@ -245,7 +255,11 @@ describe("Connection page", () => {
     resetStores({ preferences: { executable: null, cwd: SUGGESTED, closeToTray: null } });
     render(<ConnectionPage />);
     const workspace = field("workspace-path");
-    for (const [typed, calls] of [[SUGGESTED, 0], [`${SUGGESTED}/other`, 1], [`${SUGGESTED}/other`, 1]] as const) {
+    for (const [typed, calls] of [
+      [SUGGESTED, 0],
+      [`${SUGGESTED}/other`, 1],
+      [`${SUGGESTED}/other`, 1],
+    ] as const) {
       fireEvent.focus(workspace);
       fireEvent.change(workspace, { target: { value: typed } });
       fireEvent.blur(workspace);
@@ -304,7 +318,10 @@ describe("Activity page", () => {
     act(() => patchState({ logs: [long] }));
     fireEvent.click(screen.getByRole("button", { name: /^… Show the rest/ }));
     const pre = container.querySelector("pre")!;
-    expect([pre.textContent!.length < long.length, container.querySelector(".show-rest")!.textContent]).toEqual([true, expect.stringMatching(/^… Showing the rest \(.+ to go\)$/)]);
+    expect([pre.textContent!.length < long.length, container.querySelector(".show-rest")!.textContent]).toEqual([
+      true,
+      expect.stringMatching(/^… Showing the rest \(.+ to go\)$/),
+    ]);
     await waitFor(() => expect(pre.textContent).toBe(long));
     expect(container.querySelector(".show-rest")).toBeNull();
   });

@@ -1,11 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  componentStateLabel,
-  readReleaseStatus,
-  releaseFailureText,
-  releaseNeedsAttention,
-  singleFlight,
-} from "./release-status";
+import { componentStateLabel, readReleaseStatus, releaseFailureText, releaseNeedsAttention, singleFlight } from "./release-status";
 
 const component = (state: unknown, id = "engine") => ({ id, label: "Engine", installed_version: "0.9.0", state });
 

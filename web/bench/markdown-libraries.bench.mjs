@@ -90,8 +90,13 @@ if (!isMainThread) {
         resolve({ failure: String(failure).slice(0, 60) });
       });
     });
-  const said = (result) => ("ms" in result ? `${result.ms.toFixed(2)} ms` : "over" in result ? `over ${TIME_LIMIT_MS} ms` : `failed (${result.failure})`);
-  const slug = (name) => name.replace(/[^a-z0-9]+/gi, "_").replace(/^_|_$/g, "").toLowerCase();
+  const said = (result) =>
+    "ms" in result ? `${result.ms.toFixed(2)} ms` : "over" in result ? `over ${TIME_LIMIT_MS} ms` : `failed (${result.failure})`;
+  const slug = (name) =>
+    name
+      .replace(/[^a-z0-9]+/gi, "_")
+      .replace(/^_|_$/g, "")
+      .toLowerCase();
 
   for (const library of LIBRARIES) {
     let worst = 0;

@@ -97,9 +97,7 @@ export function AgentSignIn({ signIn }: { signIn: SignInState }) {
         </p>
       )}
       {signIn.pending !== undefined && <p role="status">Signing in with {runningName}…</p>}
-      {signIn.terminal !== undefined && (
-        <p role="status">Finish signing in in the terminal window, then choose Done.</p>
-      )}
+      {signIn.terminal !== undefined && <p role="status">Finish signing in in the terminal window, then choose Done.</p>}
       {running && (
         <span className="sign-in-actions">
           {signIn.terminal !== undefined && (

@@ -53,7 +53,12 @@ function Details({ toolCall }: { toolCall: PendingApproval["request"]["toolCall"
   const { preferences } = useAppFields("preferences");
   return (
     <ToolCallBody
-      parts={{ kind: toolCall.kind ?? undefined, content: toolCall.content ?? undefined, locations: toolCall.locations ?? undefined, rawInput: toolCall.rawInput }}
+      parts={{
+        kind: toolCall.kind ?? undefined,
+        content: toolCall.content ?? undefined,
+        locations: toolCall.locations ?? undefined,
+        rawInput: toolCall.rawInput,
+      }}
       raw={JSON.stringify(toolCall, null, 2)}
       root={preferences.cwd}
       diffsFirst

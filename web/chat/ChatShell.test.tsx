@@ -94,7 +94,17 @@ describe("keyboard shortcuts", () => {
 
   it("Escape in an open model menu closes the menu and leaves the quick window shown", () => {
     companionStore.set({ view: "quick", trayAvailable: true });
-    patchState({ settings: { model: { current: "a", options: [{ id: "a", label: "A" }, { id: "b", label: "B" }] } } });
+    patchState({
+      settings: {
+        model: {
+          current: "a",
+          options: [
+            { id: "a", label: "A" },
+            { id: "b", label: "B" },
+          ],
+        },
+      },
+    });
     const { container } = show();
     fireEvent.click(container.querySelector(".model-button")!);
     fireEvent.keyDown(screen.getByRole("combobox"), { key: "Escape" });
@@ -139,8 +149,21 @@ describe("composer", () => {
   it("a mode change and an effort pick go to the session core", () => {
     patchState({
       settings: {
-        mode: { current: "ask", options: [{ id: "ask", label: "Ask" }, { id: "auto", label: "Auto" }] },
-        effort: { current: "low", options: [{ id: "low", label: "Low" }, { id: "high", label: "High" }], configId: "effort" },
+        mode: {
+          current: "ask",
+          options: [
+            { id: "ask", label: "Ask" },
+            { id: "auto", label: "Auto" },
+          ],
+        },
+        effort: {
+          current: "low",
+          options: [
+            { id: "low", label: "Low" },
+            { id: "high", label: "High" },
+          ],
+          configId: "effort",
+        },
       },
     });
     show();

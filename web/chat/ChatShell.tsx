@@ -69,9 +69,7 @@ export function ChatShell({ active }: { active: boolean }) {
   const classes = ["chat-shell", quick && "quick", drawerOpen && "show-history"].filter(Boolean).join(" ");
   return (
     <div className={classes}>
-      {drawerOpen && (
-        <button type="button" className="history-backdrop" aria-label="Close conversations" onClick={closeDrawer} />
-      )}
+      {drawerOpen && <button type="button" className="history-backdrop" aria-label="Close conversations" onClick={closeDrawer} />}
       <ConversationSidebar search={search} setSearch={setSearch} closeDrawer={closeDrawer} locked={locked} canAct={canAct} />
       <div className="workspace">
         <ChatHeader quick={quick} locked={locked} drawerOpen={drawerOpen} toggleDrawer={() => setDrawerOpen((open) => !open)} />

@@ -78,23 +78,23 @@ export function Composer({ canAct, send, textArea }: ComposerProps) {
             {settings.more && <MoreOptions options={settings.more} disabled={!canAct} />}
           </div>
           <div className="composer-actions">
-          <ContextMeter />
-          {busy ? (
-            <button type="button" className="stop" onClick={() => void cancelPrompt()}>
-              <Icon name="stop" />
-              Stop
-            </button>
-          ) : (
-            <button
-              type="button"
-              className="send primary"
-              aria-label="Send message"
-              disabled={!canAct || !/\S/.test(draft)}
-              onClick={send}
-            >
-              <Icon name="send" />
-            </button>
-          )}
+            <ContextMeter />
+            {busy ? (
+              <button type="button" className="stop" onClick={() => void cancelPrompt()}>
+                <Icon name="stop" />
+                Stop
+              </button>
+            ) : (
+              <button
+                type="button"
+                className="send primary"
+                aria-label="Send message"
+                disabled={!canAct || !/\S/.test(draft)}
+                onClick={send}
+              >
+                <Icon name="send" />
+              </button>
+            )}
           </div>
         </div>
       </div>

@@ -16,7 +16,9 @@ function tokenText(tokens: number): string {
 
 function costText(cost: { amount: number; currency: string }): string {
   try {
-    return new Intl.NumberFormat("en-US", { style: "currency", currency: cost.currency, maximumFractionDigits: 4 }).format(cost.amount);
+    return new Intl.NumberFormat("en-US", { style: "currency", currency: cost.currency, maximumFractionDigits: 4 }).format(
+      cost.amount,
+    );
   } catch {
     // Not a currency code the formatter knows.
     return `${cost.amount} ${cost.currency.slice(0, 12)}`;

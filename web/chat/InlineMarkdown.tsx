@@ -25,10 +25,14 @@ function draw(tokens: Token[] | undefined, key: string): ReactNode[] {
         const href = token.href ?? "";
         if (!href.startsWith("https://")) return <span key={id}>{draw(token.tokens, id)}</span>;
         return (
-          <a key={id} href={href} onClick={(event) => {
-            event.preventDefault();
-            void openExternalLink(href).catch(() => {});
-          }}>
+          <a
+            key={id}
+            href={href}
+            onClick={(event) => {
+              event.preventDefault();
+              void openExternalLink(href).catch(() => {});
+            }}
+          >
             {draw(token.tokens, id)}
           </a>
         );

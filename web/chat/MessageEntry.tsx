@@ -57,7 +57,11 @@ function Activity({ message }: { message: ChatMessage }) {
           </span>{" "}
           {state !== null && <span className="activity-state">{state}</span>}
         </summary>
-        {showsAsPlainText(message.text) ? <PlainTextView text={message.text} /> : <pre>{message.text || "No additional details."}</pre>}
+        {showsAsPlainText(message.text) ? (
+          <PlainTextView text={message.text} />
+        ) : (
+          <pre>{message.text || "No additional details."}</pre>
+        )}
       </details>
       <MessageActions message={message} />
     </>

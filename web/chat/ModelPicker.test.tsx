@@ -78,9 +78,7 @@ describe("model picker", () => {
   it("searches id, label and detail with every word, in any case", async () => {
     const { search, container, key, onPick } = open();
     fireEvent.change(search, { target: { value: "CAREFUL anthropic" } });
-    expect([...container.querySelectorAll(".model-option")].map((option) => option.getAttribute("title"))).toEqual([
-      "anthropic:big",
-    ]);
+    expect([...container.querySelectorAll(".model-option")].map((option) => option.getAttribute("title"))).toEqual(["anthropic:big"]);
     fireEvent.change(search, { target: { value: "nothing matches" } });
     expect(screen.getByText("No choices match your search.")).toBeTruthy();
     expect(search.getAttribute("aria-activedescendant")).toBeNull();

@@ -40,7 +40,9 @@ function SelectOption({ option, disabled }: { option: Extract<MoreOption, { type
               {visibleControls(value.label)}
             </option>
           ));
-          return group.group === undefined ? values : (
+          return group.group === undefined ? (
+            values
+          ) : (
             <optgroup key={index} label={visibleControls(group.group)}>
               {values}
             </optgroup>

@@ -16,7 +16,11 @@ export interface SlashMenuState {
   menu: React.ReactNode;
 }
 
-export function useSlashMenu(draft: string, commands: readonly AvailableCommand[], setDraft: (text: string) => void): SlashMenuState {
+export function useSlashMenu(
+  draft: string,
+  commands: readonly AvailableCommand[],
+  setDraft: (text: string) => void,
+): SlashMenuState {
   const listId = useId();
   const [highlight, setHighlight] = useState(0);
   // The draft the menu was closed on with Escape; it opens again once the draft changes.

@@ -128,7 +128,8 @@ export const Transcript = memo(function Transcript({ chooseProject, suggest }: T
       lastTop = scrollTop;
       lastHeight = scrollHeight;
     };
-    const observer = typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(() => (lastHeight = element.scrollHeight));
+    const observer =
+      typeof ResizeObserver === "undefined" ? undefined : new ResizeObserver(() => (lastHeight = element.scrollHeight));
     observer?.observe(list);
     const inputs = ["wheel", "keydown", "touchmove"] as const;
     for (const type of inputs) element.addEventListener(type, onInput, { passive: true });

@@ -26,7 +26,12 @@ export function copyCodeOnClick(target: EventTarget | null): boolean {
   const block = button?.parentElement;
   if (!button || !block) return false;
   const code = block.querySelector("code");
-  const text = code ? (code.textContent ?? "") : [...block.childNodes].filter((node) => node !== button).map((node) => node.textContent).join("");
+  const text = code
+    ? (code.textContent ?? "")
+    : [...block.childNodes]
+        .filter((node) => node !== button)
+        .map((node) => node.textContent)
+        .join("");
   copyText(text, button as HTMLElement).catch((failure: unknown) => patchState({ error: errorText(failure) }));
   return true;
 }

@@ -120,7 +120,9 @@ const rules = markdown.renderer.rules;
 const asHtml = { block: rules.html_block!, inline: rules.html_inline! };
 rules.html_block = (tokens, index, options, env, self) => {
   const content = tokens[index].content;
-  return unclosedComment(content) ? `<p>${markdown.utils.escapeHtml(content)}</p>\n` : asHtml.block(tokens, index, options, env, self);
+  return unclosedComment(content)
+    ? `<p>${markdown.utils.escapeHtml(content)}</p>\n`
+    : asHtml.block(tokens, index, options, env, self);
 };
 rules.html_inline = (tokens, index, options, env, self) => {
   const content = tokens[index].content;

@@ -8,7 +8,6 @@ import { describe, expect, it } from "vitest";
 import { convertMarkdown } from "./markdown-convert";
 import { PATHOLOGICAL_INPUTS } from "./testing/pathological-inputs.mjs";
 
-
 const SIZE = 20_000;
 const SLACK = 2;
 // Shapes not bounded yet, whose growth the benchmark prints: reference definitions still grow

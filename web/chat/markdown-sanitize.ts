@@ -11,7 +11,22 @@
 
 import DOMPurify from "dompurify";
 
-const FORM_CONTROLS = ["form", "input", "textarea", "select", "option", "optgroup", "datalist", "button", "fieldset", "legend", "label", "output", "meter", "progress"];
+const FORM_CONTROLS = [
+  "form",
+  "input",
+  "textarea",
+  "select",
+  "option",
+  "optgroup",
+  "datalist",
+  "button",
+  "fieldset",
+  "legend",
+  "label",
+  "output",
+  "meter",
+  "progress",
+];
 const PRESENTATIONAL = ["font", "basefont", "marquee", "blink", "center", "big", "spacer", "nobr", "tt", "strike"];
 
 const SANITIZE_CONFIG = {
@@ -24,7 +39,8 @@ const SANITIZE_CONFIG = {
 function keepAddressOnLinksOnly(node: Element): void {
   if (!node.attributes || node.localName === "a") return;
   // `href` in no namespace or in XLink's.
-  for (const attribute of [...node.attributes]) if (attribute.localName === "href" || attribute.name === "xlink:href") node.removeAttributeNode(attribute);
+  for (const attribute of [...node.attributes])
+    if (attribute.localName === "href" || attribute.name === "xlink:href") node.removeAttributeNode(attribute);
 }
 
 // An instance of its own, configured once: passing the configuration with every call makes

@@ -47,7 +47,7 @@ describe("sanitising", () => {
     // iterator does not follow such moves, so that case is checked in the real window.
     ["a form", '<form action="https://evil.test">Send us your key</form>'],
     ["a lone input", 'Type <input value="secret"> here'],
-    ["a lone button", "<button onclick=\"alert(1)\">Click</button>"],
+    ["a lone button", '<button onclick="alert(1)">Click</button>'],
     ["an embedded frame", '<iframe src="https://evil.test"></iframe>'],
     ["a javascript: link in Markdown", "[click](javascript:window.__pwned=1)"],
     ["a javascript: link in HTML", '<a href="javascript:window.__pwned=1">click</a>'],
@@ -99,7 +99,9 @@ describe("sanitising", () => {
   });
 
   it("keeps the address of links in HTML and SVG", () => {
-    const element = shown('[web](https://example.com/a) <svg><a href="https://example.com/b"><text>b</text></a><a xlink:href="https://example.com/c"><text>c</text></a></svg>');
+    const element = shown(
+      '[web](https://example.com/a) <svg><a href="https://example.com/b"><text>b</text></a><a xlink:href="https://example.com/c"><text>c</text></a></svg>',
+    );
     expect([...element.querySelectorAll("a")].map((a) => a.getAttribute("href") ?? a.getAttribute("xlink:href"))).toEqual([
       "https://example.com/a",
       "https://example.com/b",
@@ -162,8 +164,35 @@ describe("streaming", () => {
   // conversions of whole texts it was given: no result may mix two texts, nor keep a
   // structure that a later chunk changed (a quote that swallows a paragraph, a list that a
   // later line continues, a reference defined after its use).
-  const fragments = ["> quote\n", "***", "bold*** tail\n", "word ", "two words", "\n", "\n\n", "- ", "* ", "1. ", "    ", "> ", "# ", "---", "===",
-    "```", "| a |", "|---|", "[x]", "[x]: /u\n", "<div>", "</div>", "*", "_", "`", "\r\n", "lazy"];
+  const fragments = [
+    "> quote\n",
+    "***",
+    "bold*** tail\n",
+    "word ",
+    "two words",
+    "\n",
+    "\n\n",
+    "- ",
+    "* ",
+    "1. ",
+    "    ",
+    "> ",
+    "# ",
+    "---",
+    "===",
+    "```",
+    "| a |",
+    "|---|",
+    "[x]",
+    "[x]: /u\n",
+    "<div>",
+    "</div>",
+    "*",
+    "_",
+    "`",
+    "\r\n",
+    "lazy",
+  ];
 
   /** What the view shows of the converted HTML, without the copy buttons it adds to code blocks. */
   function convertedHtml(element: Element): string {
@@ -262,7 +291,11 @@ describe("layout limits, counted on the tree the page builds", () => {
     ["raw HTML left open", "<div>".repeat(NESTING_LIMIT + 1), "deep"],
     // The parser takes "<div/>" as an opening tag: they nest.
     ["divs written as self-closing", "<div/>".repeat(NESTING_LIMIT + 1) + "x", "deep"],
-    ["siblings, void and self-closed elements", "<br>".repeat(50) + "<svg>" + "<circle r='1'/>".repeat(50) + "</svg>" + "<p><em>a</em></p>".repeat(30), null],
+    [
+      "siblings, void and self-closed elements",
+      "<br>".repeat(50) + "<svg>" + "<circle r='1'/>".repeat(50) + "</svg>" + "<p><em>a</em></p>".repeat(30),
+      null,
+    ],
     ["a quoted '>' inside an attribute", `${'<span title="a>b">'.repeat(within)}x${"</span>".repeat(within)}`, null],
     ["a table within the element count", convertMarkdown(rows(elementLimit / 2 - 5)), null],
     ["a table past it", convertMarkdown(rows(elementLimit / 2)), "large"],

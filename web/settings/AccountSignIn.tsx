@@ -43,8 +43,8 @@ export function AccountSignIn({ api, openLink, onSignedIn }: AccountSignInProps)
       <p className="eyebrow">CORVANE ACCOUNT</p>
       <h2>Sign in to Corvane</h2>
       <p>
-        Corvane runs as your Corvane account. Sign in once on this computer; the terminal, dashboard, desktop app and
-        editor share the same sign-in.
+        Corvane runs as your Corvane account. Sign in once on this computer; the terminal, dashboard, desktop app and editor share
+        the same sign-in.
       </p>
       {flow ? (
         <>

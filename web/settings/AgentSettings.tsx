@@ -14,7 +14,8 @@ interface AgentSettingsProps {
 }
 
 function VariableRows({ rows, set, off }: { rows: VariableRow[]; set: (rows: VariableRow[]) => void; off: boolean }) {
-  const change = (index: number, patch: Partial<VariableRow>) => set(rows.map((row, at) => (at === index ? { ...row, ...patch } : row)));
+  const change = (index: number, patch: Partial<VariableRow>) =>
+    set(rows.map((row, at) => (at === index ? { ...row, ...patch } : row)));
   return (
     <fieldset className="agent-variables">
       <legend>Environment variables</legend>
@@ -158,13 +159,17 @@ export function AgentSettings({ off, run }: AgentSettingsProps) {
       )}
       <VariableRows rows={form.variables} set={(variables) => update({ ...form, variables })} off={off} />
       <p className="muted">
-        Values of secret variables (names ending in KEY, TOKEN or SECRET, or marked secret) are kept in the desktop’s
-        secret store, never in a file.
+        Values of secret variables (names ending in KEY, TOKEN or SECRET, or marked secret) are kept in the desktop’s secret
+        store, never in a file.
       </p>
-      <button type="button" className="primary" disabled={off || (other && form.command.trim() === "")} onClick={() => void save()}>
+      <button
+        type="button"
+        className="primary"
+        disabled={off || (other && form.command.trim() === "")}
+        onClick={() => void save()}
+      >
         Save agent and reconnect
       </button>
     </div>
   );
 }
-

@@ -102,7 +102,9 @@ describe("reading the platforms", () => {
 describe("the gateway", () => {
   it("is disabled until a platform is enabled and configured; a restart asks, says so and reads again", async () => {
     let configured = false;
-    const engine = page({ "POST /api/gateway/restart": {} }, () => ({ platforms: [chat({ configured }), chat({ id: "b", enabled: false, configured: true })] }));
+    const engine = page({ "POST /api/gateway/restart": {} }, () => ({
+      platforms: [chat({ configured }), chat({ id: "b", enabled: false, configured: true })],
+    }));
     const button = await screen.findByRole("button", { name: "Start / restart gateway" });
     await waitFor(() => expect(engine.reads()).toBe(1));
     expect(button).toHaveProperty("disabled", true);

@@ -57,18 +57,14 @@ export function MessagingWorkspace({ request, openLink }: MessagingWorkspaceProp
   return (
     <section className="messaging-workspace">
       <p>
-        Connect your personal Corvane agent to Telegram, Discord, or Slack. These channels use your profile’s existing
-        agent, credentials and tools.
+        Connect your personal Corvane agent to Telegram, Discord, or Slack. These channels use your profile’s existing agent,
+        credentials and tools.
       </p>
       <div className="toolbar">
         <button type="button" disabled={working} onClick={() => void readList()}>
           Refresh connections
         </button>
-        <button
-          type="button"
-          disabled={working || !gatewayStartable(platforms)}
-          onClick={() => void restartGateway()}
-        >
+        <button type="button" disabled={working || !gatewayStartable(platforms)} onClick={() => void restartGateway()}>
           {working ? "Working…" : "Start / restart gateway"}
         </button>
       </div>
@@ -76,19 +72,13 @@ export function MessagingWorkspace({ request, openLink }: MessagingWorkspaceProp
       {notice && <p role="status">{notice}</p>}
       {!loaded && !error && <p role="status">Loading messaging connections…</p>}
       <p className="hint">
-        Save credentials, set allowed user IDs, then start or restart the gateway. A saved token alone does not mean
-        connected. If no background service is installed, run corvane gateway install or corvane gateway run in a
-        terminal. Existing conversations keep their current tools until a new session.
+        Save credentials, set allowed user IDs, then start or restart the gateway. A saved token alone does not mean connected. If
+        no background service is installed, run corvane gateway install or corvane gateway run in a terminal. Existing
+        conversations keep their current tools until a new session.
       </p>
       <div className="messaging-grid">
         {platforms.map((platform) => (
-          <MessagingCard
-            key={platform.cardKey}
-            platform={platform}
-            request={request}
-            openLink={openLink}
-            refresh={readList}
-          />
+          <MessagingCard key={platform.cardKey} platform={platform} request={request} openLink={openLink} refresh={readList} />
         ))}
       </div>
     </section>

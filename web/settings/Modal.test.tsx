@@ -33,11 +33,7 @@ describe("Modal", () => {
   it("is a labelled modal dialog that takes the focus and gives it back", () => {
     const { opener, view } = showWithOpener();
     const dialog = screen.getByRole("dialog", { name: "Settings" });
-    expect([dialog.className, dialog.getAttribute("aria-modal"), dialog.parentElement!.className]).toEqual([
-      "modal settings",
-      "true",
-      "modal-shade",
-    ]);
+    expect([dialog.className, dialog.getAttribute("aria-modal"), dialog.parentElement!.className]).toEqual(["modal settings", "true", "modal-shade"]);
     expect(focused()).toBe("First");
     view.unmount();
     expect(document.activeElement).toBe(opener);

@@ -125,7 +125,10 @@ export function ProviderSettings({ actions, off, close }: ProviderSettingsProps)
   return (
     <>
       <h3>Model provider</h3>
-      <SetupHint lead="Connect a provider here, or use " tail=" in your terminal. API keys stay in Corvane’s credential storage." />
+      <SetupHint
+        lead="Connect a provider here, or use "
+        tail=" in your terminal. API keys stay in Corvane’s credential storage."
+      />
       <label>
         Provider
         <select

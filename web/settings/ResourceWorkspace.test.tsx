@@ -9,7 +9,11 @@ afterEach(cleanup);
 const BITTENSOR = { signed_in: true, configured: true, email: "me@example.com" };
 
 function mcpPage(servers: unknown, extra: Record<string, unknown> = {}) {
-  const engine = scriptedRequest({ "GET /api/mcp/servers": typeof servers === "function" ? servers : () => servers, "GET /api/mcp/bittensor": BITTENSOR, ...extra });
+  const engine = scriptedRequest({
+    "GET /api/mcp/servers": typeof servers === "function" ? servers : () => servers,
+    "GET /api/mcp/bittensor": BITTENSOR,
+    ...extra,
+  });
   render(<ResourceWorkspace kind="mcp" request={engine.request} />);
   return engine;
 }
@@ -42,7 +46,9 @@ describe("the resource list", () => {
     );
     expect(screen.queryByRole("status")).toBeNull();
     const articles = document.querySelectorAll("article.resource");
-    expect([...articles].map((a) => [a.querySelector("h2")!.textContent, a.querySelector("p")!.textContent, a.querySelector("small")!.textContent])).toEqual([
+    expect(
+      [...articles].map((a) => [a.querySelector("h2")!.textContent, a.querySelector("p")!.textContent, a.querySelector("small")!.textContent]),
+    ).toEqual([
       ["Daily", "<img src=x onerror=alert(1)>", "0 9 * * * · Scheduled"],
       ["j2", "Configured in your Corvane profile", '{"every":"week"} · Scheduled'],
     ]);
@@ -51,7 +57,12 @@ describe("the resource list", () => {
   });
 
   it("searches the JSON text; the empty paragraph shows only for an answer without items", async () => {
-    mcpPage({ servers: [{ name: "files", enabled: true }, { name: "Web search", url: "https://example.com" }] });
+    mcpPage({
+      servers: [
+        { name: "files", enabled: true },
+        { name: "Web search", url: "https://example.com" },
+      ],
+    });
     await waitFor(() => expect(headings()).toEqual(["files", "Web search"]));
     const search = screen.getByRole("searchbox", { name: "Search MCP servers" });
     expect(search.getAttribute("placeholder")).toBe("Search MCP servers…");
@@ -102,10 +113,16 @@ describe("changes", () => {
   });
 
   it("pauses and resumes jobs by their rule", async () => {
-    const engine = cronPage([{ id: "a/b", enabled: true }, { id: "c", enabled: true, state: "paused" }], {
-      "POST /api/cron/jobs/a%2Fb/pause": null,
-      "POST /api/cron/jobs/c/resume": null,
-    });
+    const engine = cronPage(
+      [
+        { id: "a/b", enabled: true },
+        { id: "c", enabled: true, state: "paused" },
+      ],
+      {
+        "POST /api/cron/jobs/a%2Fb/pause": null,
+        "POST /api/cron/jobs/c/resume": null,
+      },
+    );
     fireEvent.click(await screen.findByRole("button", { name: "Pause" }));
     await waitFor(() => expect(screen.getByRole("button", { name: "Resume" })).toHaveProperty("disabled", false));
     fireEvent.click(screen.getByRole("button", { name: "Resume" }));
@@ -128,11 +145,7 @@ describe("changes", () => {
     ]);
     await waitFor(() => expect(engine.calls.filter((c) => c.method === "GET")).toHaveLength(2));
     fireEvent.click(screen.getByRole("button", { name: "Add job" }));
-    expect(["Name", "Schedule (cron expression)", "Deliver results to"].map((label) => field(label).value)).toEqual([
-      "",
-      "0 9 * * *",
-      "telegram",
-    ]);
+    expect(["Name", "Schedule (cron expression)", "Deliver results to"].map((label) => field(label).value)).toEqual(["", "0 9 * * *", "telegram"]);
   });
 
   it("a failed add keeps the form with its fields and shows the engine's text", async () => {

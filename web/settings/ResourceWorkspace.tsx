@@ -163,8 +163,7 @@ export function ResourceWorkspace({ kind, request, openLink }: ResourceWorkspace
         </p>
       )}
       <p className="hint">
-        Changes are shared with the CLI, VS Code and desktop app using this profile. New sessions pick up tool and skill
-        changes.
+        Changes are shared with the CLI, VS Code and desktop app using this profile. New sessions pick up tool and skill changes.
       </p>
     </>
   );

@@ -342,7 +342,11 @@ describe("the engine path", () => {
   it("every engine control is off while the session core is busy, the path field excepted", async () => {
     patchState({ status: "connecting" });
     await open();
-    expect([browseButton(), button("Save and reconnect"), button("Manage engine updates")].map((control) => control.disabled)).toEqual([true, true, true]);
+    expect([browseButton(), button("Save and reconnect"), button("Manage engine updates")].map((control) => control.disabled)).toEqual([
+      true,
+      true,
+      true,
+    ]);
     expect([pathField().disabled, providerSelect().disabled, button("Close settings").disabled]).toEqual([false, true, false]);
   });
 });

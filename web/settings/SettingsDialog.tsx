@@ -28,8 +28,7 @@ export function SettingsDialog({ close }: { close: () => void }) {
   const off = running || busy || changing || status === "connecting";
   const corvane = isCorvaneAgent({ agentChoice, agent });
 
-  const manageUpdates = () =>
-    run(() => invoke("dashboard_open", { executable: engine, cwd: preferences.cwd, session: null }));
+  const manageUpdates = () => run(() => invoke("dashboard_open", { executable: engine, cwd: preferences.cwd, session: null }));
 
   return (
     <Modal label="Settings" close={close} locked={running} className="settings">
@@ -50,7 +49,12 @@ export function SettingsDialog({ close }: { close: () => void }) {
             Engine updates are shared by all interfaces. Finish active work, then open Updates &amp; account in the local
             dashboard.
           </p>
-          <button type="button" className="control" disabled={off || !engine || !preferences.cwd} onClick={() => void manageUpdates()}>
+          <button
+            type="button"
+            className="control"
+            disabled={off || !engine || !preferences.cwd}
+            onClick={() => void manageUpdates()}
+          >
             Manage engine updates
           </button>
           <button type="button" className="quiet" onClick={() => void run(() => openExternalLink(ACCOUNT_PAGE_URL))}>

@@ -34,7 +34,12 @@ export function formOf(choice: AgentChoice, found: FoundAgent[]): AgentForm {
 }
 
 function rowsOf(env: AgentVariable[]): VariableRow[] {
-  return env.map((variable) => ({ name: variable.name, value: variable.value ?? "", secret: variable.secret, kept: variable.kept === true }));
+  return env.map((variable) => ({
+    name: variable.name,
+    value: variable.value ?? "",
+    secret: variable.secret,
+    kept: variable.kept === true,
+  }));
 }
 
 /** The form after a pick: a well-known agent fills its name, command and arguments. */

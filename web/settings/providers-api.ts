@@ -61,7 +61,9 @@ export const providerApi = {
   /** A start answer without its three texts fails, after cancelling the flow it may have opened. */
   startFlow: async (providerId: string): Promise<ProviderFlow> => {
     const answer = await callExtension("oauth.start", { providerId });
-    const { flowId, userCode, verificationUrl } = (typeof answer === "object" && answer !== null ? answer : {}) as Partial<ProviderFlow>;
+    const { flowId, userCode, verificationUrl } = (
+      typeof answer === "object" && answer !== null ? answer : {}
+    ) as Partial<ProviderFlow>;
     if (typeof flowId !== "string" || typeof userCode !== "string" || typeof verificationUrl !== "string") {
       if (typeof flowId === "string") void providerApi.cancelFlow(flowId);
       throw new Error(INCOMPLETE_FLOW_TEXT);

@@ -63,10 +63,25 @@ describe("a job's line and button", () => {
 describe("the add bodies", () => {
   const form = { ...initialAddForm, name: " Nightly ", main: "https://example.com/mcp" };
   it.each([
-    ["a job with the first schedule and deliver", "cron" as const, { main: "Sum up" }, { name: " Nightly ", prompt: "Sum up", schedule: "0 9 * * *", deliver: "local" }],
-    ["a remote server with a padded token", "mcp" as const, { token: "  abc  " }, { name: " Nightly ", url: "https://example.com/mcp", auth: "header", bearer_token: "abc" }],
+    [
+      "a job with the first schedule and deliver",
+      "cron" as const,
+      { main: "Sum up" },
+      { name: " Nightly ", prompt: "Sum up", schedule: "0 9 * * *", deliver: "local" },
+    ],
+    [
+      "a remote server with a padded token",
+      "mcp" as const,
+      { token: "  abc  " },
+      { name: " Nightly ", url: "https://example.com/mcp", auth: "header", bearer_token: "abc" },
+    ],
     ["a remote server with a token of spaces", "mcp" as const, { token: "   " }, { name: " Nightly ", url: "https://example.com/mcp" }],
-    ["a local command", "mcp" as const, { connection: "command" as const, main: "run-it", args: " --a \n\n--b\r\n  " }, { name: " Nightly ", command: "run-it", args: ["--a", "--b"] }],
+    [
+      "a local command",
+      "mcp" as const,
+      { connection: "command" as const, main: "run-it", args: " --a \n\n--b\r\n  " },
+      { name: " Nightly ", command: "run-it", args: ["--a", "--b"] },
+    ],
   ])("%s", (_, kind, change, body) => {
     const text = addBody(kind, { ...form, ...change });
     expect(JSON.parse(text)).toEqual(body);

@@ -30,7 +30,14 @@ interface Run {
 async function drive({ start, polls, removeAt }: Run) {
   const began = Date.now();
   let alive = true;
-  const seen = { pollsAt: [] as number[], codes: [] as unknown[], flows: [] as (string | null)[], errors: [] as string[], signedIn: 0, opened: [] as string[] };
+  const seen = {
+    pollsAt: [] as number[],
+    codes: [] as unknown[],
+    flows: [] as (string | null)[],
+    errors: [] as string[],
+    signedIn: 0,
+    opened: [] as string[],
+  };
   const finished = runSignInFlow({
     api: {
       start: async () => {
@@ -79,7 +86,15 @@ describe("the sign-in flow", () => {
     ["a status of the wrong type", {}, [{ status: 1 }], [1000], 0, [CANCELLED_TEXT], [code, null]],
     ["another status with an error that is not a text", {}, [{ status: "denied", error: 42 }], [1000], 0, ["42"], [code, null]],
     ["another status with an empty error", {}, [{ status: "expired", error: "" }], [1000], 0, [EXPIRED_TEXT], [code, null]],
-    ["a text error, turned into a failure whatever the status", {}, [new Error("Denied by your organisation.")], [1000], 0, ["Denied by your organisation."], [code, null]],
+    [
+      "a text error, turned into a failure whatever the status",
+      {},
+      [new Error("Denied by your organisation.")],
+      [1000],
+      0,
+      ["Denied by your organisation."],
+      [code, null],
+    ],
     ["the engine closed mid-poll", {}, [pending, new Error(EXIT_TEXT)], [1000, 2000], 0, [EXIT_TEXT], [code, null]],
     ["a huge interval never turns into a poll loop", { interval: 1e10, expiresIn: 1e11 }, [], [], 0, [], [code]],
   ] as const)("%s", async (_, overrides, polls, pollsAt, signedIn, errors, flows) => {

@@ -26,9 +26,20 @@ function readChoice(value: unknown): AgentChoice {
   const env: AgentVariable[] = Array.isArray(record.env)
     ? record.env
         .filter((item): item is AgentVariable => typeof item?.name === "string")
-        .map((item) => ({ name: item.name, secret: item.secret === true, value: item.secret ? undefined : String(item.value ?? ""), kept: item.kept === true }))
+        .map((item) => ({
+          name: item.name,
+          secret: item.secret === true,
+          value: item.secret ? undefined : String(item.value ?? ""),
+          kept: item.kept === true,
+        }))
     : [];
-  return { kind: "command", name: typeof record.name === "string" ? record.name : "", command: record.command, args: texts(record.args), env };
+  return {
+    kind: "command",
+    name: typeof record.name === "string" ? record.name : "",
+    command: record.command,
+    args: texts(record.args),
+    env,
+  };
 }
 
 /** Reads the saved choice into the store. */
@@ -79,7 +90,8 @@ export function chosenAgentName(state: AgentFields = appStore.get()): string {
 
 /** The chosen agent's own name, or none for the Corvane engine. */
 export function agentLabelFor(state: AgentFields): string | undefined {
-  if (state.agentChoice.kind === "command") return state.agentChoice.name.trim() || state.agent.label || state.agentChoice.command;
+  if (state.agentChoice.kind === "command")
+    return state.agentChoice.name.trim() || state.agent.label || state.agentChoice.command;
   return otherAgentLabel(state.agent);
 }
 

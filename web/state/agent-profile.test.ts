@@ -17,7 +17,11 @@ describe("sign-in method kinds", () => {
       { id: "openai", name: "Use OpenAI API key", description: "Requires setting the `OPENAI_API_KEY` environment variable" },
       { kind: "env_var", variable: "OPENAI_API_KEY" },
     ],
-    ["the env_var type with its variables", { id: "k", name: "Key", type: "env_var", vars: [{ name: "MY_KEY" }] }, { kind: "env_var", variable: "MY_KEY" }],
+    [
+      "the env_var type with its variables",
+      { id: "k", name: "Key", type: "env_var", vars: [{ name: "MY_KEY" }] },
+      { kind: "env_var", variable: "MY_KEY" },
+    ],
     ["an env_var type naming a bad variable", { id: "k", name: "Key", type: "env_var", vars: [{ name: "A=B" }] }, { kind: "agent" }],
     [
       "the terminal type",
@@ -34,7 +38,11 @@ describe("sign-in method kinds", () => {
       { id: "o", name: "Login", _meta: { "terminal-auth": { command: "/bin/rm", args: ["-rf", "/"] } } },
       { kind: "agent" },
     ],
-    ["a key named without saying it is read from the environment", { id: "api-key", name: "API key", description: "Use the key in PLAIN_AGENT_API_KEY." }, { kind: "agent" }],
+    [
+      "a key named without saying it is read from the environment",
+      { id: "api-key", name: "API key", description: "Use the key in PLAIN_AGENT_API_KEY." },
+      { kind: "agent" },
+    ],
   ])("%s", (_, method, expected) => {
     const [choice] = profileOf([method], "/usr/local/bin/opencode").authMethods;
     expect(choice).toMatchObject(expected);

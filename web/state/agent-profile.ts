@@ -68,7 +68,7 @@ function texts(value: unknown, limit = 64): string[] | undefined {
 function textMap(value: unknown): Record<string, string> | undefined {
   if (!isPlainObject(value)) return undefined;
   const entries = Object.entries(value).filter(([name, text]) => VARIABLE.test(name) && typeof text === "string");
-  return entries.length > 0 ? Object.fromEntries(entries.slice(0, 64)) as Record<string, string> : undefined;
+  return entries.length > 0 ? (Object.fromEntries(entries.slice(0, 64)) as Record<string, string>) : undefined;
 }
 
 /** A variable named in a description that says the agent reads it from its environment. */
@@ -85,7 +85,8 @@ function signInKind(item: Record<string, unknown>, command: string | undefined):
   // The older form names a program of its own: only the chosen agent's own program is run.
   if (isPlainObject(legacy) && typeof legacy.command === "string" && command !== undefined) {
     const base = (path: string) => path.split("/").pop();
-    if (base(legacy.command) === base(command)) return { kind: "terminal", args: texts(legacy.args) ?? [], ownArgs: true, env: textMap(legacy.env) };
+    if (base(legacy.command) === base(command))
+      return { kind: "terminal", args: texts(legacy.args) ?? [], ownArgs: true, env: textMap(legacy.env) };
   }
   if (item.type === "env_var") {
     const vars = Array.isArray(item.vars) ? item.vars : [];

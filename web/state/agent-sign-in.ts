@@ -119,7 +119,8 @@ export async function signInInTerminal(methodId: string): Promise<void> {
     showFailure(failure, generation, mine);
     return;
   }
-  if (generation === controller.generation && mine === attempt) patchState({ signIn: { methods: methodsNow, terminal: methodId } });
+  if (generation === controller.generation && mine === attempt)
+    patchState({ signIn: { methods: methodsNow, terminal: methodId } });
 }
 
 /** The user says the terminal sign-in is done: ask the agent again. */

@@ -43,7 +43,19 @@ describe("updates beside the transcript", () => {
     apply({ sessionUpdate: "current_mode_update", currentModeId: "code" });
     apply({
       sessionUpdate: "config_option_update",
-      configOptions: [{ id: "model", name: "Model", category: "model", type: "select", currentValue: "b", options: [{ value: "a", name: "A" }, { value: "b", name: "B" }] }],
+      configOptions: [
+        {
+          id: "model",
+          name: "Model",
+          category: "model",
+          type: "select",
+          currentValue: "b",
+          options: [
+            { value: "a", name: "A" },
+            { value: "b", name: "B" },
+          ],
+        },
+      ],
     });
     const { settings, messages } = appStore.get();
     expect([settings.mode?.current, settings.model?.current, messages]).toEqual(["code", "b", []]);
@@ -54,7 +66,13 @@ describe("content in messages and tool calls", () => {
   it("blocks that are not text sit between the text around them, in one message", () => {
     const image = { type: "image", mimeType: "image/png", data: "AA==" };
     const link = { type: "resource_link", name: "Guide", uri: "https://example.com" };
-    apply(chunk({ type: "text", text: "See " }), chunk(image), chunk({ type: "text", text: " and " }), chunk(link), chunk({ type: "text", text: "." }));
+    apply(
+      chunk({ type: "text", text: "See " }),
+      chunk(image),
+      chunk({ type: "text", text: " and " }),
+      chunk(link),
+      chunk({ type: "text", text: "." }),
+    );
     const [message] = appStore.get().messages;
     expect([appStore.get().messages.length, message.text]).toEqual([1, "See  and ."]);
     expect(insertsOf(message)).toEqual([

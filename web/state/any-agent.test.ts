@@ -139,7 +139,9 @@ describe("tool call ids used again in a later turn", () => {
     expect(tools).toHaveLength(2);
     expect(new Set(state().messages.map((message) => message.id)).size).toBe(state().messages.length);
     expect(tools.map((tool) => tool.status)).toEqual(["completed", "completed"]);
-    const replies = state().messages.filter((message) => message.role === "assistant").map((message) => message.text);
+    const replies = state()
+      .messages.filter((message) => message.role === "assistant")
+      .map((message) => message.text);
     expect(replies).toEqual(["Turn 1: looking first. ", "Echo: one", "Turn 2: looking first. ", "Echo: two"]);
   });
 });
@@ -167,7 +169,11 @@ describe("another agent, chosen as a command", () => {
     host.agentChoice = { kind: "command", name: "Fake Agent", command: FAKE_ENGINE, args: ["acp"], env: [] };
   });
 
-  const requests = () => host.received().filter((message) => message.kind === "request").map((message) => message.method!);
+  const requests = () =>
+    host
+      .received()
+      .filter((message) => message.kind === "request")
+      .map((message) => message.method!);
 
   it("is never asked the product's extensions, and the pages' features say it does not offer them", async () => {
     host.engineEnv = { FAKE_ENGINE_SCENARIO: "not-corvane" };

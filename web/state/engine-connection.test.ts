@@ -64,11 +64,7 @@ describe("start", () => {
 
   it.each([
     ["the engine ends", (host: ScriptedHost) => host.exit(), EXIT_TEXT],
-    [
-      "the engine refuses",
-      (host: ScriptedHost) => host.stdout({ jsonrpc: "2.0", id: 0, error: { code: -32603, message: "No init" } }),
-      "No init",
-    ],
+    ["the engine refuses", (host: ScriptedHost) => host.stdout({ jsonrpc: "2.0", id: 0, error: { code: -32603, message: "No init" } }), "No init"],
   ])("fails and stops the engine when %s before answering initialize", async (_, act, text) => {
     const host = new ScriptedHost();
     host.replies = {};
@@ -90,7 +86,7 @@ describe("start", () => {
     expect(host.stopped).toEqual([]);
     vi.advanceTimersByTime(1);
     expect(await failure).toBeInstanceOf(EngineTimeoutError);
-    expect((await failure as Error).message).toBe("The engine did not respond. Refresh the connection and try again.");
+    expect(((await failure) as Error).message).toBe("The engine did not respond. Refresh the connection and try again.");
     expect(host.stopped).toEqual([host.launch.engineId]);
   });
 });
@@ -145,11 +141,7 @@ describe("what the client answers on its own", () => {
     ["terminal/create", { sessionId: "s", command: "ls" }, { result: null }],
     ["terminal/output", { sessionId: "s", terminalId: "t" }, { result: null }],
     ["terminal/wait_for_exit", { sessionId: "s", terminalId: "t" }, { result: null }],
-    [
-      "_corvane/ping",
-      {},
-      { error: { code: -32601, message: '"Method not found": _corvane/ping', data: { method: "_corvane/ping" } } },
-    ],
+    ["_corvane/ping", {}, { error: { code: -32601, message: '"Method not found": _corvane/ping', data: { method: "_corvane/ping" } } }],
   ])("answers %s", async (method, params, answer) => {
     const { host } = await connected();
     host.stdout({ jsonrpc: "2.0", id: "e1", method, params });

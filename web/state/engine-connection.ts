@@ -98,10 +98,15 @@ export class EngineConnection {
       .onRequest(methods.client.terminal.output, NULL_ANSWER)
       .onRequest(methods.client.terminal.waitForExit, NULL_ANSWER);
     const outgoing = new OutgoingMessages((line) => host.write(info.engineId, line));
-    this.incoming = new IncomingMessages(outgoing, undefined, (line) => handlers.text?.(line), (message) => {
-      // The library keeps only the sign-in method forms it knows; the others are read from here.
-      if (message.id === 0 && "result" in message) this.rawInitialize = message.result;
-    });
+    this.incoming = new IncomingMessages(
+      outgoing,
+      undefined,
+      (line) => handlers.text?.(line),
+      (message) => {
+        // The library keeps only the sign-in method forms it knows; the others are read from here.
+        if (message.id === 0 && "result" in message) this.rawInitialize = message.result;
+      },
+    );
     this.rpc = app.connect({ readable: this.incoming.stream, writable: outgoing.stream });
   }
 

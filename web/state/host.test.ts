@@ -36,10 +36,7 @@ describe("invoke", () => {
     const host = installHost(() => ({ engineId: "1", cwd: "/w" }));
     await expect(invoke("engine_start", { cwd: "/w" })).resolves.toEqual({ engineId: "1", cwd: "/w" });
     await expect(invoke("preferences_load")).resolves.toEqual({ engineId: "1", cwd: "/w" });
-    expect(host.sent).toEqual([
-      '{"cmd":"engine_start","args":{"cwd":"/w"}}',
-      '{"cmd":"preferences_load","args":{}}',
-    ]);
+    expect(host.sent).toEqual(['{"cmd":"engine_start","args":{"cwd":"/w"}}', '{"cmd":"preferences_load","args":{}}']);
   });
 
   it("resolves null for a command that returns nothing", async () => {

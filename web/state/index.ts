@@ -31,7 +31,14 @@ export { applySessionUpdate } from "./transcript";
 export { answerPermission, cancelAllApprovals } from "./permissions";
 export { applySetting, applyConfigOption } from "./setting-changes";
 export { sessionExtrasStore, extrasOfSession, type ContextUsage, type SessionExtras } from "./session-extras";
-export { toolDetailOf, insertsOf, turnEndOf, type ToolCallDetail, type MessageInsert, type NotedStopReason } from "./message-extras";
+export {
+  toolDetailOf,
+  insertsOf,
+  turnEndOf,
+  type ToolCallDetail,
+  type MessageInsert,
+  type NotedStopReason,
+} from "./message-extras";
 export { callExtension } from "./extensions";
 export { authenticate, signInWithKey, signInInTerminal, terminalDone, cancelSignIn, logout } from "./agent-sign-in";
 export {

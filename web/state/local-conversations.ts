@@ -65,7 +65,9 @@ export function rememberConversation(cwd: string, sessionId: string, now = new D
 
 /** The agent named a remembered conversation; other ids are not added. */
 export function renameConversation(cwd: string, sessionId: string, title: string): void {
-  const known = read().get(cwd)?.some((item) => item.sessionId === sessionId);
+  const known = read()
+    .get(cwd)
+    ?.some((item) => item.sessionId === sessionId);
   if (!known) return;
   const shown = nonBlankString(title) === undefined ? undefined : shorten(title, TITLE_LIMIT);
   change(cwd, (list) => list.map((item) => (item.sessionId === sessionId ? { ...item, title: shown } : item)));

@@ -112,18 +112,39 @@ describe("joining text chunks", () => {
 
   it.each<[string, string[], unknown[]]>([
     ["joins unread chunks of one kind and conversation", [chunk("Hel"), chunk("lo"), chunk(" there")], ["Hello there"]],
-    ["joins thoughts and user chunks alike", [chunk("a", "agent_thought_chunk"), chunk("b", "agent_thought_chunk"), chunk("c", "user_message_chunk"), chunk("d", "user_message_chunk")], ["ab", "cd"]],
+    [
+      "joins thoughts and user chunks alike",
+      [chunk("a", "agent_thought_chunk"), chunk("b", "agent_thought_chunk"), chunk("c", "user_message_chunk"), chunk("d", "user_message_chunk")],
+      ["ab", "cd"],
+    ],
     ["keeps chunks of another kind apart", [chunk("a"), chunk("b", "agent_thought_chunk"), chunk("c")], ["a", "b", "c"]],
     ["keeps chunks of another conversation apart", [chunk("a"), chunk("b", "agent_message_chunk", "s2")], ["a", "b"]],
     ["joins nothing across another message", [chunk("a"), note, chunk("b")], ["a", "other", "b"]],
-    ["keeps a chunk with anything more than its text apart", [chunk("a"), chunk("b", "agent_message_chunk", "s1", { annotations: null }), chunk("c")], ["a", "b", "c"]],
+    [
+      "keeps a chunk with anything more than its text apart",
+      [chunk("a"), chunk("b", "agent_message_chunk", "s1", { annotations: null }), chunk("c")],
+      ["a", "b", "c"],
+    ],
     [
       "keeps chunks of other content, with other fields or with an id apart",
       [
         chunk("a"),
-        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "image", text: "b" } } } }),
-        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "c" }, _meta: {} } } }),
-        JSON.stringify({ jsonrpc: "2.0", id: 4, method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "d" } } } }),
+        JSON.stringify({
+          jsonrpc: "2.0",
+          method: "session/update",
+          params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "image", text: "b" } } },
+        }),
+        JSON.stringify({
+          jsonrpc: "2.0",
+          method: "session/update",
+          params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "c" }, _meta: {} } },
+        }),
+        JSON.stringify({
+          jsonrpc: "2.0",
+          id: 4,
+          method: "session/update",
+          params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "d" } } },
+        }),
       ],
       ["a", "b", "c", "d"],
     ],
@@ -131,10 +152,26 @@ describe("joining text chunks", () => {
       "keeps chunks of another protocol version, with more parameters or with a text or conversation that is no string apart",
       [
         chunk("a"),
-        JSON.stringify({ jsonrpc: "1.0", method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "b" } } } }),
-        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s1", turn: 1, update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "c" } } } }),
-        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: ["d"] } } } }),
-        JSON.stringify({ jsonrpc: "2.0", method: "session/update", params: { sessionId: 1, update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "e" } } } }),
+        JSON.stringify({
+          jsonrpc: "1.0",
+          method: "session/update",
+          params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "b" } } },
+        }),
+        JSON.stringify({
+          jsonrpc: "2.0",
+          method: "session/update",
+          params: { sessionId: "s1", turn: 1, update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "c" } } },
+        }),
+        JSON.stringify({
+          jsonrpc: "2.0",
+          method: "session/update",
+          params: { sessionId: "s1", update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: ["d"] } } },
+        }),
+        JSON.stringify({
+          jsonrpc: "2.0",
+          method: "session/update",
+          params: { sessionId: 1, update: { sessionUpdate: "agent_message_chunk", content: { type: "text", text: "e" } } },
+        }),
         chunk("f"),
       ],
       ["a", "b", "c", ["d"], "e", "f"],

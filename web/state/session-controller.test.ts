@@ -108,7 +108,11 @@ describe("start-up and connect", () => {
 
     await core.afterSignIn();
     expect(state()).toMatchObject({ status: "ready", account: "ok", sessionId: "session-1" });
-    expect(wireOf(0).map((message) => message.method).slice(2)).toEqual(["session/new", "session/list"]);
+    expect(
+      wireOf(0)
+        .map((message) => message.method)
+        .slice(2),
+    ).toEqual(["session/new", "session/list"]);
   });
 
   it("uses an engine without the account extension without a sign-in", async () => {
@@ -393,7 +397,9 @@ describe("conversations", () => {
     const later = [core.openSession("past-2"), core.openSession("past-3")];
     await Promise.all([first, ...later]);
     expect(state()).toMatchObject({ sessionId: "past-3", title: "Past conversation 3", changing: false, error: null });
-    const loads = host.written.filter((message) => message.method === "session/load").map((message) => (message.params as { sessionId: string }).sessionId);
+    const loads = host.written
+      .filter((message) => message.method === "session/load")
+      .map((message) => (message.params as { sessionId: string }).sessionId);
     expect(loads).toEqual(["past-1", "past-3"]);
   });
 
@@ -419,8 +425,17 @@ describe("conversations", () => {
     await core.connect();
     expect(state()).toMatchObject({ status: "ready", messages: [], error: null, notice: core.RELOAD_FAILED_TEXT });
     // The new engine process was asked for a new conversation after the failed reopen.
-    const asked = host.received().filter((message) => message.kind === "request").map((message) => message.method);
-    expect(asked.slice(asked.lastIndexOf("initialize"))).toEqual(["initialize", "_corvane/account.status", "session/load", "session/new", "session/list"]);
+    const asked = host
+      .received()
+      .filter((message) => message.kind === "request")
+      .map((message) => message.method);
+    expect(asked.slice(asked.lastIndexOf("initialize"))).toEqual([
+      "initialize",
+      "_corvane/account.status",
+      "session/load",
+      "session/new",
+      "session/list",
+    ]);
     expect(state().logs.at(-1)).toBe(`Could not reopen the conversation ${before}: Fake engine refused session/load.`);
     await core.newChat();
     expect(state()).toMatchObject({ status: "ready", error: null });

@@ -218,9 +218,7 @@ export async function savePreferences(preferences: Preferences): Promise<void> {
   const engineChanged = executable !== (before.preferences.executable ?? "") && executable !== before.engine;
   patchState({
     preferences,
-    ...(workspaceChanged
-      ? { sessionId: null, messages: [], sessions: [], title: NEW_CHAT_TITLE, settings: {} }
-      : {}),
+    ...(workspaceChanged ? { sessionId: null, messages: [], sessions: [], title: NEW_CHAT_TITLE, settings: {} } : {}),
   });
   if (preferences.cwd && (workspaceChanged || engineChanged || appStore.get().status !== "ready")) await connect();
 }

@@ -16,19 +16,43 @@ describe("parseSessionSettings", () => {
     [
       "the current model",
       models([gpt, mini], "mini"),
-      { model: { current: "mini", options: [{ id: "gpt", label: "GPT" }, { id: "mini", label: "Mini" }] } },
+      {
+        model: {
+          current: "mini",
+          options: [
+            { id: "gpt", label: "GPT" },
+            { id: "mini", label: "Mini" },
+          ],
+        },
+      },
     ],
     [
       "an unknown current model",
       models([gpt, mini], "nope"),
-      { model: { current: "gpt", options: [{ id: "gpt", label: "GPT" }, { id: "mini", label: "Mini" }] } },
+      {
+        model: {
+          current: "gpt",
+          options: [
+            { id: "gpt", label: "GPT" },
+            { id: "mini", label: "Mini" },
+          ],
+        },
+      },
     ],
     ["a current id differing in case", models([gpt, mini], "MINI"), { model: expect.objectContaining({ current: "gpt" }) }],
     ["a current id with spaces", models([gpt, mini], " mini "), { model: expect.objectContaining({ current: "gpt" }) }],
     [
       "labels falling back to ids and duplicates kept",
       models([{ modelId: "a", name: "  " }, { modelId: "a" }]),
-      { model: { current: "a", options: [{ id: "a", label: "a" }, { id: "a", label: "a" }] } },
+      {
+        model: {
+          current: "a",
+          options: [
+            { id: "a", label: "a" },
+            { id: "a", label: "a" },
+          ],
+        },
+      },
     ],
     [
       "model descriptions losing the current marker",
@@ -62,7 +86,11 @@ describe("parseSessionSettings", () => {
       {
         model: {
           current: "a",
-          options: [{ id: "a", label: "a", available: false }, { id: "b", label: "b" }, { id: "c", label: "c" }],
+          options: [
+            { id: "a", label: "a", available: false },
+            { id: "b", label: "b" },
+            { id: "c", label: "c" },
+          ],
         },
       },
     ],
@@ -77,13 +105,20 @@ describe("parseSessionSettings", () => {
       {
         effort: {
           current: "high",
-          options: [{ id: "low", label: "low" }, { id: "high", label: "High", detail: "Slow • current" }],
+          options: [
+            { id: "low", label: "low" },
+            { id: "high", label: "High", detail: "Slow • current" },
+          ],
           configId: "effort",
         },
       },
     ],
     ["an effort without a config id", effort({ options: [{ value: "low" }] }), { effort: expect.objectContaining({ configId: "reasoning_effort" }) }],
-    ["an effort with a blank config id", effort({ options: [{ value: "low" }], configId: " " }), { effort: expect.objectContaining({ configId: "reasoning_effort" }) }],
+    [
+      "an effort with a blank config id",
+      effort({ options: [{ value: "low" }], configId: " " }),
+      { effort: expect.objectContaining({ configId: "reasoning_effort" }) },
+    ],
     ["an effort without options", effort({ options: [], current: "low" }), {}],
     [
       "a model identity, blank texts allowed",
@@ -134,15 +169,44 @@ describe("parseSessionSettings with config options", () => {
     const settings = parseSessionSettings({
       configOptions: [
         select("model", "model", ["a", "b"], "b"),
-        { id: "thinking", category: "thought_level", type: "select", currentValue: "hi", options: [{ group: "g", name: "G", options: [{ value: "lo", name: "Lo" }, { value: "hi", name: "Hi" }] }] },
+        {
+          id: "thinking",
+          category: "thought_level",
+          type: "select",
+          currentValue: "hi",
+          options: [
+            {
+              group: "g",
+              name: "G",
+              options: [
+                { value: "lo", name: "Lo" },
+                { value: "hi", name: "Hi" },
+              ],
+            },
+          ],
+        },
         select("approval", "mode", ["ask", "auto"], "missing"),
         { id: "flag", type: "boolean", currentValue: true },
         select("other", "custom", ["x"], "x"),
       ],
     });
     expect(settings).toEqual({
-      model: { current: "b", configId: "model", options: [{ id: "a", label: "A" }, { id: "b", label: "B" }] },
-      mode: { current: "ask", configId: "approval", options: [{ id: "ask", label: "ASK" }, { id: "auto", label: "AUTO" }] },
+      model: {
+        current: "b",
+        configId: "model",
+        options: [
+          { id: "a", label: "A" },
+          { id: "b", label: "B" },
+        ],
+      },
+      mode: {
+        current: "ask",
+        configId: "approval",
+        options: [
+          { id: "ask", label: "ASK" },
+          { id: "auto", label: "AUTO" },
+        ],
+      },
       effort: {
         current: "hi",
         configId: "thinking",
@@ -173,7 +237,10 @@ describe("parseSessionSettings with config options", () => {
   });
 
   it("an agent's own option update replaces what its list drives and keeps the rest", () => {
-    const settings = parseSessionSettings({ modes: { currentModeId: "ask", availableModes: [{ id: "ask" }] }, configOptions: [select("x", "custom", ["a"], "a")] });
+    const settings = parseSessionSettings({
+      modes: { currentModeId: "ask", availableModes: [{ id: "ask" }] },
+      configOptions: [select("x", "custom", ["a"], "a")],
+    });
     const updated = withConfigOptions(settings, [select("model", "model", ["b", "c"], "c")]);
     expect(updated.mode?.current).toBe("ask");
     expect(updated.model?.current).toBe("c");

@@ -25,8 +25,7 @@ export interface ModelIdentity {
 
 /** A config option that no picker of its own shows, offered under "More options". */
 export type MoreOption = { configId: string; name: string; description?: string } & (
-  | { type: "select"; current: string; options: ChoiceOption[] }
-  | { type: "boolean"; current: boolean }
+  { type: "select"; current: string; options: ChoiceOption[] } | { type: "boolean"; current: boolean }
 );
 
 export interface SessionSettings {
@@ -185,7 +184,11 @@ function configChoices(list: unknown): ConfigChoices {
     if (!isPlainObject(item)) continue;
     const configId = nonBlankString(item.id);
     if (configId === undefined) continue;
-    const named = { configId, name: nonBlankString(item.name) ?? configId } as { configId: string; name: string; description?: string };
+    const named = { configId, name: nonBlankString(item.name) ?? configId } as {
+      configId: string;
+      name: string;
+      description?: string;
+    };
     const description = nonBlankString(item.description);
     if (description !== undefined) named.description = description;
     if (item.type === "boolean") {

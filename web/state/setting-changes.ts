@@ -15,7 +15,13 @@ import { appStore, errorText, patchState } from "./stores";
 
 const NOT_APPLIED_TEXT = "The engine did not apply the setting. Refresh and try again.";
 
-function requestChange(connection: EngineConnection, sessionId: string, settings: SessionSettings, kind: SettingKind, value: string) {
+function requestChange(
+  connection: EngineConnection,
+  sessionId: string,
+  settings: SessionSettings,
+  kind: SettingKind,
+  value: string,
+) {
   const { agent } = connection;
   // A model or mode that the agent gave as a config option is set the same way.
   const configId = kind === "effort" ? undefined : settings[kind]?.configId;

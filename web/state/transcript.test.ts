@@ -65,7 +65,11 @@ describe("applySessionUpdate", () => {
       ],
       [{ role: "assistant", text: "", status: "streaming" }],
     ],
-    ["titles an unknown tool call without a title “Tool”", [tool({ status: "pending" })], [{ role: "tool", title: "Tool", text: "", status: "pending" }]],
+    [
+      "titles an unknown tool call without a title “Tool”",
+      [tool({ status: "pending" })],
+      [{ role: "tool", title: "Tool", text: "", status: "pending" }],
+    ],
     [
       "keeps a tool call's title and text when an update carries only its status",
       [{ sessionUpdate: "tool_call", toolCallId: "t1", title: "Edit", content: [] } as SessionUpdate, tool({ status: "completed" })],
@@ -139,7 +143,10 @@ describe("gatherReplay", () => {
     });
     await expect(loading).rejects.toThrow("Session not found");
     expect(shown()).toEqual([{ role: "user", text: "Hi" }]);
-    expect(apply(chunk)).toEqual([{ role: "user", text: "Hi" }, { role: "assistant", text: "replayed", status: "streaming" }]);
+    expect(apply(chunk)).toEqual([
+      { role: "user", text: "Hi" },
+      { role: "assistant", text: "replayed", status: "streaming" },
+    ]);
   });
 
   it("stores nothing when another conversation was opened meanwhile, and titles still apply", async () => {

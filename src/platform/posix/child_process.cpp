@@ -1,9 +1,9 @@
 #include "platform/child_process.hpp"
 
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
 
 #include <cerrno>
 #include <csignal>
@@ -51,23 +51,22 @@ asio::awaitable<bool> readable_within(int fd, std::optional<std::chrono::millise
     if (copy < 0) co_return true;
     auto executor = co_await asio::this_coro::executor;
     asio::posix::stream_descriptor watched(executor, copy);
-    auto ready = watched.async_wait(asio::posix::descriptor_base::wait_read,
-                                    asio::experimental::as_tuple(asio::use_awaitable));
+    auto ready =
+        watched.async_wait(asio::posix::descriptor_base::wait_read, asio::experimental::as_tuple(asio::use_awaitable));
     if (!limit) {
         (void)co_await std::move(ready);
         co_return true;
     }
     using namespace asio::experimental::awaitable_operators;
     asio::steady_timer deadline(executor, *limit);
-    auto first = co_await (std::move(ready) ||
-                           deadline.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+    auto first = co_await (std::move(ready) || deadline.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
     co_return first.index() == 0;
 }
 
 }  // namespace
 
-ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, PipeEnd stdin_pipe, PipeEnd stdout_pipe,
-                           PipeEnd stderr_pipe, bool end_on_release, std::optional<GuardLink> guard)
+ChildProcess::ChildProcess(pid_t pid, UniqueFd pidfd, PipeEnd stdin_pipe, PipeEnd stdout_pipe, PipeEnd stderr_pipe,
+                           bool end_on_release, std::optional<GuardLink> guard)
     : pid_(pid),
       pidfd_(std::move(pidfd)),
       stdin_(std::move(stdin_pipe)),

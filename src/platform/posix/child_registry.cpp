@@ -1,12 +1,12 @@
 #include "platform/child_registry.hpp"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <asio/experimental/as_tuple.hpp>
 
 #include <cerrno>
 #include <csignal>

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "platform/os_error.hpp"
 

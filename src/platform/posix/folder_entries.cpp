@@ -1,8 +1,8 @@
 #include "platform/folder_entries.hpp"
 
+#include <dirent.h>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 
 namespace corvane::platform {
 

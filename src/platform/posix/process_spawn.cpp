@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "platform/child_registry.hpp"
-#include "platform/os_error.hpp"
 #include "platform/current_folder.hpp"
+#include "platform/os_error.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/pidfd.hpp"
 #include "platform/process_tree.hpp"
@@ -104,8 +104,7 @@ Result<PreparedStream> prepare_stream(const Stdio& stdio, int target, posix_spaw
     PreparedStream prepared;
     int rc = 0;
     switch (stdio.kind) {
-        case Stdio::Kind::inherit:
-            return prepared;
+        case Stdio::Kind::inherit: return prepared;
         case Stdio::Kind::null_device:
             rc = ::posix_spawn_file_actions_addopen(actions, target, "/dev/null",
                                                     target == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
@@ -220,7 +219,8 @@ const GuardPlaces& tree_guard_places() {
 
 const std::string& tree_guard_program() {
     const auto& places = tree_guard_places();
-    return !is_executable_file(places.beside) && is_executable_file(places.installed) ? places.installed : places.beside;
+    return !is_executable_file(places.beside) && is_executable_file(places.installed) ? places.installed
+                                                                                      : places.beside;
 }
 
 Result<std::string> resolve_program(const std::string& program, bool search_path,
@@ -356,8 +356,8 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     if (options.guard_tree && ::access(executed.c_str(), X_OK) != 0) {
         const int code = errno;
         const auto& places = tree_guard_places();
-        return fail("Cannot run " + std::string(tree_guard::PROGRAM_NAME) + ", looked for at " + places.beside + " and " +
-                    places.installed + ": " + os_error_text(code));
+        return fail("Cannot run " + std::string(tree_guard::PROGRAM_NAME) + ", looked for at " + places.beside +
+                    " and " + places.installed + ": " + os_error_text(code));
     }
     std::vector<char*> argv = spawn_argv(options, executed, *program);
     std::vector<std::string> env_entries;

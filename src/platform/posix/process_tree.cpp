@@ -1,8 +1,8 @@
 #include "platform/process_tree.hpp"
 #include "platform/tree_freeze.hpp"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <unistd.h>
+#include <asio/experimental/as_tuple.hpp>
 
 #include <csignal>
 #include <set>
@@ -85,7 +85,8 @@ void TreeFreeze::kill_all() {
 
 void end_tree_now(pid_t root, int root_pidfd) {
     TreeFreeze freeze(root, root_pidfd);
-    for (int round = 0; round < TreeFreeze::rounds && !freeze.walk(); ++round) std::this_thread::sleep_for(TreeFreeze::pause);
+    for (int round = 0; round < TreeFreeze::rounds && !freeze.walk(); ++round)
+        std::this_thread::sleep_for(TreeFreeze::pause);
     freeze.kill_all();
 }
 

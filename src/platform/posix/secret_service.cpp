@@ -17,7 +17,14 @@ const SecretSchema* agent_secret_schema() {
         "ai.corvane.desktop.AgentVariable",
         SECRET_SCHEMA_NONE,
         {{"variable", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -33,10 +40,12 @@ constexpr auto SECRET_CALL_LIMIT = std::chrono::seconds(10);
 // Cancels its call when the limit passes; ends its watch as soon as the call is over.
 class Deadline {
 public:
-    Deadline() : cancellable_(g_cancellable_new()), watch_([this] {
-        std::unique_lock lock(mutex_);
-        if (!over_.wait_for(lock, SECRET_CALL_LIMIT, [this] { return done_; })) g_cancellable_cancel(cancellable_);
-    }) {}
+    Deadline()
+        : cancellable_(g_cancellable_new()), watch_([this] {
+              std::unique_lock lock(mutex_);
+              if (!over_.wait_for(lock, SECRET_CALL_LIMIT, [this] { return done_; }))
+                  g_cancellable_cancel(cancellable_);
+          }) {}
     ~Deadline() {
         {
             std::lock_guard lock(mutex_);
@@ -70,9 +79,9 @@ public:
         const std::string key(name), text(value), label = "Corvane Desktop: " + key;
         GError* error = nullptr;
         Deadline deadline;
-        gboolean stored = secret_password_store_sync(agent_secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                     text.c_str(), deadline.cancellable(), &error, "variable", key.c_str(),
-                                                     nullptr);
+        gboolean stored =
+            secret_password_store_sync(agent_secret_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(),
+                                       deadline.cancellable(), &error, "variable", key.c_str(), nullptr);
         if (!stored || error) return service_failure(error);
         return {};
     }
@@ -94,7 +103,8 @@ public:
         const std::string key(name);
         GError* error = nullptr;
         Deadline deadline;
-        secret_password_clear_sync(agent_secret_schema(), deadline.cancellable(), &error, "variable", key.c_str(), nullptr);
+        secret_password_clear_sync(agent_secret_schema(), deadline.cancellable(), &error, "variable", key.c_str(),
+                                   nullptr);
         if (error) return service_failure(error);
         return {};
     }

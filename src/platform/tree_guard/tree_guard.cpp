@@ -74,7 +74,8 @@ bool set_signal_mask(int how, const KernelSignalSet* set, KernelSignalSet* old) 
 }
 
 int every_signal_fd() {
-    return static_cast<int>(::syscall(SYS_signalfd4, -1, &every_signal, sizeof every_signal, SFD_CLOEXEC | SFD_NONBLOCK));
+    return static_cast<int>(
+        ::syscall(SYS_signalfd4, -1, &every_signal, sizeof every_signal, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
 enum class Life { with_host, with_program, outlives_host };

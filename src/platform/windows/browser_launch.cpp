@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "platform/os_error.hpp"
-#include "platform/windows/last_error.hpp"
 #include "platform/windows/job_process.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/windows/system_program.hpp"
 #include "platform/windows/url_handler.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -25,8 +25,8 @@ Result<void> launch_browser_with_url_handler(const std::string& url) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     // Nothing of the host is inherited, and nothing waits for it.
-    if (!::CreateProcessW(command->program.c_str(), command->line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                          &startup, &started)) {
+    if (!::CreateProcessW(command->program.c_str(), command->line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                          nullptr, nullptr, &startup, &started)) {
         return last_error();
     }
     ::CloseHandle(started.hThread);

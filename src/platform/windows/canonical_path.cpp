@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "platform/os_error.hpp"
-#include "platform/windows/last_error.hpp"
 #include "platform/windows/job_process.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {

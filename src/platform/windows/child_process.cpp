@@ -3,8 +3,8 @@
 #include <asio/experimental/as_tuple.hpp>
 
 #include "platform/os_error.hpp"
-#include "platform/windows/last_error.hpp"
 #include "platform/windows/handle_wait.hpp"
+#include "platform/windows/last_error.hpp"
 
 namespace corvane::platform {
 

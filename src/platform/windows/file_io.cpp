@@ -8,8 +8,8 @@
 #include <atomic>
 
 #include "platform/os_error.hpp"
-#include "platform/windows/last_error.hpp"
 #include "platform/windows/job_process.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {
@@ -36,8 +36,9 @@ Result<void> write_all(HANDLE file, std::string_view bytes) {
 // Not found: the file, or a folder on its way (ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND).
 // A folder of that name cannot be opened as a file and answers its own error.
 Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& file, std::size_t max_bytes) {
-    UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
         DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::optional<std::string>();
@@ -77,8 +78,8 @@ Result<void> write_file_atomically(const std::filesystem::path& file, std::strin
     std::filesystem::path temporary = file;
     temporary += L".tmp-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
     {
-        UniqueHandle handle(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueHandle handle(
+            ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!handle) return last_error();
         auto written = write_all(handle.get(), bytes);
         if (written && !::FlushFileBuffers(handle.get())) written = last_error();
@@ -119,8 +120,9 @@ Result<UniqueFd> open_for_append(const std::filesystem::path& file) {
 }
 
 Result<UniqueFd> open_for_reading_at_end(const std::filesystem::path& file) {
-    UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle handle(::CreateFileW(file.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) return last_error();
     LARGE_INTEGER end{};
     if (!::SetFilePointerEx(handle.get(), LARGE_INTEGER{}, &end, FILE_END)) return last_error();

@@ -2,8 +2,8 @@
 
 #include "platform/batch_command_line.hpp"
 #include "platform/os_error.hpp"
-#include "platform/windows/last_error.hpp"
 #include "platform/pipe_size.hpp"
+#include "platform/windows/last_error.hpp"
 #include "platform/windows/private_pipe.hpp"
 #include "platform/windows/system_program.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -31,11 +31,11 @@ Result<Pipe> make_pipe(bool child_reads) {
     if (!name) return name.failure();
     auto security = OwnerOnlySecurity::for_current_user();
     if (!security) return security.failure();
-    const DWORD host_access =
-        (child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
+    const DWORD host_access = (child_reads ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND) | FILE_FLAG_OVERLAPPED |
+                              FILE_FLAG_FIRST_PIPE_INSTANCE;
     UniqueHandle host(::CreateNamedPipeW(name->c_str(), host_access,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-                                         PIPE_BUFFER_BYTES, PIPE_BUFFER_BYTES, 0, security->attributes()));
+                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                         1, PIPE_BUFFER_BYTES, PIPE_BUFFER_BYTES, 0, security->attributes()));
     if (!host) return last_error();
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     UniqueHandle child(::CreateFileW(name->c_str(), child_reads ? GENERIC_READ : GENERIC_WRITE, 0, &inherit,
@@ -223,9 +223,9 @@ Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
     startup.lpAttributeList = attributes;
     PROCESS_INFORMATION started{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-    if (!::CreateProcessW(command->application.c_str(), command->line.data(), nullptr, nullptr, !inherited.empty(), flags,
-                          options.environment ? environment.data() : nullptr, options.cwd ? cwd.c_str() : nullptr,
-                          &startup.StartupInfo, &started)) {
+    if (!::CreateProcessW(command->application.c_str(), command->line.data(), nullptr, nullptr, !inherited.empty(),
+                          flags, options.environment ? environment.data() : nullptr,
+                          options.cwd ? cwd.c_str() : nullptr, &startup.StartupInfo, &started)) {
         return last_error();
     }
     child.process_ = UniqueHandle(started.hProcess);

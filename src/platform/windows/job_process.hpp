@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/environment.hpp"
 #include "common/result.hpp"
+#include "platform/environment.hpp"
 
 namespace corvane::platform {
 

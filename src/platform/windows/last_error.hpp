@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "platform/os_error.hpp"
 #include "common/result.hpp"
+#include "platform/os_error.hpp"
 
 namespace corvane::platform {
 

@@ -15,8 +15,8 @@ Result<std::wstring> unpredictable_pipe_name() {
     unsigned char bytes[16];
     const NTSTATUS status = ::BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (!BCRYPT_SUCCESS(status)) {
-        return fail("The system's random generator failed (status " + std::to_string(static_cast<unsigned long>(status)) +
-                    ")");
+        return fail("The system's random generator failed (status " +
+                    std::to_string(static_cast<unsigned long>(status)) + ")");
     }
     std::wstring name = L"\\\\.\\pipe\\corvane-";
     for (unsigned char byte : bytes) {

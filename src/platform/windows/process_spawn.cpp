@@ -2,10 +2,10 @@
 
 #include <io.h>
 
+#include "common/paths.hpp"
 #include "platform/file_kind.hpp"
 #include "platform/os_error.hpp"
 #include "platform/windows/last_error.hpp"
-#include "common/paths.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace corvane::platform {
@@ -19,9 +19,8 @@ bool holds_nul(const std::string& text) { return text.find('\0') != std::string:
 // current drive before it ("C:\?\C:\..."), which names nothing.
 Result<std::string> absolute(const std::string& program) {
     const std::wstring relative = to_wide(program);
-    auto path = text_of_call([&](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(relative.c_str(), size, buffer, nullptr);
-    });
+    auto path = text_of_call(
+        [&](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(relative.c_str(), size, buffer, nullptr); });
     if (!path) return last_error();
     return from_wide(*path);
 }

@@ -97,7 +97,12 @@ function record(mode, request) {
     case "running":
       return { ...base, receipt: { running: true } };
     case "receipt-error":
-      return { ...base, update_available: true, latest_version: "0.10.0", receipt: { running: false, error: "The package index could not be reached." } };
+      return {
+        ...base,
+        update_available: true,
+        latest_version: "0.10.0",
+        receipt: { running: false, error: "The package index could not be reached." },
+      };
     case "error-field":
       return { ...base, error: "The release server did not answer." };
     case "bare":
@@ -138,7 +143,7 @@ export async function runRelease(args) {
       idleUntilLifetimeEnds();
       return;
     case "invalid-json":
-      await out("{\"current_version\": \"0.9.0\",\n");
+      await out('{"current_version": "0.9.0",\n');
       return;
     case "trailing":
       await out(JSON.stringify(record("ok", request)) + "\nDone.\n");
@@ -146,7 +151,7 @@ export async function runRelease(args) {
     case "empty":
       return;
     case "array":
-      await out("[1, \"two\", {\"three\": 3}]\n");
+      await out('[1, "two", {"three": 3}]\n');
       return;
     case "deep":
       await out(nested(options.releaseDepth));

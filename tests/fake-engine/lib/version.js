@@ -17,21 +17,34 @@ function filler(bytes) {
 /** What each mode prints on standard output and standard error, and its exit code. */
 function plan(mode, line) {
   switch (mode) {
-    case "ok": return { out: `${line}\n` };
-    case "exit1": return { out: `${line}\n`, code: 1 };
-    case "no-prefix": return { out: `${options.version}\n` };
-    case "lowercase": return { out: `${line.toLowerCase()}\n` };
-    case "leading-space": return { out: ` ${line}\n` };
-    case "stderr-only": return { err: `${line}\n` };
-    case "prefix-only": return { out: `${PREFIX}\n` };
-    case "crlf": return { out: `${line}\r\n` };
-    case "trailing-cr": return { out: `${line}\r` };
-    case "preamble": return { out: `Checking installation…\nPython 3.12\n${line}\n${PREFIX}9.9.9\n` };
-    case "late": return { out: filler(PROBE_LIMIT) + `${line}\n` };
-    case "cut": return { out: filler(PROBE_LIMIT - 18) + `${line}\n` };
+    case "ok":
+      return { out: `${line}\n` };
+    case "exit1":
+      return { out: `${line}\n`, code: 1 };
+    case "no-prefix":
+      return { out: `${options.version}\n` };
+    case "lowercase":
+      return { out: `${line.toLowerCase()}\n` };
+    case "leading-space":
+      return { out: ` ${line}\n` };
+    case "stderr-only":
+      return { err: `${line}\n` };
+    case "prefix-only":
+      return { out: `${PREFIX}\n` };
+    case "crlf":
+      return { out: `${line}\r\n` };
+    case "trailing-cr":
+      return { out: `${line}\r` };
+    case "preamble":
+      return { out: `Checking installation…\nPython 3.12\n${line}\n${PREFIX}9.9.9\n` };
+    case "late":
+      return { out: filler(PROBE_LIMIT) + `${line}\n` };
+    case "cut":
+      return { out: filler(PROBE_LIMIT - 18) + `${line}\n` };
     case "bad-utf8":
       return { out: Buffer.concat([Buffer.from(`${line}-`), Buffer.from([0xff, 0xfe]), Buffer.from("\n")]) };
-    default: return null;
+    default:
+      return null;
   }
 }
 

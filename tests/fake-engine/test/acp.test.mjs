@@ -99,10 +99,18 @@ describe("protocol session", () => {
     assert.equal(textOf(mine, "agent_thought_chunk"), `Thinking about ${JSON.stringify(prompt)}.`);
 
     assert.equal(await engine.stop(), 0);
-    const wire = readFileSync(log, "utf8").trim().split("\n").map((line) => JSON.parse(line));
+    const wire = readFileSync(log, "utf8")
+      .trim()
+      .split("\n")
+      .map((line) => JSON.parse(line));
     assert.deepEqual(
       wire.filter((entry) => entry.event === "message").map((entry) => [entry.id, entry.method]),
-      [[0, "initialize"], [1, "_corvane/account.status"], [2, "session/new"], [3, "session/prompt"]],
+      [
+        [0, "initialize"],
+        [1, "_corvane/account.status"],
+        [2, "session/new"],
+        [3, "session/prompt"],
+      ],
     );
   });
 
@@ -118,7 +126,10 @@ describe("protocol session", () => {
       const start = engine.updates.length;
       assert.equal((await prompt("@fake:tool-call read it")).stopReason, "end_turn");
       const tool = since(start).filter((u) => u.update.toolCallId?.startsWith("tool-"));
-      assert.deepEqual(tool.map((u) => u.update.status), ["pending", "in_progress", "completed"]);
+      assert.deepEqual(
+        tool.map((u) => u.update.status),
+        ["pending", "in_progress", "completed"],
+      );
       assert.equal(tool[0].update.title, "Read README.md");
       assert.equal(tool[2].update.content[0].content.text, "Read 3 lines.");
     });
@@ -127,7 +138,10 @@ describe("protocol session", () => {
       const start = engine.updates.length;
       assert.equal((await prompt("@fake:permission run it")).stopReason, "end_turn");
       const asked = engine.permissions.at(-1);
-      assert.deepEqual(asked.options.map((o) => o.optionId), ["allow-once", "allow-always", "reject-once"]);
+      assert.deepEqual(
+        asked.options.map((o) => o.optionId),
+        ["allow-once", "allow-always", "reject-once"],
+      );
       assert.match(textOf(since(start), "agent_message_chunk"), /selected allow-once/);
     });
 
@@ -139,7 +153,10 @@ describe("protocol session", () => {
     });
 
     await t.test("a huge reply comes in pieces of the chunk size, whatever its shape", async () => {
-      for (const [shape, lineBreaks] of [["code", true], ["unbroken", false]]) {
+      for (const [shape, lineBreaks] of [
+        ["code", true],
+        ["unbroken", false],
+      ]) {
         const shaped = startEngine({ FAKE_ENGINE_REPLY_BYTES: "300000", FAKE_ENGINE_REPLY_CHUNK_BYTES: "65536", FAKE_ENGINE_REPLY_SHAPE: shape });
         await shaped.rpc.request("initialize", INIT);
         const { sessionId: id } = await shaped.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
@@ -151,7 +168,10 @@ describe("protocol session", () => {
         await shaped.stop();
         const body = pieces.join("");
         assert.ok(Math.abs(body.length - 300000) < 100, `${shape}: ${body.length} characters`);
-        assert.ok(pieces.slice(0, -1).every((piece) => piece.length === 65536), shape);
+        assert.ok(
+          pieces.slice(0, -1).every((piece) => piece.length === 65536),
+          shape,
+        );
         assert.equal(/\s/.test(body), lineBreaks, shape);
         if (shape === "code") assert.ok(body.startsWith("```python\n") && body.endsWith("```\n"));
       }
@@ -169,7 +189,11 @@ describe("protocol session", () => {
       assert.equal(kinds.filter((kind) => kind === "user_message_chunk").length, 20);
       assert.equal(kinds.filter((kind) => kind === "tool_call").length, 4);
       assert.ok(kinds.length >= 5 * 40 - 40, `${kinds.length} updates`);
-      const replays = readFileSync(log, "utf8").trim().split("\n").map((line) => JSON.parse(line)).filter((entry) => entry.event === "replayed");
+      const replays = readFileSync(log, "utf8")
+        .trim()
+        .split("\n")
+        .map((line) => JSON.parse(line))
+        .filter((entry) => entry.event === "replayed");
       assert.equal(replays.length, 1);
       assert.equal(replays[0].sessionId, "long-40");
       assert.equal(replays[0].updates, kinds.length);
@@ -220,7 +244,10 @@ describe("kept conversations", () => {
     await engine.rpc.request("session/prompt", { sessionId, prompt: [{ type: "text", text: "Kept" }] });
     await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
     await engine.stop();
-    assert.deepEqual(JSON.parse(readFileSync(file, "utf8")).sessions.map((s) => s.id), [sessionId]);
+    assert.deepEqual(
+      JSON.parse(readFileSync(file, "utf8")).sessions.map((s) => s.id),
+      [sessionId],
+    );
   });
 });
 
@@ -236,7 +263,15 @@ describe("account and provider extensions", () => {
     assert.deepEqual(await ext(engine, "account.login.poll", { deviceCode: "device-0" }), { status: "expired" });
     const polls = [];
     for (let i = 0; i < 4; i++) polls.push(await ext(engine, "account.login.poll", { deviceCode: start.deviceCode }));
-    assert.deepEqual(polls.map((p) => [p.status, typeof p.error]), [["pending", "undefined"], ["pending", "undefined"], ["pending", "string"], ["approved", "undefined"]]);
+    assert.deepEqual(
+      polls.map((p) => [p.status, typeof p.error]),
+      [
+        ["pending", "undefined"],
+        ["pending", "undefined"],
+        ["pending", "string"],
+        ["approved", "undefined"],
+      ],
+    );
     assert.equal((await ext(engine, "account.status", { verify: false })).signedIn, true);
   });
 
@@ -272,7 +307,10 @@ describe("plain ACP agent", () => {
     assert.equal(init.agentCapabilities.loadSession, false);
     assert.deepEqual(init.agentCapabilities.sessionCapabilities, {});
     assert.equal(init.agentInfo.title, "Plain Agent");
-    assert.deepEqual(init.authMethods.map((method) => method.id), ["agent-login", "api-key"]);
+    assert.deepEqual(
+      init.authMethods.map((method) => method.id),
+      ["agent-login", "api-key"],
+    );
 
     for (const [method, params] of [
       ["session/list", { cwd: scratch }],
@@ -288,7 +326,10 @@ describe("plain ACP agent", () => {
 
     const created = await engine.rpc.request("session/new", { cwd: scratch, mcpServers: [] });
     assert.equal(created.models, undefined);
-    assert.deepEqual(created.configOptions.map((option) => option.category), ["model", "thought_level"]);
+    assert.deepEqual(
+      created.configOptions.map((option) => option.category),
+      ["model", "thought_level"],
+    );
     const changed = await engine.rpc.request("session/set_config_option", { sessionId: created.sessionId, configId: "model", value: "fake-small" });
     assert.equal(changed.configOptions[0].currentValue, "fake-small");
 

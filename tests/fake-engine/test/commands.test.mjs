@@ -17,7 +17,19 @@ function run(args, env = {}) {
   return spawnSync(ENGINE, args, { env: { ...process.env, ...env }, encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
 }
 
-const RELEASE_ARGS = ["release", "status", "--json", "--client", "desktop", "--client-version", "0.25.3", "--pid", "4242", "--location", "/opt/corvane-desktop"];
+const RELEASE_ARGS = [
+  "release",
+  "status",
+  "--json",
+  "--client",
+  "desktop",
+  "--client-version",
+  "0.25.3",
+  "--pid",
+  "4242",
+  "--location",
+  "/opt/corvane-desktop",
+];
 
 describe("--version", () => {
   const cases = [
@@ -55,8 +67,20 @@ describe("release status", () => {
 
   const failures = [
     { name: "a failing check", args: RELEASE_ARGS, env: { FAKE_ENGINE_RELEASE_MODE: "fail" }, status: 2, stderr: /network is unreachable/ },
-    { name: "another exit code", args: RELEASE_ARGS, env: { FAKE_ENGINE_RELEASE_MODE: "fail", FAKE_ENGINE_RELEASE_EXIT: "7" }, status: 7, stderr: /./ },
-    { name: "a command line out of order", args: ["release", "status", "--client", "desktop", "--json"], env: {}, status: 64, stderr: /unexpected release command line/ },
+    {
+      name: "another exit code",
+      args: RELEASE_ARGS,
+      env: { FAKE_ENGINE_RELEASE_MODE: "fail", FAKE_ENGINE_RELEASE_EXIT: "7" },
+      status: 7,
+      stderr: /./,
+    },
+    {
+      name: "a command line out of order",
+      args: ["release", "status", "--client", "desktop", "--json"],
+      env: {},
+      status: 64,
+      stderr: /unexpected release command line/,
+    },
   ];
   for (const { name, args, env, status, stderr } of failures) {
     test(name, () => {
@@ -135,7 +159,9 @@ describe("child, grandchild and daemon", () => {
     });
     // What it starts is in place before the engine reads its input: its first answer means the file is there.
     const answered = new Promise((resolve) => engine.stdout.once("data", resolve));
-    engine.stdin.write(JSON.stringify({ jsonrpc: "2.0", id: 0, method: "initialize", params: { protocolVersion: 1, clientCapabilities: {} } }) + "\n");
+    engine.stdin.write(
+      JSON.stringify({ jsonrpc: "2.0", id: 0, method: "initialize", params: { protocolVersion: 1, clientCapabilities: {} } }) + "\n",
+    );
     await answered;
     engine.stdout.resume();
     return { engine, pids: JSON.parse(readFileSync(pidFile, "utf8")) };

@@ -9,7 +9,10 @@ const call = (api, method, path, body) => api({ method, path, ...(body === undef
 describe("changes show in the next read", () => {
   test("servers: add remote and local, toggle through an encoded name", () => {
     const api = createWorkspace(new Set());
-    assert.deepEqual(call(api, "POST", "/api/mcp/servers", { name: "team docs/v2", url: "https://example.invalid/x", auth: "header", bearer_token: "t" }), { ok: true });
+    assert.deepEqual(
+      call(api, "POST", "/api/mcp/servers", { name: "team docs/v2", url: "https://example.invalid/x", auth: "header", bearer_token: "t" }),
+      { ok: true },
+    );
     assert.deepEqual(call(api, "POST", "/api/mcp/servers", { name: "local", command: "run", args: ["--a", "b"] }), { ok: true });
     assert.deepEqual(call(api, "PUT", "/api/mcp/servers/team%20docs%2Fv2/enabled", { name: "team docs/v2", enabled: false }), { ok: true });
     const servers = call(api, "GET", "/api/mcp/servers").servers;

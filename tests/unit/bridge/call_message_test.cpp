@@ -2,13 +2,13 @@
 // of it, and a clear refusal, without recursion, of a message that nests too deep.
 #include <gtest/gtest.h>
 
-#include "common/json_nesting.hpp"
 #include "bridge/call_message.hpp"
+#include "common/json_nesting.hpp"
 
 using namespace corvane;
-using command::Json;
 using bridge::read_call_message;
 using bridge::read_call_with_text;
+using command::Json;
 using namespace std::string_literals;
 
 namespace {
@@ -74,7 +74,8 @@ TEST(CallMessage, RefusesWithItsTexts) {
 // A message whose args object has `keys` members; the message's own two members count too.
 std::string call_with_keys(std::size_t keys, const std::string& first_value = "0") {
     std::string text = R"({"cmd":"x","args":{)";
-    for (std::size_t i = 0; i < keys; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + (i ? "0" : first_value);
+    for (std::size_t i = 0; i < keys; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + (i ? "0" : first_value);
     return text + "}}";
 }
 
@@ -100,12 +101,9 @@ TEST(CallMessage, TakesAsManyKeysAndElementsAsTheLimitAndRefusesMore) {
         {"one key more, slow reader", call_with_keys(limit - 1, big_integer), false},
         // The message's cmd and args, the key a, and its elements.
         {"elements up to the limit", R"({"cmd":"x","args":{"a":[)" + repeated("0", limit - 3) + "]}}", true},
-        {"elements spread over nested arrays",
-         R"({"cmd":"x","args":{"a":[)" + repeated("[]", limit) + "]}}",
-         false},
+        {"elements spread over nested arrays", R"({"cmd":"x","args":{"a":[)" + repeated("[]", limit) + "]}}", false},
         {"elements in nested arrays, slow reader",
-         R"({"cmd":"x","args":{"n":)" + big_integer + R"(,"a":[)" + repeated("[0]", limit / 2) + "]}}",
-         false},
+         R"({"cmd":"x","args":{"n":)" + big_integer + R"(,"a":[)" + repeated("[0]", limit / 2) + "]}}", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,12 +129,24 @@ TEST(CallWithText, PutsTheTextBesideTheOtherArguments) {
         std::string key;
         Json args;
     } cases[] = {
-        {R"({"cmd":"engine_write","args":{"engineId":"1"}})" "\n{\"a\":\"\u00e9\xF0\x9F\x98\x80\"}", "message",
+        {R"({"cmd":"engine_write","args":{"engineId":"1"}})"
+         "\n{\"a\":\"\u00e9\xF0\x9F\x98\x80\"}",
+         "message",
          {{"engineId", "1"}, {"message", "{\"a\":\"\u00e9\xF0\x9F\x98\x80\"}"}}},
         // The text is taken as it is: line feeds, a NUL, quotes and backslashes included.
-        {R"({"cmd":"c"})" "\nline\nfeed\0nul \"\\"s, "text", {{"text", "line\nfeed\0nul \"\\"s}}},
-        {R"({"cmd":"c"})" "\n", "empty_1", {{"empty_1", ""}}},
-        {R"({"cmd":"c","args":{}})" "\n" + large, "message", {{"message", large}}},
+        {R"({"cmd":"c"})"
+         "\nline\nfeed\0nul \"\\"s,
+         "text",
+         {{"text", "line\nfeed\0nul \"\\"s}}},
+        {R"({"cmd":"c"})"
+         "\n",
+         "empty_1",
+         {{"empty_1", ""}}},
+        {R"({"cmd":"c","args":{}})"
+         "\n" +
+             large,
+         "message",
+         {{"message", large}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 80));
@@ -146,9 +156,14 @@ TEST(CallWithText, PutsTheTextBesideTheOtherArguments) {
         EXPECT_EQ(call->args, c.args);
     }
     // A large text keeps room for the strict check to read it in place.
-    auto call = read_call_with_text("message\n" R"({"cmd":"c"})" "\n" + large);
+    auto call = read_call_with_text(
+        "message\n"
+        R"({"cmd":"c"})"
+        "\n" +
+        large);
     ASSERT_TRUE(call);
-    EXPECT_GE(call->args["message"].get_ref<const std::string&>().capacity(), large.size() + platform::JSON_READ_PADDING);
+    EXPECT_GE(call->args["message"].get_ref<const std::string&>().capacity(),
+              large.size() + platform::JSON_READ_PADDING);
 }
 
 TEST(CallWithText, RefusesWithItsTexts) {
@@ -160,22 +175,46 @@ TEST(CallWithText, RefusesWithItsTexts) {
         std::string key;
         std::string answer;
     } cases[] = {
-        {R"({"cmd":"c"})", "message", invalid},                      // no line feed after the call
-        {"\ntext", "message", invalid},                              // no call
-        {"5\ntext", "message", invalid},                             // a call that is no object
-        {R"({"cmd":5})" "\ntext", "message", invalid},
-        {R"({"cmd":"c","args":["a"]})" "\ntext", "message", invalid},  // arguments that are no object
-        {R"({"cmd":"c","args":null})" "\ntext", "message", invalid},
-        {R"({"cmd":"c","args":{"message":"{}"}})" "\ntext", "message", invalid},  // the key twice
-        {R"({"cmd":"c"})" "\ntext", "", invalid},
-        {R"({"cmd":"c"})" "\ntext", "a/b", invalid},
-        {R"({"cmd":"c"})" "\ntext", "m%20", invalid},
-        {R"({"cmd":"c"})" "\ntext", "m\xC3\xA9", invalid},
+        {R"({"cmd":"c"})", "message", invalid},  // no line feed after the call
+        {"\ntext", "message", invalid},          // no call
+        {"5\ntext", "message", invalid},         // a call that is no object
+        {R"({"cmd":5})"
+         "\ntext",
+         "message", invalid},
+        {R"({"cmd":"c","args":["a"]})"
+         "\ntext",
+         "message", invalid},  // arguments that are no object
+        {R"({"cmd":"c","args":null})"
+         "\ntext",
+         "message", invalid},
+        {R"({"cmd":"c","args":{"message":"{}"}})"
+         "\ntext",
+         "message", invalid},  // the key twice
+        {R"({"cmd":"c"})"
+         "\ntext",
+         "", invalid},
+        {R"({"cmd":"c"})"
+         "\ntext",
+         "a/b", invalid},
+        {R"({"cmd":"c"})"
+         "\ntext",
+         "m%20", invalid},
+        {R"({"cmd":"c"})"
+         "\ntext",
+         "m\xC3\xA9", invalid},
         {deep_header + "\ntext", "message", deep},
-        {R"({"cmd":"c"})" "\n\xFF", "message", not_utf8},
-        {R"({"cmd":"c"})" "\n\xED\xA0\x80", "message", not_utf8},  // an encoded lone surrogate
-        {R"({"cmd":"c"})" "\n\xC0\xAF", "message", not_utf8},      // an overlong form
-        {R"({"cmd":"c"})" "\nabc\xE2\x82", "message", not_utf8},   // cut short
+        {R"({"cmd":"c"})"
+         "\n\xFF",
+         "message", not_utf8},
+        {R"({"cmd":"c"})"
+         "\n\xED\xA0\x80",
+         "message", not_utf8},  // an encoded lone surrogate
+        {R"({"cmd":"c"})"
+         "\n\xC0\xAF",
+         "message", not_utf8},  // an overlong form
+        {R"({"cmd":"c"})"
+         "\nabc\xE2\x82",
+         "message", not_utf8},  // cut short
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 80) + " / " + c.key);
@@ -191,7 +230,10 @@ TEST(CallWithText, RefusesWithItsTexts) {
 
 // A message of exactly `size` bytes on either door.
 std::string text_call_of(std::size_t size) {
-    const std::string head = "message\n" R"({"cmd":"c"})" "\n";
+    const std::string head =
+        "message\n"
+        R"({"cmd":"c"})"
+        "\n";
     return head + std::string(size - head.size(), 'a');
 }
 
@@ -205,12 +247,14 @@ TEST(CallMessage, TakesMessagesUpToTheLimitAndRefusesLargerOnesUnread) {
     EXPECT_TRUE(read_call_with_text(text_call_of(bridge::MAX_CALL_BYTES)));
     EXPECT_TRUE(read_call_message(json_call_of(bridge::MAX_CALL_BYTES)));
     // One byte more is refused before any of it is read: even a message that is no call.
-    for (const std::string& text : {text_call_of(bridge::MAX_CALL_BYTES + 1), std::string(bridge::MAX_CALL_BYTES + 1, '[')}) {
+    for (const std::string& text :
+         {text_call_of(bridge::MAX_CALL_BYTES + 1), std::string(bridge::MAX_CALL_BYTES + 1, '[')}) {
         auto call = read_call_with_text(text);
         ASSERT_FALSE(call);
         EXPECT_EQ(call.error(), too_large);
     }
-    for (const std::string& text : {json_call_of(bridge::MAX_CALL_BYTES + 1), std::string(bridge::MAX_CALL_BYTES + 1, '[')}) {
+    for (const std::string& text :
+         {json_call_of(bridge::MAX_CALL_BYTES + 1), std::string(bridge::MAX_CALL_BYTES + 1, '[')}) {
         auto call = read_call_message(text);
         ASSERT_FALSE(call);
         EXPECT_EQ(call.error(), too_large);

@@ -102,9 +102,8 @@ TEST(PageLink, EventsReachTheirListenersOfTheCurrentPageOnly) {
     link.emit("a", {{"n", 1}});
     scripts.run_posted();
     ASSERT_EQ(scripts.scripts.size(), 1u);
-    EXPECT_EQ(scripts.scripts[0].text,
-              "window.__corvaneShell.deliver([[3,{\"event\":\"a\",\"id\":" + listened->resolved->dump() +
-                  ",\"payload\":{\"n\":1}}]]);");
+    EXPECT_EQ(scripts.scripts[0].text, "window.__corvaneShell.deliver([[3,{\"event\":\"a\",\"id\":" +
+                                           listened->resolved->dump() + ",\"payload\":{\"n\":1}}]]);");
 
     // A new page: listeners and channels of the old one are gone.
     auto old_page = link.calling_page();
@@ -121,7 +120,8 @@ TEST(PageLink, ChannelsNeedAChannelArgument) {
     RecordingScripts scripts;
     PageLink link(scripts, {});
     auto page = link.calling_page();
-    for (const Json& argument : {Json(5), Json::object(), Json{{"__corvaneChannel", 0u}}, Json{{"__corvaneChannel", "1"}}}) {
+    for (const Json& argument :
+         {Json(5), Json::object(), Json{{"__corvaneChannel", 0u}}, Json{{"__corvaneChannel", "1"}}}) {
         auto channel = page->channel(argument);
         ASSERT_FALSE(channel) << argument.dump();
         EXPECT_EQ(channel.error(), "expected a channel");
@@ -218,8 +218,14 @@ TEST(PageMessage, IsAnsweredOnlyWithThePageKeyInFront) {
 
 TEST(ContentPolicy, HashSourceIsTheDigestInBase64) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xFF\xFE\xFD", "//79"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xFF\xFE\xFD", "//79"},
     };
     for (const auto& [bytes, encoded] : cases) {
         const std::span<const unsigned char> span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -227,8 +233,9 @@ TEST(ContentPolicy, HashSourceIsTheDigestInBase64) {
     }
     const unsigned char digest[] = {0xFB, 0xFF};
     EXPECT_EQ(bridge::script_hash_source(digest), "'sha256-+/8='");
-    EXPECT_EQ(bridge::policy_with_script_sources("default-src 'self'; script-src 'self'; img-src data:", {"'a'", "'b'"}),
-              "default-src 'self'; script-src 'self' 'a' 'b'; img-src data:");
+    EXPECT_EQ(
+        bridge::policy_with_script_sources("default-src 'self'; script-src 'self'; img-src data:", {"'a'", "'b'"}),
+        "default-src 'self'; script-src 'self' 'a' 'b'; img-src data:");
 }
 
 }  // namespace

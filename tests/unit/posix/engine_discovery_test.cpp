@@ -62,7 +62,8 @@ TEST_F(DiscoveryTest, TreeOfFakeEngines) {
     const std::string text_file = tree.file("path-g/corvane", "not a program\n", true);
     const std::string user_ok = tree.engine("home/.local/bin/corvane", "FAKE_ENGINE_VERSION=3.0.0");
     // Listed first for the root proj (so "User installation"), again for the agent folder.
-    const std::string agent_ok = tree.engine("home/.corvane/corvane-agent/venv/bin/corvane", "FAKE_ENGINE_VERSION=4.0.0");
+    const std::string agent_ok =
+        tree.engine("home/.corvane/corvane-agent/venv/bin/corvane", "FAKE_ENGINE_VERSION=4.0.0");
     // A link to a file already listed counts once, under its first path.
     std::filesystem::create_directories(tree.path("path-link"));
     std::filesystem::create_symlink(workspace_ok, tree.path("path-link/corvane"));
@@ -123,7 +124,9 @@ TEST_F(DiscoveryTest, FailuresBeforeProbing) {
          "exe gone"},
         {"bad preferences",
          [](DiscoveryInputs& i) {
-             i.load_preferences = []() -> Result<desktop::Preferences> { return fail("Cannot read desktop preferences: x"); };
+             i.load_preferences = []() -> Result<desktop::Preferences> {
+                 return fail("Cannot read desktop preferences: x");
+             };
          },
          "Cannot read desktop preferences: x"},
     };

@@ -2,13 +2,13 @@
 // links and errno texts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <functional>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 
 #include "main/preferences.hpp"
 #include "platform/app_folders.hpp"
@@ -18,10 +18,9 @@
 #include "support/recording_shell.hpp"
 
 using namespace corvane;
+using command::Json;
 using desktop::Preferences;
 using platform::Environment;
-using command::Json;
-
 
 namespace {
 
@@ -73,20 +72,23 @@ TEST(AppFolders, ConfigAndLogFolders) {
               fs::path("/home/ann/.config/ai.corvane.desktop"));
     EXPECT_EQ(platform::config_folder(Environment{{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}}).value(),
               fs::path("/cfg/ai.corvane.desktop"));
-    EXPECT_EQ(platform::config_folder(Environment{{"XDG_CONFIG_HOME", "/cfg"}}).value(), fs::path("/cfg/ai.corvane.desktop"));
+    EXPECT_EQ(platform::config_folder(Environment{{"XDG_CONFIG_HOME", "/cfg"}}).value(),
+              fs::path("/cfg/ai.corvane.desktop"));
     EXPECT_EQ(platform::config_folder(Environment{{"HOME", "/h"}, {"XDG_CONFIG_HOME", ""}}).value(),
               fs::path("/h/.config/ai.corvane.desktop"));
     EXPECT_EQ(platform::config_folder(Environment{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "relative"}}).value(),
               fs::path("/h/.config/ai.corvane.desktop"));
     EXPECT_EQ(platform::log_folder(Environment{{"HOME", "/home/ann"}}).value(),
               fs::path("/home/ann/.local/state/ai.corvane.desktop/logs"));
-    EXPECT_EQ(platform::log_folder(Environment{{"XDG_STATE_HOME", "/st"}}).value(), fs::path("/st/ai.corvane.desktop/logs"));
+    EXPECT_EQ(platform::log_folder(Environment{{"XDG_STATE_HOME", "/st"}}).value(),
+              fs::path("/st/ai.corvane.desktop/logs"));
 }
 
 TEST(AppFolders, UnknownPathWithoutHome) {
     const std::string config_text = "unknown path: neither XDG_CONFIG_HOME nor HOME is set to an absolute folder";
-    for (const auto& env : {Environment{}, Environment{{"HOME", ""}}, Environment{{"HOME", ""}, {"XDG_CONFIG_HOME", ""}},
-                            Environment{{"HOME", "relative/home"}}}) {
+    for (const auto& env :
+         {Environment{}, Environment{{"HOME", ""}}, Environment{{"HOME", ""}, {"XDG_CONFIG_HOME", ""}},
+          Environment{{"HOME", "relative/home"}}}) {
         auto folder = platform::config_folder(env);
         ASSERT_FALSE(folder.ok());
         EXPECT_EQ(folder.error(), config_text);
@@ -197,12 +199,29 @@ TEST_F(PreferencesFile, SaveReplacesLinksAndKeepsUnreadableFilesAside) {
         std::function<void(const fs::path& file)> place;
         bool kept_aside;
     } cases[] = {
-        {"a link to a file that is no record", [&](const fs::path& f) { write_bytes(elsewhere, password_file); fs::create_symlink(elsewhere, f); }, true},
-        {"a link to a valid record", [&](const fs::path& f) { write_bytes(elsewhere, valid_record); fs::create_symlink(elsewhere, f); }, false},
+        {"a link to a file that is no record",
+         [&](const fs::path& f) {
+             write_bytes(elsewhere, password_file);
+             fs::create_symlink(elsewhere, f);
+         },
+         true},
+        {"a link to a valid record",
+         [&](const fs::path& f) {
+             write_bytes(elsewhere, valid_record);
+             fs::create_symlink(elsewhere, f);
+         },
+         false},
         {"a link loop", [](const fs::path& f) { fs::create_symlink(f.filename(), f); }, true},
         {"a dangling link", [](const fs::path& f) { fs::create_symlink("nowhere", f); }, false},
-        {"a binary file", [](const fs::path& f) { write_bytes(f, std::string("\x7F" "ELF\0\x01\xFF", 7)); }, true},
-        {"a file over the size limit", [](const fs::path& f) { write_bytes(f, std::string(desktop::MAX_PREFERENCES_BYTES + 1, ' ')); }, true},
+        {"a binary file",
+         [](const fs::path& f) {
+             write_bytes(f, std::string("\x7F"
+                                        "ELF\0\x01\xFF",
+                                        7));
+         },
+         true},
+        {"a file over the size limit",
+         [](const fs::path& f) { write_bytes(f, std::string(desktop::MAX_PREFERENCES_BYTES + 1, ' ')); }, true},
     };
     const auto saved_record = make({}, "/w", {});
     for (const auto& c : cases) {
@@ -242,7 +261,8 @@ TEST_F(PreferencesFile, PermissionDeniedGivesSystemText) {
     ::chmod(file().c_str(), 0);
     auto loaded = desktop::load_preferences(env);
     ASSERT_FALSE(loaded.ok());
-    EXPECT_EQ(loaded.error(), "Cannot read desktop preferences: " + file().string() + ": Permission denied (os error 13)");
+    EXPECT_EQ(loaded.error(),
+              "Cannot read desktop preferences: " + file().string() + ": Permission denied (os error 13)");
 }
 
 TEST_F(PreferencesFile, CorruptFileReportedAndUnchanged) {
@@ -281,7 +301,8 @@ TEST_F(PreferencesFile, FolderCannotBeCreated) {
     write_bytes(temp.path() / "config", "a file");
     auto saved = desktop::save_preferences(Preferences{}, env);
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error(), "Cannot save desktop preferences: " + folder().string() + ": Not a directory (os error 20)");
+    EXPECT_EQ(saved.error(),
+              "Cannot save desktop preferences: " + folder().string() + ": Not a directory (os error 20)");
 }
 
 // Without an XDG folder the configuration lives in the home folder, which a save never
@@ -347,8 +368,9 @@ TEST_F(PreferencesCommands, LoadWithoutFileAnswersThreeNulls) {
 }
 
 TEST_F(PreferencesCommands, SaveThenLoad) {
-    auto saved = corvane::testing::call(host, "preferences_save",
-                               Json{{"preferences", {{"executable", "C:\\e.exe"}, {"cwd", "/w"}, {"closeToTray", false}}}});
+    auto saved = corvane::testing::call(
+        host, "preferences_save",
+        Json{{"preferences", {{"executable", "C:\\e.exe"}, {"cwd", "/w"}, {"closeToTray", false}}}});
     ASSERT_TRUE(saved.ok) << saved.error;
     EXPECT_TRUE(saved.value.is_null());
     EXPECT_EQ(read_bytes(file()),
@@ -366,13 +388,16 @@ TEST_F(PreferencesCommands, SaveArgumentErrors) {
               "command preferences_save missing required key preferences");
     auto unknown = corvane::testing::call(host, "preferences_save", Json{{"preferences", {{"theme", "dark"}}}});
     EXPECT_EQ(unknown.error, std::string("invalid args `preferences` for command `preferences_save`: "
-                                         "unknown field `theme`, ") + KEYS_LIST);
+                                         "unknown field `theme`, ") +
+                                 KEYS_LIST);
     auto wrong = corvane::testing::call(host, "preferences_save", Json{{"preferences", {{"closeToTray", 1}}}});
-    EXPECT_EQ(wrong.error, "invalid args `preferences` for command `preferences_save`: "
-                           "invalid type: integer `1`, expected a boolean");
+    EXPECT_EQ(wrong.error,
+              "invalid args `preferences` for command `preferences_save`: "
+              "invalid type: integer `1`, expected a boolean");
     auto null = corvane::testing::call(host, "preferences_save", Json{{"preferences", nullptr}});
-    EXPECT_EQ(null.error, "invalid args `preferences` for command `preferences_save`: "
-                          "invalid type: null, expected struct Preferences");
+    EXPECT_EQ(null.error,
+              "invalid args `preferences` for command `preferences_save`: "
+              "invalid type: null, expected struct Preferences");
     EXPECT_FALSE(fs::exists(file())) << "a refused save writes nothing";
 }
 

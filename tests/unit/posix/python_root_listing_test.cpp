@@ -2,10 +2,10 @@
 // pyenv's layout are this system's; the Windows listing has its own test).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <unistd.h>
 
 #include "engine/engine_candidates.hpp"
 #include "platform/folder_entries.hpp"

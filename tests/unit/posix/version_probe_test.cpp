@@ -69,7 +69,8 @@ TEST_F(VersionProbeTest, OutputModes) {
     };
     std::vector<std::string> paths;
     for (const auto& c : cases) {
-        paths.push_back(tree.engine(std::string(c.mode) + "/corvane", std::string("FAKE_ENGINE_VERSION_MODE=") + c.mode));
+        paths.push_back(
+            tree.engine(std::string(c.mode) + "/corvane", std::string("FAKE_ENGINE_VERSION_MODE=") + c.mode));
     }
     const auto outcomes = probe_together(paths, {});
     ASSERT_EQ(outcomes.size(), std::size(cases));
@@ -94,8 +95,10 @@ TEST_F(VersionProbeTest, CandidatesThatNeverFinishAreEndedAtTheLimit) {
     }
     // A candidate whose children hold its output open: the whole tree has to go.
     const std::string pid_file = tree.path("family.json");
-    paths.push_back(tree.engine("family/corvane", "FAKE_ENGINE_VERSION_MODE=hang FAKE_ENGINE_SCENARIO=family-pipes "
-                                                  "FAKE_ENGINE_FAMILY_ON=version FAKE_ENGINE_PID_FILE=" + pid_file));
+    paths.push_back(tree.engine("family/corvane",
+                                "FAKE_ENGINE_VERSION_MODE=hang FAKE_ENGINE_SCENARIO=family-pipes "
+                                "FAKE_ENGINE_FAMILY_ON=version FAKE_ENGINE_PID_FILE=" +
+                                    pid_file));
     const auto outcomes = probe_together(paths, HANG_LIMITS);
     ASSERT_EQ(outcomes.size(), paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -17,8 +17,9 @@ TEST(EngineToolLimits, ProductValues) {
 }
 
 TEST(ReleaseStatusArgs, ExactCommandLine) {
-    std::vector<std::string> expected{"release", "status", "--json", "--client", "desktop", "--client-version",
-                                      "0.25.3",  "--pid",  "42",     "--location", "/opt/c\xEF\xBF\xBD"};
+    std::vector<std::string> expected{"release",           "status", "--json", "--client", "desktop",
+                                      "--client-version",  "0.25.3", "--pid",  "42",       "--location",
+                                      "/opt/c\xEF\xBF\xBD"};
     EXPECT_EQ(release::release_status_args("/opt/c\xFF", 42, false), expected);
     expected.push_back("--force");
     EXPECT_EQ(release::release_status_args("/opt/c\xFF", 42, true), expected);

@@ -48,7 +48,8 @@ Calls with_front(Calls calls) {
 }
 
 TEST(CompanionInfoText, IsCompactWithKeysInOrder) {
-    EXPECT_EQ(companion::write_companion_info({CompanionView::quick, true}), R"({"view":"quick","trayAvailable":true})");
+    EXPECT_EQ(companion::write_companion_info({CompanionView::quick, true}),
+              R"({"view":"quick","trayAvailable":true})");
     EXPECT_EQ(companion::write_companion_info({CompanionView::full, false}),
               R"({"view":"dashboard","trayAvailable":false})");
 }
@@ -66,7 +67,8 @@ TEST_F(CompanionTest, ViewArgumentReader) {
         {{{"view", ""}}, "unknown variant ``, expected `dashboard` or `quick`"},
         {{{"view", {{"other", nullptr}}}}, "unknown variant `other`, expected `dashboard` or `quick`"},
         {{{"view", command::Json::object()}}, "invalid value: map, expected map with a single key"},
-        {{{"view", {{"quick", nullptr}, {"dashboard", nullptr}}}}, "invalid value: map, expected map with a single key"},
+        {{{"view", {{"quick", nullptr}, {"dashboard", nullptr}}}},
+         "invalid value: map, expected map with a single key"},
         {{{"view", {{"quick", 1}}}}, "invalid type: integer `1`, expected unit variant"},
         {{{"view", nullptr}}, "invalid type: null, expected string or map"},
         {{{"view", true}}, "invalid type: boolean `true`, expected string or map"},
@@ -238,8 +240,10 @@ TEST_F(CompanionTest, TrayItemsSelectTheirView) {
     const struct {
         const char* id;
         CompanionView view;
-    } cases[] = {{"quick", CompanionView::quick}, {"dashboard", CompanionView::full},
-                 {"quick", CompanionView::quick}, {"Quick", CompanionView::full}};
+    } cases[] = {{"quick", CompanionView::quick},
+                 {"dashboard", CompanionView::full},
+                 {"quick", CompanionView::quick},
+                 {"Quick", CompanionView::full}};
     for (const auto& c : cases) {
         companion::on_tray_menu_event(app, c.id);
         EXPECT_EQ(**state().view.lock(), c.view) << c.id;

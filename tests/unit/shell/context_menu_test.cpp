@@ -22,7 +22,8 @@ WebKitContextMenu* build(const std::vector<Entry>& entries) {
             webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
         } else if (entry.submenu) {
             WebKitContextMenu* inner = webkit_context_menu_new();
-            webkit_context_menu_append(inner, webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_COPY));
+            webkit_context_menu_append(inner,
+                                       webkit_context_menu_item_new_from_stock_action(WEBKIT_CONTEXT_MENU_ACTION_COPY));
             webkit_context_menu_append(menu, webkit_context_menu_item_new_with_submenu("More", inner));
         } else {
             webkit_context_menu_append(menu, webkit_context_menu_item_new_from_stock_action(entry.action));
@@ -35,7 +36,8 @@ std::vector<WebKitContextMenuAction> actions(WebKitContextMenu* menu) {
     std::vector<WebKitContextMenuAction> found;
     for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
-        found.push_back(webkit_context_menu_item_is_separator(item) ? SEPARATOR : webkit_context_menu_item_get_stock_action(item));
+        found.push_back(webkit_context_menu_item_is_separator(item) ? SEPARATOR
+                                                                    : webkit_context_menu_item_get_stock_action(item));
     }
     return found;
 }

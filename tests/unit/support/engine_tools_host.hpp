@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/engine_host.hpp"
 #include "command/host.hpp"
+#include "engine/engine_host.hpp"
 #include "platform/own_executable.hpp"
 #include "platform/runtime.hpp"
 #include "support/process_probe.hpp"

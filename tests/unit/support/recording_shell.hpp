@@ -2,20 +2,20 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "main/dispatcher.hpp"
-#include "command/host.hpp"
 #include "command/app_handle.hpp"
 #include "command/command.hpp"
+#include "command/host.hpp"
+#include "main/dispatcher.hpp"
 
 namespace corvane::testing {
 

@@ -37,8 +37,12 @@ public:
         if (auto f = record("is_visible")) return *f;
         return visible;
     }
-    Result<void> maximize() override { return act("maximize", [&] { maximized = true; }); }
-    Result<void> unmaximize() override { return act("unmaximize", [&] { maximized = false; }); }
+    Result<void> maximize() override {
+        return act("maximize", [&] { maximized = true; });
+    }
+    Result<void> unmaximize() override {
+        return act("unmaximize", [&] { maximized = false; });
+    }
     Result<void> set_min_inner_size(command::Size logical) override {
         return act("set_min_inner_size " + text(logical), [] {});
     }
@@ -52,11 +56,21 @@ public:
         return act("set_outer_position " + std::to_string(physical.x) + "," + std::to_string(physical.y),
                    [&] { position = physical; });
     }
-    Result<void> center() override { return act("center", [] {}); }
-    Result<void> show() override { return act("show", [&] { visible = true; }); }
-    Result<void> hide() override { return act("hide", [&] { visible = false; }); }
-    Result<void> unminimize() override { return act("unminimize", [] {}); }
-    Result<void> set_focus() override { return act("set_focus", [] {}); }
+    Result<void> center() override {
+        return act("center", [] {});
+    }
+    Result<void> show() override {
+        return act("show", [&] { visible = true; });
+    }
+    Result<void> hide() override {
+        return act("hide", [&] { visible = false; });
+    }
+    Result<void> unminimize() override {
+        return act("unminimize", [] {});
+    }
+    Result<void> set_focus() override {
+        return act("set_focus", [] {});
+    }
 
 private:
     static std::string text(command::Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }

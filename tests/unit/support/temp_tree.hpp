@@ -28,9 +28,9 @@ public:
     // A fake engine at `relative`; `environment` is a list of VAR=value words for the test
     // engine, e.g. "FAKE_ENGINE_VERSION_MODE=exit1".
     std::string engine(const std::string& relative, const std::string& environment = "") const {
-        return file(relative,
-                    "#!/bin/sh\nFAKE_ENGINE_MAX_LIFETIME_S=60 " + environment + " exec " CORVANE_FAKE_ENGINE " \"$@\"\n",
-                    true);
+        return file(
+            relative,
+            "#!/bin/sh\nFAKE_ENGINE_MAX_LIFETIME_S=60 " + environment + " exec " CORVANE_FAKE_ENGINE " \"$@\"\n", true);
     }
 };
 

@@ -43,8 +43,8 @@ struct BatchEngine : ::testing::Test {
     std::string folder;
 
     void SetUp() override {
-        std::ofstream(script, std::ios::binary) << "@echo off\r\n\"" << ct::tree_helper_windows_path() << "\" echo %* > \""
-                                                << from_wide(arrived.wstring()) << "\"\r\n";
+        std::ofstream(script, std::ios::binary) << "@echo off\r\n\"" << ct::tree_helper_windows_path()
+                                                << "\" echo %* > \"" << from_wide(arrived.wstring()) << "\"\r\n";
         // As the host passes them: the canonical, extended-length forms.
         folder = platform::canonical_path(from_wide(temp.path().wstring())).value();
     }

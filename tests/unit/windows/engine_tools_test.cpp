@@ -132,7 +132,9 @@ protected:
 
     // In the user's own log folder (a known folder, which no environment redirects); the
     // tests judge only what they appended.
-    static std::filesystem::path log_file(std::string_view name) { return platform::log_folder().value() / to_wide(name); }
+    static std::filesystem::path log_file(std::string_view name) {
+        return platform::log_folder().value() / to_wide(name);
+    }
 
 private:
     std::vector<HANDLE> recorded_handles() const {
@@ -205,9 +207,9 @@ TEST_F(EngineToolsOnWindows, VersionProbeFindsTheEngineAndEndsOneThatNeverAnswer
         SCOPED_TRACE(c.name);
         environment.set("TREE_HELPER_HANG", c.hangs ? std::optional<std::string>("1") : std::nullopt);
         // The limit leaves the tree ample time to start.
-        auto probe = asio::co_spawn(runtime.executor(),
-                                    discovery::probe_engine(engine, "Project", 0, {std::chrono::seconds(5)}),
-                                    asio::use_future);
+        auto probe =
+            asio::co_spawn(runtime.executor(), discovery::probe_engine(engine, "Project", 0, {std::chrono::seconds(5)}),
+                           asio::use_future);
         const auto tree = started(c.processes);
         EXPECT_EQ(probe.get().result, c.result);
         ASSERT_EQ(tree.size(), c.processes) << "the tree did not start within the limit";
@@ -262,7 +264,8 @@ TEST_F(EngineToolsOnWindows, DashboardAnswersOnceReadyAndKeepsRunningAfterTheCom
     auto answer = ct::call(host, "dashboard_open", {{"executable", engine}, {"cwd", workspace()}});
     const auto dashboard = started(1);
     EXPECT_TRUE(is_ok(answer)) << answer.error;
-    EXPECT_EQ(read_file(log_file(dashboard::DASHBOARD_LOG_NAME)), earlier + "Corvane dashboard: http://127.0.0.1:8765/\n");
+    EXPECT_EQ(read_file(log_file(dashboard::DASHBOARD_LOG_NAME)),
+              earlier + "Corvane dashboard: http://127.0.0.1:8765/\n");
     ASSERT_EQ(dashboard.size(), 1u);
     // The host never ends it: the test does.
     EXPECT_TRUE(is_running(dashboard[0]));

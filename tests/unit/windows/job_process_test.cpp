@@ -2,9 +2,9 @@
 // letters, and the whole tree ended through the job, also when the host lets go of it.
 #include <gtest/gtest.h>
 
-#include <windows.h>
 #include <aclapi.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
@@ -83,7 +83,8 @@ TEST(JobProcess, ArgumentsAndFolderArriveUnchangedWithoutAConsoleWindow) {
     std::filesystem::create_directories(folder);
     const std::string folder_text = platform::from_wide(folder.wstring());
     const std::vector<std::string> args = {
-        NON_ASCII, "two words", "", "quote\"inside", "trailing\\", "C:\\path with space\\", "\\\\server\\share", "a\\\\\"b",
+        NON_ASCII,           "two words", "", "quote\"inside", "trailing\\", "C:\\path with space\\",
+        "\\\\server\\share", "a\\\\\"b",
     };
     std::vector<std::string> command = {"echo"};
     command.insert(command.end(), args.begin(), args.end());
@@ -138,7 +139,8 @@ TEST(JobProcess, KillingAGuardedChildsTreeEndsItBeforeItAnswers) {
     auto child = platform::spawn_process(options);
     ASSERT_TRUE(child) << child.error();
     std::vector<UniqueHandle> tree;
-    for (const auto& line : read_lines(child->take_stdout(), 3)) tree.push_back(hold(static_cast<DWORD>(std::stoul(line))));
+    for (const auto& line : read_lines(child->take_stdout(), 3))
+        tree.push_back(hold(static_cast<DWORD>(std::stoul(line))));
     ASSERT_EQ(tree.size(), 3u);
     asio::io_context io;
     asio::co_spawn(io, platform::kill_process_tree(*child), asio::detached);
@@ -215,12 +217,15 @@ TEST(PipeStream, CarriesMoreThanThePipeHoldsBothWaysAndEndsWithTheInput) {
     platform::PipeStream output = platform::open_pipe_stream(io.get_executor(), child->take_stdout());
     asio::error_code write_error, read_error;
     std::string received;
-    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
-        auto [error, count] = co_await asio::async_write(input, asio::buffer(sent),
-                                                         asio::experimental::as_tuple(asio::use_awaitable));
-        write_error = error;
-        input.close();  // the child's input ends, so it exits
-    }, asio::detached);
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+            auto [error, count] = co_await asio::async_write(input, asio::buffer(sent),
+                                                             asio::experimental::as_tuple(asio::use_awaitable));
+            write_error = error;
+            input.close();  // the child's input ends, so it exits
+        },
+        asio::detached);
     corvane::testing::read_in_background(output, received, read_error);
     io.run();
 

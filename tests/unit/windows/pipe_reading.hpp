@@ -13,18 +13,21 @@ namespace corvane::testing {
 
 // `received` gathers the bytes; `ending` gets what ended the reading (eof at the end).
 inline void read_in_background(platform::PipeStream& output, std::string& received, asio::error_code& ending) {
-    asio::co_spawn(output.get_executor(), [&]() -> asio::awaitable<void> {
-        char buffer[8192];
-        for (;;) {
-            auto [error, count] = co_await output.async_read_some(asio::buffer(buffer),
-                                                                  asio::experimental::as_tuple(asio::use_awaitable));
-            received.append(buffer, count);
-            if (error) {
-                ending = error;
-                co_return;
+    asio::co_spawn(
+        output.get_executor(),
+        [&]() -> asio::awaitable<void> {
+            char buffer[8192];
+            for (;;) {
+                auto [error, count] = co_await output.async_read_some(
+                    asio::buffer(buffer), asio::experimental::as_tuple(asio::use_awaitable));
+                received.append(buffer, count);
+                if (error) {
+                    ending = error;
+                    co_return;
+                }
             }
-        }
-    }, asio::detached);
+        },
+        asio::detached);
 }
 
 }  // namespace corvane::testing

@@ -19,11 +19,11 @@
 //                             value of TREE_HELPER_EXIT (0 when unset)
 // With TREE_HELPER_PIDS naming a file, every process of it appends its id there first, and a
 // handle on itself for the process TREE_HELPER_HOLDER names (record_pid).
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
-#include <nlohmann/json.hpp>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -57,16 +57,16 @@ void record_pid() {
     HANDLE copy = nullptr;
     if (auto holder_id = variable(L"TREE_HELPER_HOLDER")) {
         UniqueHandle holder(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, std::stoul(*holder_id)));
-        if (!holder || !::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), holder.get(), &copy,
-                                          SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                          0)) {
+        if (!holder ||
+            !::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentProcess(), holder.get(), &copy,
+                               SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0)) {
             copy = nullptr;
         }
     }
     UniqueHandle pids(::CreateFileW(file->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string line = std::to_string(::GetCurrentProcessId()) + " " +
-                       std::to_string(reinterpret_cast<std::uintptr_t>(copy)) + "\n";
+    std::string line =
+        std::to_string(::GetCurrentProcessId()) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(copy)) + "\n";
     DWORD written = 0;
     ::WriteFile(pids.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

@@ -12,7 +12,8 @@ namespace corvane::testing {
 
 inline std::string tree_helper_windows_path() {
     wchar_t full[MAX_PATH * 4];
-    const DWORD length = ::GetFullPathNameW(platform::to_wide(CORVANE_TREE_HELPER).c_str(), MAX_PATH * 4, full, nullptr);
+    const DWORD length =
+        ::GetFullPathNameW(platform::to_wide(CORVANE_TREE_HELPER).c_str(), MAX_PATH * 4, full, nullptr);
     return platform::from_wide(std::wstring_view(full, length));
 }
 

@@ -49,13 +49,17 @@ TEST(WideText, RoundTripsAndReplacesWhatCannotBeText) {
     } cases[] = {
         {L"C:\\Users\\ann", "C:\\Users\\ann"},
         {to_wide(NON_ASCII), NON_ASCII},
-        {std::wstring(L"a") + wchar_t(0xD800) + L"b", "a\xEF\xBF\xBD" "b"},  // lone high surrogate
-        {std::wstring(1, wchar_t(0xDC00)), "\xEF\xBF\xBD"},                  // lone low surrogate
-        {std::wstring(L"x") + wchar_t(0xD83D), "x\xEF\xBF\xBD"},              // cut pair at the end
+        {std::wstring(L"a") + wchar_t(0xD800) + L"b",
+         "a\xEF\xBF\xBD"
+         "b"},                                                    // lone high surrogate
+        {std::wstring(1, wchar_t(0xDC00)), "\xEF\xBF\xBD"},       // lone low surrogate
+        {std::wstring(L"x") + wchar_t(0xD83D), "x\xEF\xBF\xBD"},  // cut pair at the end
     };
     for (const auto& c : cases) EXPECT_EQ(from_wide(c.wide), c.utf8);
     EXPECT_EQ(to_wide(NON_ASCII).size(), 14u);  // the emoji is one surrogate pair
-    EXPECT_EQ(to_wide("a\xFF" "b"), std::wstring(L"a") + wchar_t(0xFFFD) + L"b");
+    EXPECT_EQ(to_wide("a\xFF"
+                      "b"),
+              std::wstring(L"a") + wchar_t(0xFFFD) + L"b");
 }
 
 TEST_F(TempTree, ListsEntriesWithNonAsciiNames) {
@@ -213,8 +217,8 @@ TEST_F(TempTree, EngineCheckoutIsFoundUnderANonAsciiFolder) {
     auto command = release::engine_command(checkout + "\\venv\\Scripts\\corvane.exe");
     // The same file, whatever separators the joined path keeps.
     std::error_code error;
-    EXPECT_TRUE(std::filesystem::equivalent(to_wide(command.program), to_wide(checkout + "\\venv\\Scripts\\python.exe"),
-                                            error))
+    EXPECT_TRUE(
+        std::filesystem::equivalent(to_wide(command.program), to_wide(checkout + "\\venv\\Scripts\\python.exe"), error))
         << command.program;
     EXPECT_EQ(command.args, (std::vector<std::string>{"-m", "corvane_cli.main"}));
 }

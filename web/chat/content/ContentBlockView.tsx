@@ -40,7 +40,12 @@ function ResourceLinkView({ name, address }: { name: string; address: string }) 
   return (
     <div className="content-link">
       {opensAsLink(address) ? (
-        <a href={address} title={shownAddress} onClick={(event) => openLink(event, address)} onAuxClick={(event) => event.preventDefault()}>
+        <a
+          href={address}
+          title={shownAddress}
+          onClick={(event) => openLink(event, address)}
+          onAuxClick={(event) => event.preventDefault()}
+        >
           {shownName}
         </a>
       ) : (
@@ -54,8 +59,10 @@ function ResourceLinkView({ name, address }: { name: string; address: string }) 
 }
 
 function ImageView({ data, mimeType, address }: { data: string; mimeType: string; address?: string | null }) {
-  if (!IMAGE_TYPE.test(mimeType)) return <p className="content-note">Image not shown: its type “{visibleControls(mimeType)}” is not a picture format.</p>;
-  if (data.length > IMAGE_DATA_LIMIT) return <p className="content-note">Image not shown: at {sizeText(data.length)} it is too large.</p>;
+  if (!IMAGE_TYPE.test(mimeType))
+    return <p className="content-note">Image not shown: its type “{visibleControls(mimeType)}” is not a picture format.</p>;
+  if (data.length > IMAGE_DATA_LIMIT)
+    return <p className="content-note">Image not shown: at {sizeText(data.length)} it is too large.</p>;
   return <Picture data={data} mimeType={mimeType} name={address ? visibleControls(address) : "Image from the agent"} />;
 }
 

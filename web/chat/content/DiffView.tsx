@@ -17,7 +17,10 @@ const DIFF_ROWS_LIMIT = 10_000;
 const DIFF_LINE_LIMIT = 2_000;
 
 function lineText(text: string): string {
-  const shown = text.length > DIFF_LINE_LIMIT ? `${text.slice(0, DIFF_LINE_LIMIT)}… (${text.length - DIFF_LINE_LIMIT} more characters)` : text;
+  const shown =
+    text.length > DIFF_LINE_LIMIT
+      ? `${text.slice(0, DIFF_LINE_LIMIT)}… (${text.length - DIFF_LINE_LIMIT} more characters)`
+      : text;
   return visibleControls(shown);
 }
 
@@ -85,12 +88,10 @@ export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffV
           <span className="diff-added">+{shape.added}</span> <span className="diff-removed">−{shape.removed}</span>
         </span>
       </figcaption>
-      {shape.whole && <p className="content-note">Too long to compare line by line: the old text is shown removed and the new text added.</p>}
-      {shape.rows.length === 0 ? (
-        <p className="content-note">No lines changed.</p>
-      ) : (
-        <DiffRows rows={shape.rows} />
+      {shape.whole && (
+        <p className="content-note">Too long to compare line by line: the old text is shown removed and the new text added.</p>
       )}
+      {shape.rows.length === 0 ? <p className="content-note">No lines changed.</p> : <DiffRows rows={shape.rows} />}
       {left > 0 && (
         <p className="diff-more">
           {all ? (

@@ -18,11 +18,7 @@ function titlePieces(title: string): string[] {
 
 export function InlineTitle({ title }: { title: string }) {
   const pieces = titlePieces(visibleControls(title));
-  return (
-    <>
-      {pieces.map((piece, index) => (index % 2 === 1 ? <code key={index}>{piece}</code> : piece))}
-    </>
-  );
+  return <>{pieces.map((piece, index) => (index % 2 === 1 ? <code key={index}>{piece}</code> : piece))}</>;
 }
 
 /** The title as it reads, for a tooltip. */

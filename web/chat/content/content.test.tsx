@@ -27,11 +27,23 @@ describe("a content block reads as a person reads it", () => {
   it.each<[string, ContentBlock, string]>([
     ["text as Markdown", { type: "text", text: "Changed **two** lines." }, "Changed two lines."],
     ["audio as a line", { type: "audio", mimeType: "audio/wav", data: "UklGRg==" }, "Audio (audio/wav) is not played here."],
-    ["a web link by its title and address", { type: "resource_link", name: "guide", title: "The guide", uri: "https://example.com/g" }, "The guide https://example.com/g"],
+    [
+      "a web link by its title and address",
+      { type: "resource_link", name: "guide", title: "The guide", uri: "https://example.com/g" },
+      "The guide https://example.com/g",
+    ],
     ["another link shown, not opened", { type: "resource_link", name: "Run", uri: "javascript:alert(1)" }, "Run javascript:alert(1)"],
     ["a text resource under its address", { type: "resource", resource: { uri: "file:///p/a.py", text: "x = 1" } }, "file:///p/a.pyx = 1"],
-    ["a binary resource by its size", { type: "resource", resource: { uri: "file:///p/a.bin", blob: "AAAA", mimeType: "application/zip" } }, "file:///p/a.binBinary content (4 characters, application/zip) is not shown."],
-    ["an image of no picture type as a line", { type: "image", mimeType: 'image/png" onerror="x', data: PNG }, "Image not shown: its type “image/png\" onerror=\"x” is not a picture format."],
+    [
+      "a binary resource by its size",
+      { type: "resource", resource: { uri: "file:///p/a.bin", blob: "AAAA", mimeType: "application/zip" } },
+      "file:///p/a.binBinary content (4 characters, application/zip) is not shown.",
+    ],
+    [
+      "an image of no picture type as a line",
+      { type: "image", mimeType: 'image/png" onerror="x', data: PNG },
+      'Image not shown: its type “image/png" onerror="x” is not a picture format.',
+    ],
   ])("%s", async (_, block, expected) => {
     const { container } = render(<ContentBlockView block={block} />);
     await settleConversions();
@@ -77,7 +89,12 @@ describe("a tool call body", () => {
   it("shows the command run, the content in the agent's order, and the locations in the workspace", async () => {
     const { container } = render(
       <ToolCallBody
-        parts={{ kind: "execute", rawInput: { command: ["pytest", "-q"] }, content, locations: [{ path: `${ROOT}/src/a.py`, line: 12 }, { path: "/etc/hosts" }] }}
+        parts={{
+          kind: "execute",
+          rawInput: { command: ["pytest", "-q"] },
+          content,
+          locations: [{ path: `${ROOT}/src/a.py`, line: 12 }, { path: "/etc/hosts" }],
+        }}
         raw="[]"
         root={ROOT}
       />,
@@ -104,14 +121,44 @@ describe("the diff view", () => {
     diffShape(await compareTexts(oldText, newText), 1000).rows.map((row) => [row.kind, row.oldLine, row.newLine, row.text]);
 
   it.each<[string, string | null, string, unknown[]]>([
-    ["a changed line between kept ones", "a\nb\nc\n", "a\nB\nc\n", [["same", 1, 1, "a"], ["remove", 2, undefined, "b"], ["add", undefined, 2, "B"], ["same", 3, 3, "c"]]],
-    ["a new file, every line added", null, "x\ny\n", [["add", undefined, 1, "x"], ["add", undefined, 2, "y"]]],
+    [
+      "a changed line between kept ones",
+      "a\nb\nc\n",
+      "a\nB\nc\n",
+      [
+        ["same", 1, 1, "a"],
+        ["remove", 2, undefined, "b"],
+        ["add", undefined, 2, "B"],
+        ["same", 3, 3, "c"],
+      ],
+    ],
+    [
+      "a new file, every line added",
+      null,
+      "x\ny\n",
+      [
+        ["add", undefined, 1, "x"],
+        ["add", undefined, 2, "y"],
+      ],
+    ],
     ["a file emptied, every line removed", "x\n", "", [["remove", 1, undefined, "x"]]],
     [
       "two changes far apart, a gap between them",
       "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n",
       "one\n2\n3\n4\n5\n6\n7\n8\n9\nten\n",
-      [["remove", 1, undefined, "1"], ["add", undefined, 1, "one"], ["same", 2, 2, "2"], ["same", 3, 3, "3"], ["same", 4, 4, "4"], ["gap", undefined, undefined, "⋯"], ["same", 7, 7, "7"], ["same", 8, 8, "8"], ["same", 9, 9, "9"], ["remove", 10, undefined, "10"], ["add", undefined, 10, "ten"]],
+      [
+        ["remove", 1, undefined, "1"],
+        ["add", undefined, 1, "one"],
+        ["same", 2, 2, "2"],
+        ["same", 3, 3, "3"],
+        ["same", 4, 4, "4"],
+        ["gap", undefined, undefined, "⋯"],
+        ["same", 7, 7, "7"],
+        ["same", 8, 8, "8"],
+        ["same", 9, 9, "9"],
+        ["remove", 10, undefined, "10"],
+        ["add", undefined, 10, "ten"],
+      ],
     ],
   ])("%s", async (_, oldText, newText, expected) => {
     expect(await kinds(oldText, newText)).toEqual(expected);

@@ -33,19 +33,22 @@ class StandInWorker implements ConversionWorker {
   postMessage({ id, text }: ConversionRequest): void {
     const loading = this.loaded - Date.now();
     if (loading === Infinity) return;
-    setTimeout(() => {
-      if (this.ended) return;
-      this.onmessage?.({ data: { id, started: true } } as MessageEvent<ConversionAnswer>);
-      let answer: ConversionAnswer;
-      try {
-        const html = standIn.convert(text);
-        if (html === HANG) return;
-        answer = { id, html };
-      } catch (failure) {
-        answer = { id, failure: String(failure) };
-      }
-      this.onmessage?.({ data: answer } as MessageEvent<ConversionAnswer>);
-    }, Math.max(0, loading));
+    setTimeout(
+      () => {
+        if (this.ended) return;
+        this.onmessage?.({ data: { id, started: true } } as MessageEvent<ConversionAnswer>);
+        let answer: ConversionAnswer;
+        try {
+          const html = standIn.convert(text);
+          if (html === HANG) return;
+          answer = { id, html };
+        } catch (failure) {
+          answer = { id, failure: String(failure) };
+        }
+        this.onmessage?.({ data: answer } as MessageEvent<ConversionAnswer>);
+      },
+      Math.max(0, loading),
+    );
   }
 
   terminate(): void {

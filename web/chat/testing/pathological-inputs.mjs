@@ -17,14 +17,41 @@ export const PATHOLOGICAL_INPUTS = [
   { name: "the pattern [ (](", make: (n) => "[ (](".repeat(n) },
   { name: "nested brackets", make: (n) => "[".repeat(n) + "a" + "]".repeat(n) },
   { name: "nested block quotes", make: (n) => "> ".repeat(n) + "a\n", expect: { selector: "blockquote", atLeast: 1 } },
-  { name: "deeply nested lists", make: (n) => range(Math.min(n, 1_000)).map((i) => `${" ".repeat(i)}* a\n`).join(""), expect: { selector: "li", atLeast: 1 } },
+  {
+    name: "deeply nested lists",
+    make: (n) =>
+      range(Math.min(n, 1_000))
+        .map((i) => `${" ".repeat(i)}* a\n`)
+        .join(""),
+    expect: { selector: "li", atLeast: 1 },
+  },
   { name: "NUL in the input", make: (n) => "abc\u0000de\u0000".repeat(n) },
-  { name: "runs of backticks", make: (n) => range(Math.ceil(Math.sqrt(2 * n))).map((i) => `e${"`".repeat(i + 1)}`).join("") },
+  {
+    name: "runs of backticks",
+    make: (n) =>
+      range(Math.ceil(Math.sqrt(2 * n)))
+        .map((i) => `e${"`".repeat(i + 1)}`)
+        .join(""),
+  },
   { name: "unclosed links in angle brackets", make: (n) => "[a](<b".repeat(n) },
   { name: "unclosed links", make: (n) => "[a](b".repeat(n) },
   { name: "unclosed comment openers", make: (n) => "</" + "<!--".repeat(n) },
-  { name: "many reference definitions", make: (n) => range(n).map((i) => `[${i}]: /u${i}\n`).join("") + range(n).map((i) => `[${i}]`).join(" "), expect: { selector: "a", atLeast: 2 } },
+  {
+    name: "many reference definitions",
+    make: (n) =>
+      range(n)
+        .map((i) => `[${i}]: /u${i}\n`)
+        .join("") +
+      range(n)
+        .map((i) => `[${i}]`)
+        .join(" "),
+    expect: { selector: "a", atLeast: 2 },
+  },
   { name: "setext underlines", make: (n) => "text line\n=\n".repeat(n), expect: { selector: "h1", atLeast: 2 } },
-  { name: "table rows of many cells", make: (n) => `| ${"a | ".repeat(50)}\n|${"---|".repeat(50)}\n` + `| ${"b | ".repeat(50)}\n`.repeat(Math.ceil(n / 50)), expect: { selector: "td", atLeast: 50 } },
+  {
+    name: "table rows of many cells",
+    make: (n) => `| ${"a | ".repeat(50)}\n|${"---|".repeat(50)}\n` + `| ${"b | ".repeat(50)}\n`.repeat(Math.ceil(n / 50)),
+    expect: { selector: "td", atLeast: 50 },
+  },
   { name: "many list markers", make: (n) => "* ".repeat(n) },
 ];

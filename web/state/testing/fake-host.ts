@@ -148,7 +148,9 @@ export class FakeHost {
         return {
           agent: {
             ...this.agentChoice,
-            env: this.agentChoice.env.map((variable) => (variable.secret ? { ...variable, kept: this.secret(variable.name) !== undefined } : variable)),
+            env: this.agentChoice.env.map((variable) =>
+              variable.secret ? { ...variable, kept: this.secret(variable.name) !== undefined } : variable,
+            ),
           },
         };
       case "agent_save":
@@ -186,7 +188,10 @@ export class FakeHost {
         sessionOnly.push(variable.name);
       }
     }
-    this.agentChoice = { ...choice, env: choice.env.map((variable) => (variable.secret ? { name: variable.name, secret: true } : variable)) };
+    this.agentChoice = {
+      ...choice,
+      env: choice.env.map((variable) => (variable.secret ? { name: variable.name, secret: true } : variable)),
+    };
     return { sessionOnly, reason: this.secretStore ? "" : "no secret service" };
   }
 

@@ -38,7 +38,13 @@ const VERBOSITY = [
 /** The options `every-update` gives: the effort, one of no known category in two groups, a switch. */
 export function updateOptions(choices) {
   return [
-    { id: "reasoning_effort", name: "Reasoning effort", type: "select", currentValue: choices.effort, options: EFFORTS.map((option) => ({ ...option })) },
+    {
+      id: "reasoning_effort",
+      name: "Reasoning effort",
+      type: "select",
+      currentValue: choices.effort,
+      options: EFFORTS.map((option) => ({ ...option })),
+    },
     {
       id: "verbosity",
       name: "Verbosity",
@@ -81,7 +87,12 @@ export function pngOf(width, height, pixels) {
   const rows = Buffer.alloc((width * 4 + 1) * height);
   for (let y = 0; y < height; y += 1) pixels.copy(rows, y * (width * 4 + 1) + 1, y * width * 4, (y + 1) * width * 4);
   const data = deflateSync(rows, { level: 0 });
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunkOf("IHDR", header), chunkOf("IDAT", data), chunkOf("IEND", Buffer.alloc(0))]);
+  return Buffer.concat([
+    Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
+    chunkOf("IHDR", header),
+    chunkOf("IDAT", data),
+    chunkOf("IEND", Buffer.alloc(0)),
+  ]);
 }
 
 const text = (body) => ({ type: "text", text: body });
@@ -135,7 +146,12 @@ export async function everyUpdate({ session, client, update, turn }) {
     status: "completed",
     locations: [{ path: `${cwd}/config.py`, line: 2 }],
     content: [
-      { type: "diff", path: `${cwd}/config.py`, oldText: "name = 'app'\ntimeout = 10\nretries = 3\n", newText: "name = 'app'\ntimeout = 30\nretries = 3\nverbose = True\n" },
+      {
+        type: "diff",
+        path: `${cwd}/config.py`,
+        oldText: "name = 'app'\ntimeout = 10\nretries = 3\n",
+        newText: "name = 'app'\ntimeout = 30\nretries = 3\nverbose = True\n",
+      },
       { type: "diff", path: `${cwd}/notes.md`, oldText: null, newText: "# Notes\nRaised the timeout.\n" },
       content(text("Changed **one** line and added one.")),
       content({ type: "image", mimeType: "image/png", data: SMALL_PNG }),
@@ -197,15 +213,19 @@ export async function hostileUpdates({ session, update, turn }) {
     status: "completed",
     content: [{ type: "diff", path: `${cwd}/long.txt`, oldText: lines(100_000, "before"), newText: lines(100_000, "after") }],
   });
-  const svg = '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" onload="document.title=\'svg ran\'">' +
-    "<script>document.title='svg ran'</script><rect width=\"40\" height=\"40\" fill=\"orange\"/></svg>";
+  const svg =
+    '<svg xmlns="http://www.w3.org/2000/svg" width="40" height="40" onload="document.title=\'svg ran\'">' +
+    '<script>document.title=\'svg ran\'</script><rect width="40" height="40" fill="orange"/></svg>';
   await send({
     sessionUpdate: "agent_message_chunk",
     content: { type: "image", mimeType: "image/svg+xml", data: Buffer.from(svg).toString("base64") },
   });
-  await send({ sessionUpdate: "agent_message_chunk", content: { type: "resource_link", name: "Run this", uri: "javascript:document.title='link ran'" } });
+  await send({
+    sessionUpdate: "agent_message_chunk",
+    content: { type: "resource_link", name: "Run this", uri: "javascript:document.title='link ran'" },
+  });
   await send({ sessionUpdate: "agent_message_chunk", content: { type: "resource_link", name: "Secrets", uri: "file:///etc/shadow" } });
-  await send({ sessionUpdate: "agent_message_chunk", content: { type: "image", mimeType: "image/png;base64,AAAA\" onerror=\"x", data: SMALL_PNG } });
+  await send({ sessionUpdate: "agent_message_chunk", content: { type: "image", mimeType: 'image/png;base64,AAAA" onerror="x', data: SMALL_PNG } });
   await send({ sessionUpdate: "agent_message_chunk", content: { type: "image", mimeType: "image/png", data: bigPng() } });
 }
 

@@ -9,15 +9,7 @@ import { runPrompt } from "./prompt.js";
 import { setUpdateOption } from "./agent-updates.js";
 import { recordEvent } from "../record.js";
 import { SessionStore } from "./sessions.js";
-import {
-  PLAIN_AGENT_INFO,
-  authMethods,
-  authenticate,
-  plain,
-  plainConfigOptions,
-  requireSignIn,
-  setPlainConfigOption,
-} from "./plain-agent.js";
+import { PLAIN_AGENT_INFO, authMethods, authenticate, plain, plainConfigOptions, requireSignIn, setPlainConfigOption } from "./plain-agent.js";
 import {
   EFFORT_CONFIG_ID,
   EFFORTS,
@@ -105,15 +97,20 @@ export function buildAgent({ transport, exit, afterInitialize }) {
   );
 
   const load = (ctx) =>
-    guard("session/load", ctx, async () => {
-      const received = performance.now();
-      requireSignIn();
-      const session = store.open(ctx.params.sessionId, ctx.params.cwd);
-      await replay(notifier(ctx, session.id), session);
-      // The engine's own share of an open, beside what the client measures.
-      recordEvent("replayed", { sessionId: session.id, updates: session.transcript.length, ms: performance.now() - received });
-      return settingsFor(session);
-    }, { answerBeforeNull: true });
+    guard(
+      "session/load",
+      ctx,
+      async () => {
+        const received = performance.now();
+        requireSignIn();
+        const session = store.open(ctx.params.sessionId, ctx.params.cwd);
+        await replay(notifier(ctx, session.id), session);
+        // The engine's own share of an open, beside what the client measures.
+        recordEvent("replayed", { sessionId: session.id, updates: session.transcript.length, ms: performance.now() - received });
+        return settingsFor(session);
+      },
+      { answerBeforeNull: true },
+    );
   // A real null result needs the method registered with a parser of its own;
   // otherwise the library answers an empty object in its place.
   // An agent without load or list leaves the methods out: the library answers -32601.
@@ -134,7 +131,14 @@ export function buildAgent({ transport, exit, afterInitialize }) {
   app.onRequest("session/prompt", (ctx) =>
     guard("session/prompt", ctx, async () => {
       try {
-        return await runPrompt({ session: store.get(ctx.params.sessionId), params: ctx.params, client: ctx.client, signal: ctx.signal, transport, exit });
+        return await runPrompt({
+          session: store.get(ctx.params.sessionId),
+          params: ctx.params,
+          client: ctx.client,
+          signal: ctx.signal,
+          transport,
+          exit,
+        });
       } finally {
         store.save();
       }
@@ -145,16 +149,17 @@ export function buildAgent({ transport, exit, afterInitialize }) {
     store.cancel(ctx.params.sessionId);
   });
 
-  if (!plain("config-options")) app.onRequest("session/set_model", setModelParams, (ctx) =>
-    guard("session/set_model", ctx, () => {
-      const { sessionId, modelId } = ctx.params;
-      if (!MODELS.some((model) => model.modelId === modelId)) throw RequestError.invalidParams({ modelId }, `unknown model ${modelId}`);
-      const session = store.get(sessionId);
-      session.choices.model = modelId;
-      if (options.has("settings-empty")) return {};
-      return { models: modelsBlock(modelId), _meta: { corvane: { modelIdentity: modelIdentity(modelId) } } };
-    }),
-  );
+  if (!plain("config-options"))
+    app.onRequest("session/set_model", setModelParams, (ctx) =>
+      guard("session/set_model", ctx, () => {
+        const { sessionId, modelId } = ctx.params;
+        if (!MODELS.some((model) => model.modelId === modelId)) throw RequestError.invalidParams({ modelId }, `unknown model ${modelId}`);
+        const session = store.get(sessionId);
+        session.choices.model = modelId;
+        if (options.has("settings-empty")) return {};
+        return { models: modelsBlock(modelId), _meta: { corvane: { modelIdentity: modelIdentity(modelId) } } };
+      }),
+    );
 
   app.onRequest("session/set_config_option", (ctx) =>
     guard("session/set_config_option", ctx, () => {

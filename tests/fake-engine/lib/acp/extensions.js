@@ -26,7 +26,13 @@ function accountStatus(account, params) {
   return { required: true, signedIn: true, email: "tester@example.invalid", verified };
 }
 
-const SPARSE_PROVIDERS = [{ id: "bare" }, null, { name: 7, signIn: 1 }, "not a record", { id: "<b>markup</b>", name: "<img src=x onerror=alert(1)>", envVar: true }];
+const SPARSE_PROVIDERS = [
+  { id: "bare" },
+  null,
+  { name: 7, signIn: 1 },
+  "not a record",
+  { id: "<b>markup</b>", name: "<img src=x onerror=alert(1)>", envVar: true },
+];
 
 export function createExtensions() {
   const profile = createProfileState();
@@ -123,6 +129,6 @@ export function createExtensions() {
     }
     const handler = handlers[name];
     // Any other name gets its params back unchanged.
-    return handler ? handler(params) : params ?? null;
+    return handler ? handler(params) : (params ?? null);
   };
 }

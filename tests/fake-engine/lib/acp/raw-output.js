@@ -13,7 +13,10 @@ function floodLine(i) {
 const STDOUT_LINES = {
   "bad-utf8": () =>
     Buffer.concat([Buffer.from('{"jsonrpc":"2.0","method":"fake/bad","params":{"text":"'), Buffer.from([0xff, 0xfe]), Buffer.from('"}}\n')]),
-  "batch-line": () => Buffer.from('[{"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"batch","update":{"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"batched"}}}}]\n'),
+  "batch-line": () =>
+    Buffer.from(
+      '[{"jsonrpc":"2.0","method":"session/update","params":{"sessionId":"batch","update":{"sessionUpdate":"agent_message_chunk","content":{"type":"text","text":"batched"}}}}]\n',
+    ),
   "not-json": () => Buffer.from("this line is not JSON\n"),
   "stdout-chatter": () => Buffer.from("Fake agent starting…\nRead https://docs.fake-agent.test/start to begin.\n"),
   "non-object": () => Buffer.from("42\n"),

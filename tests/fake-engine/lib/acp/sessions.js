@@ -149,7 +149,9 @@ export class SessionStore {
   save() {
     const file = keptFile();
     if (!file) return;
-    const sessions = this.created.filter((s) => s.transcript.length > 0).map(({ id, cwd, title, updatedAt, transcript }) => ({ id, cwd, title, updatedAt, transcript }));
+    const sessions = this.created
+      .filter((s) => s.transcript.length > 0)
+      .map(({ id, cwd, title, updatedAt, transcript }) => ({ id, cwd, title, updatedAt, transcript }));
     try {
       mkdirSync(dirname(file), { recursive: true });
       const temporary = `${file}.${process.pid}`;

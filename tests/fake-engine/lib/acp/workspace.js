@@ -12,11 +12,34 @@ function normalState() {
     bittensor: { signed_in: true, configured: false, email: "tester@example.invalid", access_url: "https://example.invalid/bittensor" },
     servers: [
       { name: "files", title: "Files", id: "files", description: "Reads workspace files", command: "corvane-mcp-files", enabled: true },
-      { name: "web search", title: "Web search", id: "web search", description: "Searches the web", url: "https://example.invalid/mcp", enabled: false },
+      {
+        name: "web search",
+        title: "Web search",
+        id: "web search",
+        description: "Searches the web",
+        url: "https://example.invalid/mcp",
+        enabled: false,
+      },
     ],
     jobs: [
-      { id: "daily-report", name: "daily-report", title: "Daily report", prompt: "Summarise yesterday's work", schedule: "0 9 * * *", enabled: true, state: "scheduled" },
-      { id: "weekly-clean", name: "weekly-clean", title: "Weekly clean-up", prompt: "Tidy the notes", schedule: { every: "week" }, enabled: false, state: "paused" },
+      {
+        id: "daily-report",
+        name: "daily-report",
+        title: "Daily report",
+        prompt: "Summarise yesterday's work",
+        schedule: "0 9 * * *",
+        enabled: true,
+        state: "scheduled",
+      },
+      {
+        id: "weekly-clean",
+        name: "weekly-clean",
+        title: "Weekly clean-up",
+        prompt: "Tidy the notes",
+        schedule: { every: "week" },
+        enabled: false,
+        state: "paused",
+      },
     ],
     platforms: [
       {
@@ -26,9 +49,7 @@ function normalState() {
         docs_url: "https://example.invalid/docs/chat-a",
         enabled: true,
         applied: true,
-        env_vars: [
-          { key: "CHAT_A_TOKEN", prompt: "Bot token", help: "From the bot settings page", required: true, is_set: true, is_password: true },
-        ],
+        env_vars: [{ key: "CHAT_A_TOKEN", prompt: "Bot token", help: "From the bot settings page", required: true, is_set: true, is_password: true }],
       },
       {
         id: "chat-b",
@@ -104,8 +125,11 @@ function serverProblem(data, servers) {
   if (remote) {
     if (!isText(data.url) || data.url === "") return "url must be a text.";
     if ("args" in data) return "args belong to a local command.";
-    if (("auth" in data) !== ("bearer_token" in data)) return "auth and bearer_token come together.";
-    if ("auth" in data && (data.auth !== "header" || !isText(data.bearer_token) || data.bearer_token.trim() !== data.bearer_token || data.bearer_token === "")) {
+    if ("auth" in data !== "bearer_token" in data) return "auth and bearer_token come together.";
+    if (
+      "auth" in data &&
+      (data.auth !== "header" || !isText(data.bearer_token) || data.bearer_token.trim() !== data.bearer_token || data.bearer_token === "")
+    ) {
       return "auth must be header, with a trimmed token.";
     }
   } else {
@@ -152,7 +176,10 @@ export function createWorkspace(modes = options.workspaceModes) {
     const route = path.split("?")[0];
     let segments;
     try {
-      segments = route.split("/").filter(Boolean).map((segment) => decodeURIComponent(segment));
+      segments = route
+        .split("/")
+        .filter(Boolean)
+        .map((segment) => decodeURIComponent(segment));
     } catch {
       return refusal(`Malformed path ${path}`);
     }
@@ -168,7 +195,9 @@ export function createWorkspace(modes = options.workspaceModes) {
       if (data.label !== "Corvane" || typeof data.replace !== "boolean") return refusal("connect needs label Corvane and replace true or false.");
       if (!state.bittensor.signed_in) return refusal("Sign in to your Corvane account first.");
       state.bittensor.configured = true;
-      return { message: data.replace ? `Reconnected the Bittensor MCP server as ${data.label}.` : `Connected the Bittensor MCP server as ${data.label}.` };
+      return {
+        message: data.replace ? `Reconnected the Bittensor MCP server as ${data.label}.` : `Connected the Bittensor MCP server as ${data.label}.`,
+      };
     }
 
     if (under("api", "mcp", "servers")) {
@@ -196,7 +225,15 @@ export function createWorkspace(modes = options.workspaceModes) {
       if (segments.length === 3 && verb === "POST") {
         const problem = jobProblem(data);
         if (problem) return refusal(problem);
-        state.jobs.push({ id: data.name, name: data.name, prompt: data.prompt, schedule: data.schedule, deliver: data.deliver, enabled: true, state: "scheduled" });
+        state.jobs.push({
+          id: data.name,
+          name: data.name,
+          prompt: data.prompt,
+          schedule: data.schedule,
+          deliver: data.deliver,
+          enabled: true,
+          state: "scheduled",
+        });
         return { ok: true };
       }
       if (segments.length === 5 && verb === "POST" && (segments[4] === "pause" || segments[4] === "resume")) {

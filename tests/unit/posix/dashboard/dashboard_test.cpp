@@ -1,7 +1,7 @@
 // dashboard_open through the dispatcher against the fake dashboard: readiness, its failures
 // and time-out, the checks before the start, and the log reader underneath.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -43,9 +43,13 @@ TEST_F(DashboardOpen, ReadinessByMode) {
         const char* mode;
         bool ready;
     } cases[] = {
-        {"ok", true},           {"stderr", true},  {"marker-only", true},
-        {"split-late", true},   {"ready-exit", true},
-        {"lowercase", false},   {"leading-space", false},
+        {"ok", true},
+        {"stderr", true},
+        {"marker-only", true},
+        {"split-late", true},
+        {"ready-exit", true},
+        {"lowercase", false},
+        {"leading-space", false},
         // First piece shorter than the marker: judged as two lines, neither ready.
         {"split", false},
     };

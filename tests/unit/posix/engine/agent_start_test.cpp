@@ -28,7 +28,8 @@ protected:
 TEST_F(AgentStartTest, RunsTheChosenCommandWithItsArgumentsAndEnvironment) {
     // Also a Corvane engine in the project: the choice, not discovery, decides what runs.
     engine_script("echo corvane; exec cat >/dev/null");
-    std::string agent = temp.script("bin/some-agent", R"(printf '%s|' "$#" "$@" "$PLAIN" "$AGENT_TEST_TOKEN"; echo; exec cat >/dev/null)");
+    std::string agent = temp.script(
+        "bin/some-agent", R"(printf '%s|' "$#" "$@" "$PLAIN" "$AGENT_TEST_TOKEN"; echo; exec cat >/dev/null)");
     environment.set("PATH", temp / "bin" + ":/usr/bin:/bin");
     choose({{"kind", "command"},
             {"command", "some-agent"},
@@ -49,7 +50,8 @@ TEST_F(AgentStartTest, RunsTheChosenCommandWithItsArgumentsAndEnvironment) {
 
 TEST_F(AgentStartTest, ACommandThatCannotRunSaysWhich) {
     choose({{"kind", "command"}, {"name", "My Agent"}, {"command", "no-such-agent-here"}});
-    EXPECT_EQ(start().error, "Could not start My Agent: no-such-agent-here was not found. Check the agent’s command in Settings.");
+    EXPECT_EQ(start().error,
+              "Could not start My Agent: no-such-agent-here was not found. Check the agent’s command in Settings.");
     std::string text = temp.write("not-a-program", "plain text", 0755);
     choose({{"kind", "command"}, {"command", text}});
     EXPECT_EQ(start().error, "Could not start " + text + ": Exec format error (os error 8)");

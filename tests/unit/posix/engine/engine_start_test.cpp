@@ -63,8 +63,9 @@ TEST_F(EngineStartTest, CandidatesThatCannotStartAreListedInOrder) {
     temp.write("project/.venv/bin/corvane", "not a program\n", 0755);
     temp.write("project/venv/bin/corvane", "not a program\n", 0755);
     const std::string folder = canonical_project();
-    EXPECT_EQ(start().error, "Could not launch Corvane:\n" + folder + "/.venv/bin/corvane: Exec format error (os error 8)\n" +
-                                 folder + "/venv/bin/corvane: Exec format error (os error 8)");
+    EXPECT_EQ(start().error, "Could not launch Corvane:\n" + folder +
+                                 "/.venv/bin/corvane: Exec format error (os error 8)\n" + folder +
+                                 "/venv/bin/corvane: Exec format error (os error 8)");
 
     // A failing first candidate followed by a working one: the second starts.
     temp.script("project/venv/bin/corvane", reading_engine);
@@ -91,8 +92,7 @@ TEST_F(EngineStartTest, ConcurrentStartsGetConsecutiveIdsAndOneEngineRemains) {
     EXPECT_EQ(ids, (std::set<std::string>{"1", "2"}));
     // The start that drew "1" was replaced: its channel saw its exit; "2" still takes writes.
     std::uint64_t replaced_channel = first->value["engineId"] == "1" ? 1 : 2;
-    EXPECT_EQ(events_until_exit(replaced_channel).back(),
-              (Event{"1", "exit", std::string(ENGINE_DISCONNECTED_TEXT)}));
+    EXPECT_EQ(events_until_exit(replaced_channel).back(), (Event{"1", "exit", std::string(ENGINE_DISCONNECTED_TEXT)}));
     EXPECT_TRUE(is_ok(write("2", "{}")));
     EXPECT_EQ(write("1", "{}").error, ENGINE_CLOSED_TEXT);
 }

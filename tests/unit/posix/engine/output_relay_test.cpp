@@ -52,19 +52,29 @@ TEST_F(OutputRelayTest, LineEndsAndDecoding) {
         {"carriage return and line feed", "printf '\\r\\n'", {out(""), exit()}},
         {"one carriage return stripped, inner ones kept", "printf 'a\\rb\\r\\n'", {out("a\rb"), exit()}},
         {"only one carriage return stripped", "printf 'a\\r\\r\\n'", {out("a\r"), exit()}},
-        {"last line without line feed keeps its carriage return", "printf 'one\\nlast\\r'",
+        {"last line without line feed keeps its carriage return",
+         "printf 'one\\nlast\\r'",
          {out("one"), out("last\r"), exit()}},
         {"line over the read buffer", "head -c 10000 /dev/zero | tr '\\0' x; printf '\\n'", {out(long_line), exit()}},
         {"multi-byte text", "printf 'caf\\303\\251 \\342\\202\\254\\n'", {out("caf\xC3\xA9 \xE2\x82\xAC"), exit()}},
-        {"invalid byte stops stdout", "printf 'ok\\n\\377\\376\\nnever\\n'",
+        {"invalid byte stops stdout",
+         "printf 'ok\\n\\377\\376\\nnever\\n'",
          {out("ok"), err("invalid utf-8 sequence of 1 bytes from index 0"), exit()}},
-        {"bad continuation", "printf 'ab\\342\\050x\\n'", {err("invalid utf-8 sequence of 1 bytes from index 2"), exit()}},
-        {"encoded surrogate", "printf '\\355\\240\\200\\n'", {err("invalid utf-8 sequence of 1 bytes from index 0"), exit()}},
-        {"four-byte sequence cut after three", "printf '\\360\\237\\230x\\n'",
+        {"bad continuation",
+         "printf 'ab\\342\\050x\\n'",
+         {err("invalid utf-8 sequence of 1 bytes from index 2"), exit()}},
+        {"encoded surrogate",
+         "printf '\\355\\240\\200\\n'",
+         {err("invalid utf-8 sequence of 1 bytes from index 0"), exit()}},
+        {"four-byte sequence cut after three",
+         "printf '\\360\\237\\230x\\n'",
          {err("invalid utf-8 sequence of 3 bytes from index 0"), exit()}},
-        {"line ends inside a sequence", "printf 'a\\342\\202\\r\\n'",
+        {"line ends inside a sequence",
+         "printf 'a\\342\\202\\r\\n'",
          {err("incomplete utf-8 byte sequence from index 1"), exit()}},
-        {"stream ends inside a sequence", "printf 'a\\342'", {err("incomplete utf-8 byte sequence from index 1"), exit()}},
+        {"stream ends inside a sequence",
+         "printf 'a\\342'",
+         {err("incomplete utf-8 byte sequence from index 1"), exit()}},
     };
     std::uint64_t channel_id = 0;
     for (const auto& c : cases) {
@@ -96,8 +106,10 @@ TEST_F(OutputRelayTest, PipesAreNotReadWhileThePageLagsBehind) {
     // 1 MiB of output, far more than a pipe holds: the engine can finish its writes only
     // when the relay reads them.
     const std::string marker = temp / "written";
-    engine_script("awk 'BEGIN { s = sprintf(\"%1023s\", \"\"); gsub(/ /, \"x\", s); for (i = 0; i < 1024; i++) print s }'; "
-                  "touch '" + marker + "'");
+    engine_script(
+        "awk 'BEGIN { s = sprintf(\"%1023s\", \"\"); gsub(/ /, \"x\", s); for (i = 0; i < 1024; i++) print s }'; "
+        "touch '" +
+        marker + "'");
     channel()->hold();
     ASSERT_TRUE(start().ok);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -34,9 +34,9 @@ constexpr const char* family =
 
 struct Attack {
     const char* name;
-    std::string script;                  // after the family line
-    std::vector<int> signals_to_guard;   // sent by the test once the family runs
-    bool exits_by_itself;                // the "exit" event comes without a stop
+    std::string script;                 // after the family line
+    std::vector<int> signals_to_guard;  // sent by the test once the family runs
+    bool exits_by_itself;               // the "exit" event comes without a stop
 };
 
 const Attack attacks[] = {
@@ -44,8 +44,10 @@ const Attack attacks[] = {
     {"guard stopped from outside", "exec sleep 300", {SIGSTOP}, false},
     {"guard killed with SIGKILL", "exec sleep 300", {SIGKILL}, false},
     {"guard sent SIGSEGV", "exec sleep 300", {SIGSEGV}, false},
-    {"guard sent signals it does not use", "exec sleep 300",
-     {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTSTP, SIGRTMIN - 2, SIGRTMIN - 1, SIGRTMAX}, false},
+    {"guard sent signals it does not use",
+     "exec sleep 300",
+     {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTSTP, SIGRTMIN - 2, SIGRTMIN - 1, SIGRTMAX},
+     false},
     {"engine kills its guard", "kill -KILL $PPID\nexec sleep 300", {}, false},
     {"engine exits with a daemon on its output", "exit 0", {}, true},
 };

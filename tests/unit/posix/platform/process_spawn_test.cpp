@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/runtime.hpp"
 #include "platform/pidfd.hpp"
+#include "platform/runtime.hpp"
 #include "platform/signals.hpp"
 #include "support/temp_folder.hpp"
 
@@ -151,9 +151,7 @@ TEST_F(SpawnTest, ChildStartsCleanInItsOwnSession) {
 
 TEST_F(SpawnTest, StreamsEnvironmentAndFolder) {
     std::string log = temp / "run.log";
-    {
-        std::ofstream(log) << "before\n";
-    }
+    { std::ofstream(log) << "before\n"; }
     UniqueFd log_fd(::open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     auto options = shell("cat; echo \"A=$A B=${B-unset}\"; pwd; echo to-log >&2");
     options.stdin_stream = Stdio::null_device();

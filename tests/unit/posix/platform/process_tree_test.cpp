@@ -35,16 +35,15 @@ TEST(ProcessTreeMembersTest, DescendantsAndOrphansOfTheSessionOrGroup) {
     const pid_t root = 100;
     // pid, parent, group, session
     std::vector<ProcessEntry> table = {
-        {1, 0, 1, 1, 'S'},
-        {100, 50, 100, 100, 'S'},  // the root
-        {101, 100, 100, 100, 'S'},  // child
-        {102, 101, 102, 102, 'S'},  // grandchild in a session of its own
-        {103, 102, 103, 103, 'S'},  // its child
-        {104, 1, 100, 100, 'S'},    // orphan still in root's group and session
-        {105, 1, 105, 100, 'S'},    // orphan in root's session, own group
-        {106, 1, 106, 106, 'S'},    // orphan that left everything: out of reach
-        {107, 104, 107, 107, 'S'},  // child of an orphan
-        {200, 1, 200, 200, 'S'},    // unrelated
+        {1, 0, 1, 1, 'S'},         {100, 50, 100, 100, 'S'},  // the root
+        {101, 100, 100, 100, 'S'},                            // child
+        {102, 101, 102, 102, 'S'},                            // grandchild in a session of its own
+        {103, 102, 103, 103, 'S'},                            // its child
+        {104, 1, 100, 100, 'S'},                              // orphan still in root's group and session
+        {105, 1, 105, 100, 'S'},                              // orphan in root's session, own group
+        {106, 1, 106, 106, 'S'},                              // orphan that left everything: out of reach
+        {107, 104, 107, 107, 'S'},                            // child of an orphan
+        {200, 1, 200, 200, 'S'},                              // unrelated
         {201, 200, 200, 200, 'S'},
     };
     auto members = tree_members(root, table);

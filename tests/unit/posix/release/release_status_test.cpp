@@ -7,8 +7,8 @@
 #include <fstream>
 #include <future>
 
-#include "platform/own_executable.hpp"
 #include "command/engine_tool_limits.hpp"
+#include "platform/own_executable.hpp"
 #include "release/release_status.hpp"
 #include "support/engine_tools_host.hpp"
 
@@ -141,14 +141,22 @@ TEST_F(ReleaseStatus, TimeLimit) {
 TEST_F(ReleaseStatus, OverlappingChecksOfOneEngineRunOneAfterTheOther) {
     tools.host.engine_tools.release_status_timeout = std::chrono::milliseconds(1000);
     std::string runs = tools.folder / "runs";
-    std::string engine = tools.folder.script(
-        "hanging-engine", "for pid in $(cat '" + runs + "' 2>/dev/null); do\n"
-                          "  kill -0 $pid 2>/dev/null && echo overlap >> '" + runs + ".overlaps'\n"
-                          "done\n"
-                          "sleep 300 & echo $! >> '" + runs + "'\n"
-                          "setsid sleep 300 & echo $! >> '" + runs + "'\n"
-                          "echo $$ >> '" + runs + "'\n"
-                          "exec sleep 300");
+    std::string engine = tools.folder.script("hanging-engine", "for pid in $(cat '" + runs +
+                                                                   "' 2>/dev/null); do\n"
+                                                                   "  kill -0 $pid 2>/dev/null && echo overlap >> '" +
+                                                                   runs +
+                                                                   ".overlaps'\n"
+                                                                   "done\n"
+                                                                   "sleep 300 & echo $! >> '" +
+                                                                   runs +
+                                                                   "'\n"
+                                                                   "setsid sleep 300 & echo $! >> '" +
+                                                                   runs +
+                                                                   "'\n"
+                                                                   "echo $$ >> '" +
+                                                                   runs +
+                                                                   "'\n"
+                                                                   "exec sleep 300");
     auto listed_pids = [&] {
         std::ifstream listed(runs);
         std::vector<pid_t> pids;
@@ -191,8 +199,8 @@ TEST_F(ReleaseStatus, SourceCheckoutRunsTheModuleButNamesTheClient) {
     // records its arguments and plays the engine module.
     auto& f = tools.folder;
     f.write("R/corvane_cli/main.py", "");
-    f.script("R/venv/bin/python", "printf '%s\\n' \"$@\" > \"" + (f / "python-args") + "\"\nshift 2\nexec \"" +
-                                      fake_engine() + "\" \"$@\"");
+    f.script("R/venv/bin/python",
+             "printf '%s\\n' \"$@\" > \"" + (f / "python-args") + "\"\nshift 2\nexec \"" + fake_engine() + "\" \"$@\"");
     f.script("R/venv/bin/corvane", "exit 99");
     auto answer = check(false, f / "R/venv/bin/corvane");
     ASSERT_TRUE(answer.ok) << answer.error;

@@ -14,9 +14,9 @@
 #include <chrono>
 #include <optional>
 
+#include "common/result.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/pipe_stream.hpp"
-#include "common/result.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace corvane::platform {

@@ -14,9 +14,9 @@
 #include <memory>
 #include <optional>
 
+#include "common/result.hpp"
 #include "platform/exit_status.hpp"
 #include "platform/pipe_stream.hpp"
-#include "common/result.hpp"
 #include "platform/windows/job_process.hpp"
 
 namespace corvane::platform {
@@ -26,10 +26,10 @@ using EndNotice = UniqueHandle;
 
 // How a child's tree ends (besides kill_process_tree), decided at its start.
 struct ChildEnding {
-    bool end_on_release = true;       // letting go of an unguarded child ends its program
-    bool guarded = false;             // letting go of it ends the whole tree...
-    bool outlives_host = false;       // ...unless the tree may outlive the host
-    bool ends_with_program = false;   // the tree ends as soon as the program has
+    bool end_on_release = true;      // letting go of an unguarded child ends its program
+    bool guarded = false;            // letting go of it ends the whole tree...
+    bool outlives_host = false;      // ...unless the tree may outlive the host
+    bool ends_with_program = false;  // the tree ends as soon as the program has
 };
 
 class ChildProcess {

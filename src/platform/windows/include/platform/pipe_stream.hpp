@@ -32,11 +32,12 @@ public:
                 // (a time-out, a group whose other part failed) instead of waiting for data.
                 auto slot = asio::get_associated_cancellation_slot(handler);
                 Handle::async_read_some(
-                    buffers, asio::bind_cancellation_slot(
-                                 slot, asio::bind_executor(executor, [handler = std::move(handler)](
-                                                                         asio::error_code error, std::size_t count) mutable {
-                                     std::move(handler)(end_of_stream(error), count);
-                                 })));
+                    buffers,
+                    asio::bind_cancellation_slot(
+                        slot, asio::bind_executor(executor, [handler = std::move(handler)](asio::error_code error,
+                                                                                           std::size_t count) mutable {
+                            std::move(handler)(end_of_stream(error), count);
+                        })));
             },
             token, buffers);
     }
