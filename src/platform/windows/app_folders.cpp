@@ -1,7 +1,7 @@
 #include "platform/app_folders.hpp"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "context/app_identity.hpp"
 #include "platform/windows/wide_text.hpp"

@@ -1,8 +1,8 @@
 #include "platform/file_io.hpp"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <atomic>

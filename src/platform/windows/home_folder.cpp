@@ -1,7 +1,7 @@
 #include "platform/home_folder.hpp"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include "platform/windows/wide_text.hpp"
 

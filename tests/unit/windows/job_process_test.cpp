@@ -2,9 +2,9 @@
 // letters, and the whole tree ended through the job, also when the host lets go of it.
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <aclapi.h>
 #include <shellapi.h>
-#include <windows.h>
 
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>

@@ -19,8 +19,8 @@
 //                             value of TREE_HELPER_EXIT (0 when unset)
 // With TREE_HELPER_PIDS naming a file, every process of it appends its id there first, and a
 // handle on itself for the process TREE_HELPER_HOLDER names (record_pid).
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
