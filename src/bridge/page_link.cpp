@@ -173,7 +173,12 @@ void PageLink::flush_outgoing() {
                                        .dump(-1, ' ', false, command::Json::error_handler_t::replace);
                 rest.remove_prefix(length);
                 std::string script = "window.__corvaneShell.gather(" + piece;
-                if (rest.empty()) script += "," + std::to_string(first.callback);
+                // Appended in two steps: GCC 12 at -O3 misreads `"," + std::string&&` as an
+                // overlapping copy (-Wrestrict), which the Windows build turns into an error.
+                if (rest.empty()) {
+                    script += ',';
+                    script += std::to_string(first.callback);
+                }
                 script += ");";
                 scripts_.run_script(script, length);
             }
