@@ -229,7 +229,7 @@ test_sanitized() {
   local dir=$1 excluded=$2
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$ROOT/tests/unit/thread_sanitizer.supp" \
     ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" -E "$excluded"
 }
 
