@@ -6,7 +6,7 @@
 
 namespace corvane::release {
 
-asio::awaitable<Result<command::Json>> release_restart_command(command::Host& host, command::Invocation& call) {
+asio::awaitable<Result<command::Json>> release_restart_command(command::Host& host, command::Invocation& /*call*/) {
     co_await engine::stop_engine(host.app.states().get<engine::EngineHost>());
     host.app.request_restart();
     // Parked, not blocking a worker, until the process ends; a cancelled wait parks again,

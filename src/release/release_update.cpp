@@ -80,7 +80,7 @@ asio::awaitable<Result<void>> release_update(const std::string& executable, cons
     co_return Result<void>{};
 }
 
-asio::awaitable<Result<command::Json>> release_update_command(command::Host& host, command::Invocation& call) {
+asio::awaitable<Result<command::Json>> release_update_command(command::Host& /*host*/, command::Invocation& call) {
     auto args = command::read_args(call, command::TextArg{"executable"}, command::TextArg{"cwd"});
     if (!args) co_return args.failure();
     const auto& [executable, cwd] = *args;
