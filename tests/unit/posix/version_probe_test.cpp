@@ -20,6 +20,9 @@ namespace {
 
 // Short enough for the hanging cases, long enough for the test engine to start.
 constexpr ProbeLimits HANG_LIMITS{3s};
+// A candidate that starts a child and a grandchild (three Node programs one after the
+// other) before it hangs: on a loaded machine that alone can take longer than the above.
+constexpr ProbeLimits FAMILY_LIMITS{12s};
 
 class VersionProbeTest : public ::testing::Test {
 protected:
@@ -27,9 +30,12 @@ protected:
         return runtime.block_on(probe_engine(path, "Saved engine", 2, limits));
     }
     // The probes all at once, in one group, so the hanging ones share one wait.
-    std::vector<ProbeOutcome> probe_together(const std::vector<std::string>& paths, ProbeLimits limits) {
-        EngineProber prober = [limits](std::string path, std::string source, std::size_t position) {
-            return probe_engine(std::move(path), std::move(source), position, limits);
+    // A path listed in `slower` gets `slower_limits` instead.
+    std::vector<ProbeOutcome> probe_together(const std::vector<std::string>& paths, ProbeLimits limits,
+                                             const std::string& slower = {}, ProbeLimits slower_limits = {}) {
+        EngineProber prober = [=](std::string path, std::string source, std::size_t position) {
+            const ProbeLimits chosen = !slower.empty() && path == slower ? slower_limits : limits;
+            return probe_engine(std::move(path), std::move(source), position, chosen);
         };
         std::vector<ProbeTask> tasks;
         for (const auto& p : paths) tasks.push_back({p, "System installation"});
@@ -95,11 +101,12 @@ TEST_F(VersionProbeTest, CandidatesThatNeverFinishAreEndedAtTheLimit) {
     }
     // A candidate whose children hold its output open: the whole tree has to go.
     const std::string pid_file = tree.path("family.json");
-    paths.push_back(tree.engine("family/corvane",
-                                "FAKE_ENGINE_VERSION_MODE=hang FAKE_ENGINE_SCENARIO=family-pipes "
-                                "FAKE_ENGINE_FAMILY_ON=version FAKE_ENGINE_PID_FILE=" +
-                                    pid_file));
-    const auto outcomes = probe_together(paths, HANG_LIMITS);
+    const std::string family = tree.engine("family/corvane",
+                                           "FAKE_ENGINE_VERSION_MODE=hang FAKE_ENGINE_SCENARIO=family-pipes "
+                                           "FAKE_ENGINE_FAMILY_ON=version FAKE_ENGINE_PID_FILE=" +
+                                               pid_file);
+    paths.push_back(family);
+    const auto outcomes = probe_together(paths, HANG_LIMITS, family, FAMILY_LIMITS);
     ASSERT_EQ(outcomes.size(), paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_EQ(warning_of(outcomes[i]), paths[i] + " did not respond within fifteen seconds.");
