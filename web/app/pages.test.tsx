@@ -322,7 +322,9 @@ describe("Activity page", () => {
       true,
       expect.stringMatching(/^… Showing the rest \(.+ to go\)$/),
     ]);
-    await waitFor(() => expect(pre.textContent).toBe(long));
+    // Eight slices of a 2 MB text, each laid out by the DOM emulation: on a loaded machine
+    // that takes seconds, so the wait is for the text, not for a time.
+    await waitFor(() => expect(pre.textContent).toBe(long), { timeout: 25_000 });
     expect(container.querySelector(".show-rest")).toBeNull();
   });
 });
