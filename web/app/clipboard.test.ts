@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { appStore } from "../state";
 import { resetStores } from "../chat/testing/stores";
 import { installClipboardHost } from "../state/testing/clipboard-host";
-import { copyText, textPieces, wellFormed } from "./clipboard";
+import { CLIPBOARD_PIECE_UNITS, copyText, textPieces, wellFormed } from "./clipboard";
 
 afterEach(() => {
   globalThis.__corvaneShell = undefined;
@@ -38,14 +38,15 @@ describe("what the clipboard is given", () => {
 
   it("a large text goes in numbered pieces, the last one marked, and arrives whole", async () => {
     const host = installClipboardHost();
-    const lines = ["a".repeat(1_500_000), "b".repeat(700_000), "c"];
+    const unit = CLIPBOARD_PIECE_UNITS;
+    const lines = ["a".repeat(1.5 * unit), "b".repeat(0.7 * unit), "c"];
     await copyText(lines);
     await copyText("again");
     expect(host.copied).toEqual([lines.join("\n"), "again"]);
     expect(host.pieces.map(({ copy, piece, last, text }) => [copy - host.pieces[0].copy, piece, last, text.length])).toEqual([
-      [0, 0, false, 1_048_576],
-      [0, 1, false, 1_048_576],
-      [0, 2, true, lines.join("\n").length - 2 * 1_048_576],
+      [0, 0, false, unit],
+      [0, 1, false, unit],
+      [0, 2, true, lines.join("\n").length - 2 * unit],
       [1, 0, true, 5],
     ]);
   });

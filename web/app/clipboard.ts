@@ -14,8 +14,8 @@ import { announce } from "./announce";
 const COPIED_SHOWN_MS = 1500;
 const resets = new WeakMap<HTMLElement, number>();
 
-/** UTF-16 units a piece holds at most: posting one takes a few milliseconds. */
-export const CLIPBOARD_PIECE_UNITS = 1 << 20;
+/** UTF-16 units a piece holds at most: posting one takes a few milliseconds (a MiB, tens of them). */
+export const CLIPBOARD_PIECE_UNITS = 256 * 1024;
 
 // A high surrogate without its low half, or a low one without its high half.
 const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
