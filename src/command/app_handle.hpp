@@ -31,6 +31,10 @@ public:
 
     // The window labelled `main`, or null when there is none. Event-loop thread only.
     virtual Window* main_window() = 0;
+
+    // Puts UTF-8 text on the system clipboard, whose owner serves it from then on.
+    // Event-loop thread only.
+    virtual Result<void> set_clipboard_text(std::string text) = 0;
 };
 
 }  // namespace corvane::command

@@ -9,6 +9,7 @@
 #include "dashboard/dashboard_open.hpp"
 #include "discovery/discover_command.hpp"
 #include "engine/engine_commands.hpp"
+#include "main/clipboard_write.hpp"
 #include "main/open_external.hpp"
 #include "main/preferences_commands.hpp"
 #include "release/release_restart.hpp"
@@ -30,6 +31,7 @@ const std::array command_table{
     CommandEntry{"release_restart", nullptr, release::release_restart_command},
     CommandEntry{"dashboard_open", nullptr, dashboard::dashboard_open_command, true},
     CommandEntry{"open_external", nullptr, open_external_command, true},
+    CommandEntry{"clipboard_write", clipboard_write_command, nullptr},
     CommandEntry{"preferences_load", preferences_load_command, nullptr},
     CommandEntry{"preferences_save", preferences_save_command, nullptr},
     CommandEntry{"companion_info", companion::companion_info_command, nullptr},

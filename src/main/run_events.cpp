@@ -5,6 +5,7 @@
 #include "companion/companion_state.hpp"
 #include "companion/tray_menu.hpp"
 #include "engine/engine_host.hpp"
+#include "main/clipboard_write.hpp"
 #include "main/close_policy.hpp"
 #include "main/preferences.hpp"
 #include "platform/app_folders.hpp"
@@ -17,6 +18,7 @@ namespace corvane::desktop {
 void register_state(shell::WebApp& app) {
     app.states().manage<engine::EngineHost>();
     app.states().manage<companion::Companion>();
+    app.states().manage<ClipboardGather>();
 }
 
 Result<void> setup_tray(command::Host& host) { return companion::setup_tray(host.app); }

@@ -369,4 +369,12 @@ void WebApp::run_on_main(std::function<void()> fn) { post_to_main(std::move(fn))
 
 command::Window* WebApp::main_window() { return impl_->window_ops.get(); }
 
+Result<void> WebApp::set_clipboard_text(std::string text) {
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (!clipboard) return fail("The desktop has no clipboard.");
+    // GTK keeps its own copy and serves it to whoever pastes.
+    gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
+    return {};
+}
+
 }  // namespace corvane::shell

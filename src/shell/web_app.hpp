@@ -62,6 +62,7 @@ public:
     void request_restart() override;
     void run_on_main(std::function<void()> fn) override;
     command::Window* main_window() override;
+    Result<void> set_clipboard_text(std::string text) override;
 
     struct Impl;
 

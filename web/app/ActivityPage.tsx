@@ -21,7 +21,7 @@ export function ActivityPage() {
         <button
           type="button"
           className="control"
-          onClick={(event) => copyText(appStore.get().logs.join("\n"), event.currentTarget).catch(showFailure)}
+          onClick={(event) => copyText(appStore.get().logs, event.currentTarget).catch(showFailure)}
         >
           Copy logs
         </button>

@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { READY, resetStores } from "../chat/testing/stores";
 import * as state from "../state";
 import { activePage, appStore, companionStore, discoveryStore, patchState, type DiscoveryReport } from "../state";
+import { clipboardHost } from "../state/testing/clipboard-host";
 import { ActivityPage } from "./ActivityPage";
 import { AppRoot } from "./AppRoot";
 import { ConnectionPage } from "./ConnectionPage";
@@ -281,25 +282,24 @@ describe("Connection page", () => {
 
 describe("Activity page", () => {
   it("shows the log lines as text, or that there are none, and copies them", async () => {
-    const writeText = vi.fn(async (_: string) => {});
-    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+    const clipboard = clipboardHost();
+    vi.mocked(state.invoke).mockImplementation(clipboard.invoke);
     const { container } = render(<ActivityPage />);
     expect(container.querySelector("pre")!.textContent).toBe("No engine output yet.");
     act(() => patchState({ logs: ["<b>warning</b>", "second"] }));
     expect(container.querySelector("pre")!.textContent).toBe("<b>warning</b>\nsecond");
     expect(container.querySelector("pre b")).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "Copy logs" }));
-    expect(writeText).toHaveBeenCalledWith("<b>warning</b>\nsecond");
+    await waitFor(() => expect(clipboard.copied).toEqual(["<b>warning</b>\nsecond"]));
 
-    writeText.mockRejectedValueOnce(new Error("Clipboard write was blocked"));
+    clipboard.refusal = "The desktop has no clipboard.";
     fireEvent.click(screen.getByRole("button", { name: "Copy logs" }));
-    await waitFor(() => expect(appStore.get().error).toBe("Clipboard write was blocked"));
-    vi.unstubAllGlobals();
+    await waitFor(() => expect(appStore.get().error).toBe("The desktop has no clipboard."));
   });
 
-  it("shows a line past its size clipped, the rest on request, and copies it whole", () => {
-    const writeText = vi.fn(async (_: string) => {});
-    vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText } });
+  it("shows a line past its size clipped, the rest on request, and copies it whole", async () => {
+    const clipboard = clipboardHost();
+    vi.mocked(state.invoke).mockImplementation(clipboard.invoke);
     const long = "x".repeat(LOG_LINE_CLIP) + "tail of the line";
     const { container } = render(<ActivityPage />);
     act(() => patchState({ logs: ["short", long] }));
@@ -308,8 +308,7 @@ describe("Activity page", () => {
     fireEvent.click(screen.getByRole("button", { name: /^… Show the rest/ }));
     expect(pre.textContent).toBe(`short\n${long}`);
     fireEvent.click(screen.getByRole("button", { name: "Copy logs" }));
-    expect(writeText).toHaveBeenCalledWith(`short\n${long}`);
-    vi.unstubAllGlobals();
+    await waitFor(() => expect(clipboard.copied).toEqual([`short\n${long}`]));
   });
 
   it("shows the rest of a very long line in slices, saying how much is left, until it is whole", async () => {

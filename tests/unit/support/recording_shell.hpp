@@ -158,11 +158,18 @@ public:
     void request_restart() override { ++restarts; }
     void run_on_main(std::function<void()> fn) override { fn(); }
     command::Window* main_window() override { return window; }
+    Result<void> set_clipboard_text(std::string text) override {
+        if (clipboard_failure) return fail(*clipboard_failure);
+        clipboard = std::move(text);
+        return {};
+    }
 
     std::vector<Emitted> emitted;
     std::vector<int> exit_codes;
     std::atomic<int> restarts = 0;  // polled by tests while a worker requests
     command::Window* window = nullptr;
+    std::optional<std::string> clipboard;
+    std::optional<std::string> clipboard_failure;  // set: the clipboard refuses with this text
 
 private:
     std::mutex mutex_;
