@@ -5,11 +5,8 @@
 // a Blob of its own in a task of its own, and the picture's Blob is made of those, which only
 // names them.
 
-/**
- * Base64 characters decoded per task (a multiple of four): a few milliseconds' work. Data of
- * one slice or less is shown from its data address, which costs the page about as much.
- */
-export const SLICE_CHARACTERS = 1 << 18;
+/** Base64 characters decoded per task (a multiple of four): a few milliseconds' work. */
+const SLICE_CHARACTERS = 1 << 18;
 // What atob passes over between characters.
 const SPACE = /[\t\n\f\r ]+/g;
 

@@ -1,15 +1,15 @@
-// The address an image element shows a picture from: for large data, a blob: address of the
-// Blob made from it, given up as soon as the view no longer needs it; for small data, or where
-// the page cannot make blob: addresses, its data address.
+// The address an image element shows a picture from: a blob: address of the Blob made from its
+// data, given up as soon as the view no longer needs it. Outside a web view's page (no workers,
+// as in the tests) the picture comes from its data address.
 
 import { useEffect, useState } from "react";
-import { imageBlob, SLICE_CHARACTERS } from "./image-decode";
+import { imageBlob } from "./image-decode";
 
 /** The picture's address; undefined while it is being made, null when its data is not a picture's. */
 export type ImageAddress = string | null | undefined;
 
 export function useImageAddress(data: string, mimeType: string): ImageAddress {
-  const direct = data.length <= SLICE_CHARACTERS || typeof URL.createObjectURL !== "function";
+  const direct = typeof Worker === "undefined" || typeof URL.createObjectURL !== "function";
   const [made, setMade] = useState<{ of: string; address: string | null } | null>(null);
   useEffect(() => {
     if (direct) return;
