@@ -17,9 +17,12 @@ export interface WindowedListOptions {
   estimate: (index: number) => number;
   /** True while the view keeps to the end of its container. */
   atEnd?: () => boolean;
+  /** Pixels rendered beyond each edge of the view. */
+  overscan?: number;
 }
 
-// Rendered beyond each edge of the view, so a scroll step or a Tab finds its entry in place.
+// Rendered beyond each edge of the view unless the list says otherwise, so a scroll step or a
+// Tab finds its entry in place.
 const OVERSCAN_PX = 900;
 // However small the entries, no more than this many are rendered at once.
 const MOST_ENTRIES = 240;
@@ -52,7 +55,7 @@ function firstVisible(container: HTMLElement, element: HTMLElement): Anchor | nu
   return null;
 }
 
-export function useWindowedList({ scroller, list, keys, estimate, atEnd }: WindowedListOptions): Piece[] {
+export function useWindowedList({ scroller, list, keys, estimate, atEnd, overscan = OVERSCAN_PX }: WindowedListOptions): Piece[] {
   const estimateRef = useRef(estimate);
   estimateRef.current = estimate;
   const heights = useRef<EntryHeights | null>(null);
@@ -71,8 +74,8 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd }: Windo
 
   const wanted = useCallback(() => {
     const { top, height } = view.current;
-    return model.around(atEndRef.current?.() ? Number.POSITIVE_INFINITY : top, height, OVERSCAN_PX, MOST_ENTRIES);
-  }, [model]);
+    return model.around(atEndRef.current?.() ? Number.POSITIVE_INFINITY : top, height, overscan, MOST_ENTRIES);
+  }, [model, overscan]);
   const range = wanted();
   rendered.current = range;
   if (focused.current !== undefined && focused.current >= model.count) focused.current = undefined;
