@@ -77,6 +77,7 @@ describe("incoming messages", () => {
     ["a limit-sized line with a carriage return", [`${sized(LIMIT)}\r`]],
     ["a line over the size limit, and what follows it", [note, sized(LIMIT + 1), note]],
     ["a line of two-byte characters over the limit", [sized(LIMIT + 1, "é")]],
+    ["lines of four-byte characters under and over the limit", [sized(LIMIT - 3, "\u{1F600}"), sized(LIMIT + 1, "\u{1F600}")]],
   ])("%s: as the library's byte stream does", async (_, lines) => {
     const expected = await throughBytes(lines);
     expect(await throughMessages(lines)).toEqual(expected);

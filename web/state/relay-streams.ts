@@ -8,18 +8,32 @@ import { DEFAULT_MAX_MESSAGE_BYTES, MessageTooLargeError, RequestError, type Any
 
 export const BATCH_CLOSE_TEXT = "JSON-RPC batches are not supported on this connection";
 
-const encoder = new TextEncoder();
-
 function asError(failure: unknown): Error {
   return failure instanceof Error ? failure : new Error(String(failure));
 }
 
-/** The UTF-8 length of a line as the library's line splitter counts it: one final CR left out. */
+/**
+ * Whether a line's UTF-8 length, as the library's line splitter counts it (one final CR left
+ * out), is over the limit. Counted, not encoded: encoding a line of tens of megabytes would
+ * copy it and hold the page for a third of a second.
+ */
 function exceedsLimit(line: string, maxMessageBytes: number): boolean {
-  // A UTF-16 unit takes at most three bytes, so only very long lines need encoding.
+  // A UTF-16 unit takes at most three bytes, so only very long lines need counting.
   if (line.length * 3 <= maxMessageBytes) return false;
-  const bytes = encoder.encode(line).byteLength - (line.endsWith("\r") ? 1 : 0);
-  return bytes > maxMessageBytes;
+  const end = line.endsWith("\r") ? line.length - 1 : line.length;
+  let bytes = 0;
+  for (let i = 0; i < end; i++) {
+    const unit = line.charCodeAt(i);
+    if (unit < 0x80) bytes += 1;
+    else if (unit < 0x800) bytes += 2;
+    else if (unit >= 0xd800 && unit < 0xdc00 && i + 1 < end && (line.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      // A surrogate pair: one four-byte character.
+      bytes += 4;
+      i++;
+    } else bytes += 3; // also a lone surrogate, which the encoder writes as U+FFFD
+    if (bytes > maxMessageBytes) return true;
+  }
+  return false;
 }
 
 /**
