@@ -21,8 +21,12 @@ function exceedsLimit(line: string, maxMessageBytes: number): boolean {
   // A UTF-16 unit takes at most three bytes, so only very long lines need counting.
   if (line.length * 3 <= maxMessageBytes) return false;
   const end = line.endsWith("\r") ? line.length - 1 : line.length;
-  let bytes = 0;
-  for (let i = 0; i < end; i++) {
+  if (end > maxMessageBytes) return true;
+  // Up to the first unit past ASCII, one byte each; most long lines (base64 data) have none.
+  const firstWide = line.search(/[^\x00-\x7f]/);
+  if (firstWide < 0 || firstWide >= end) return false;
+  let bytes = firstWide;
+  for (let i = firstWide; i < end; i++) {
     const unit = line.charCodeAt(i);
     if (unit < 0x80) bytes += 1;
     else if (unit < 0x800) bytes += 2;
