@@ -23,7 +23,7 @@ function exceedsLimit(line: string, maxMessageBytes: number): boolean {
   const end = line.endsWith("\r") ? line.length - 1 : line.length;
   if (end > maxMessageBytes) return true;
   // Up to the first unit past ASCII, one byte each; most long lines (base64 data) have none.
-  const firstWide = line.search(/[^\x00-\x7f]/);
+  const firstWide = line.search(/[\u0080-\uffff]/);
   if (firstWide < 0 || firstWide >= end) return false;
   let bytes = firstWide;
   for (let i = firstWide; i < end; i++) {
