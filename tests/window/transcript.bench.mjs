@@ -54,8 +54,11 @@ function installTools() {
       document.querySelector(".working") === null &&
       !document.querySelector(".composer-hint").textContent.startsWith("Applying settings…") &&
       document.querySelector(".chat-header .connection")?.textContent === "Connected",
-    /** Nothing waits for its Markdown: every shown message has its conversion or its fallback. */
-    converted: () => window.__corvaneBench.conversionsIdle() && document.querySelector(".markdown.pending") === null,
+    /**
+     * Nothing waits for its Markdown: every shown message has its own text's conversion or its
+     * fallback on screen (a view still showing none, or an earlier text's, is busy).
+     */
+    converted: () => window.__corvaneBench.conversionsIdle() && document.querySelector(".markdown[aria-busy='true']") === null,
     /** Renders the current transcript again from the ready store, cleared, with a cold conversion cache, then set at once. */
     async renderOnce(lastText) {
       const { appStore, patchState, resetConversions } = window.__corvaneBench;
