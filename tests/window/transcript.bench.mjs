@@ -23,6 +23,9 @@
 //     core's own time for those updates, and without_delivery the rest (the transcript's
 //     rendering and the frames) against the same render. The streamed result must equal the
 //     reply rendered once;
+//   chat_200_turns web_memory: 200 turns of 50 KB Markdown replies, then New chat: the web
+//     process's growth in resident memory against the connected empty chat, once the empty new
+//     chat has settled (what the long chat left behind); "before_new_chat" at its end;
 //   markdown_hostile: each reply of a corpus of pathological Markdown (hostile-markdown.mjs)
 //     shown alone, from a cold cache until its conversion (or plain-text fallback) is on
 //     screen; longest_task is the longest main-thread task over the whole corpus.
@@ -54,8 +57,11 @@ function installTools() {
       document.querySelector(".working") === null &&
       !document.querySelector(".composer-hint").textContent.startsWith("Applying settings…") &&
       document.querySelector(".chat-header .connection")?.textContent === "Connected",
-    /** Nothing waits for its Markdown: every shown message has its conversion or its fallback. */
-    converted: () => window.__corvaneBench.conversionsIdle() && document.querySelector(".markdown.pending") === null,
+    /**
+     * Nothing waits for its Markdown: every shown message has its own text's conversion or its
+     * fallback on screen (a view still showing none, or an earlier text's, is busy).
+     */
+    converted: () => window.__corvaneBench.conversionsIdle() && document.querySelector(".markdown[aria-busy='true']") === null,
     /** Renders the current transcript again from the ready store, cleared, with a cold conversion cache, then set at once. */
     async renderOnce(lastText) {
       const { appStore, patchState, resetConversions } = window.__corvaneBench;
@@ -332,6 +338,42 @@ async function conversationList(desktop, profile, figures, count) {
   await app.quit();
 }
 
+/** Sends PROMPTS one after the other, each once the last turn has ended and its reply is converted. */
+async function chatTurns(app, prompts) {
+  return app.value(async (_host, prompts) => {
+    const tools = window.__benchTools;
+    const box = document.querySelector(".composer textarea");
+    for (const prompt of prompts) {
+      const count = window.__corvaneBench.appStore.get().messages.length;
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(box, prompt);
+      box.dispatchEvent(new Event("input", { bubbles: true }));
+      await tools.frame();
+      document.querySelector("button.send").click();
+      await tools.untilFrame(() => window.__corvaneBench.appStore.get().messages.length > count + 1 && tools.idle() && tools.converted());
+    }
+  }, prompts);
+}
+
+async function longChatMemory(desktop, profile, figures, turns) {
+  const app = await launchChat(desktop, profile, { FAKE_ENGINE_REPLY_BYTES: String(50 * 1024), FAKE_ENGINE_REPLY_SHAPE: "lines" });
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const before = webProcessMiB(app);
+  await chatTurns(
+    app,
+    Array.from({ length: turns }, (_, turn) => `Turn ${turn} @fake:huge-reply`),
+  );
+  const long = webProcessMiB(app);
+  await app.value(async () => {
+    document.querySelector("button.new-chat").click();
+    await window.__benchTools.untilFrame(() => window.__corvaneBench.appStore.get().messages.length === 0 && window.__benchTools.idle());
+  });
+  await new Promise((resolve) => setTimeout(resolve, 2000));
+  const after = webProcessMiB(app);
+  figures.push(`chat_${turns}_turns web_memory: ${(after - before).toFixed(1)} MiB`);
+  figures.push(`chat_${turns}_turns web_memory before_new_chat: ${(long - before).toFixed(1)} MiB`);
+  await app.quit();
+}
+
 async function unbrokenReply(desktop, profile, figures) {
   const unbroken = await launchChat(desktop, profile, { FAKE_ENGINE_REPLY_SHAPE: "unbroken" });
   const reply = await streamHugeReply(unbroken, "unbroken");
@@ -369,12 +411,13 @@ async function main() {
 
     // Printed as measured, so a slow later figure does not hide the earlier ones.
     const figures = { push: (line) => console.log(line) };
-    // --only=lists, --only=scroll or --only=hostile runs that figure alone.
+    // --only=lists, --only=scroll, --only=hostile or --only=memory runs that figure alone.
     const only = process.argv.find((argument) => argument.startsWith("--only="))?.slice("--only=".length);
     if (only === "lists") {
       for (const count of [10000, 50000]) await conversationList(desktop, profile, figures, count);
       return;
     }
+    if (only === "memory") return await longChatMemory(desktop, profile, figures, 200);
     if (only === "hostile") {
       const app = await launchChat(desktop, profile, { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: "500" });
       await hostileReplies(app, figures);
@@ -428,7 +471,10 @@ async function main() {
       }
       await app.quit();
     }
-    if (only === undefined) for (const count of [10000, 50000]) await conversationList(desktop, profile, figures, count);
+    if (only === undefined) {
+      await longChatMemory(desktop, profile, figures, 200);
+      for (const count of [10000, 50000]) await conversationList(desktop, profile, figures, count);
+    }
   } finally {
     await desktop.stop();
   }

@@ -1,7 +1,9 @@
 // A message's Markdown as sanitised HTML. The text is converted whole off the page's thread
 // (markdown-conversions.ts); until its first result arrives the text shows as it is written,
-// and while a streaming text converts, the result of the text before stays. A text that cannot
-// be converted in time, or at all, shows as plain text with a notice.
+// and while a streaming text converts, the result of the text before stays. Until a view shows
+// its own text's result it is marked busy: a result is committed in a render of its own, after
+// the conversion answered. A text that cannot be converted in time, or at all, shows as plain
+// text with a notice.
 //
 // Every link click goes to the host, which opens web links in the default browser; the page
 // itself never navigates.
@@ -88,7 +90,7 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
     // Shown for a moment only: its start, since laying out a long text whole costs the page
     // as much as its formatted form.
     return (
-      <div key="pending" className="markdown pending" onClick={followLink} onAuxClick={blockOtherButtons}>
+      <div key="pending" className="markdown pending" aria-busy onClick={followLink} onAuxClick={blockOtherButtons}>
         <p>{text.length > PENDING_CLIP ? `${text.slice(0, PENDING_CLIP)}…` : text}</p>
       </div>
     );
@@ -98,6 +100,7 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
       key="converted"
       ref={container}
       className="markdown"
+      aria-busy={shown?.text !== text}
       onClick={followLink}
       onAuxClick={blockOtherButtons}
       dangerouslySetInnerHTML={{ __html: conversion.html }}

@@ -277,6 +277,18 @@ describe("until the first conversion", () => {
     await settle();
     expect(container.querySelector(".markdown:not(.pending) p")?.textContent).toBe(text);
   });
+
+  it("a view is busy until it shows its own text's result: first none, then an earlier text's", async () => {
+    const busy = (container: HTMLElement) => container.querySelector(".markdown")?.getAttribute("aria-busy");
+    const { container, rerender } = render(<MarkdownView text="first *text*" />);
+    expect(busy(container)).toBe("true");
+    await settle();
+    expect(busy(container)).toBe("false");
+    rerender(<MarkdownView text="first *text* grown" />);
+    expect([busy(container), container.querySelector("p")?.textContent]).toEqual(["true", "first text"]);
+    await settle();
+    expect([busy(container), container.querySelector("p")?.textContent]).toEqual(["false", "first text grown"]);
+  });
 });
 
 describe("layout limits, counted on the tree the page builds", () => {
