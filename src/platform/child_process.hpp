@@ -54,10 +54,8 @@ concept ChildProcessContract =
 }  // namespace corvane::platform
 
 // The backend's ChildProcess, ProcessId and EndNotice.
-#if defined(CORVANE_PLATFORM_WINDOWS)
+#ifdef CORVANE_PLATFORM_WINDOWS
 #include "platform/windows/child_process_windows.hpp"
-#elif defined(CORVANE_PLATFORM_POSIX)
-#include "platform/posix/child_process_posix.hpp"
 #else
-#error "No platform backend: CMake's CORVANE_PLATFORM_BACKEND defines one"
+#include "platform/posix/child_process_posix.hpp"
 #endif

@@ -26,13 +26,17 @@ concept PipeContract = std::movable<End> && std::default_initializable<End> && !
 
 }  // namespace corvane::platform
 
+// CMake's CORVANE_PLATFORM_BACKEND defines the one backend's name; every facility's header
+// includes this one, so this checks them all.
+#if defined(CORVANE_PLATFORM_WINDOWS) == defined(CORVANE_PLATFORM_POSIX)
+#error "One platform backend: CMake's CORVANE_PLATFORM_BACKEND defines it"
+#endif
+
 // The backend's PipeEnd, PipeStream and NativePipe.
-#if defined(CORVANE_PLATFORM_WINDOWS)
+#ifdef CORVANE_PLATFORM_WINDOWS
 #include "platform/windows/pipe_stream_windows.hpp"
-#elif defined(CORVANE_PLATFORM_POSIX)
-#include "platform/posix/pipe_stream_posix.hpp"
 #else
-#error "No platform backend: CMake's CORVANE_PLATFORM_BACKEND defines one"
+#include "platform/posix/pipe_stream_posix.hpp"
 #endif
 
 namespace corvane::platform {

@@ -27,10 +27,8 @@ concept TreePipeReaderContract = std::constructible_from<Reader, const asio::any
 }  // namespace corvane::platform
 
 // The backend's TreePipeReader.
-#if defined(CORVANE_PLATFORM_WINDOWS)
+#ifdef CORVANE_PLATFORM_WINDOWS
 #include "platform/windows/tree_pipe_reader_windows.hpp"
-#elif defined(CORVANE_PLATFORM_POSIX)
-#include "platform/posix/tree_pipe_reader_posix.hpp"
 #else
-#error "No platform backend: CMake's CORVANE_PLATFORM_BACKEND defines one"
+#include "platform/posix/tree_pipe_reader_posix.hpp"
 #endif
