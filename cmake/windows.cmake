@@ -49,9 +49,9 @@ endfunction()
 embed_stored(corvane_web_assets ${CMAKE_SOURCE_DIR}/web/dist product_assets)
 embed_stored(corvane_icons ${CMAKE_SOURCE_DIR}/config/icons icon_assets)
 
-add_library(corvane_host STATIC ${HOST_SOURCES} ${HOST_WINDOWS_SOURCES} ${FAST_JSON_ABSENT} ${ASSET_STORED_DECODER})
-# Each system's pipe stream (platform/pipe_stream.hpp) comes from its backend's include folder.
-target_include_directories(corvane_host PUBLIC src src/platform/windows/include)
+add_library(corvane_host STATIC ${HOST_SOURCES} ${HOST_PLATFORM_SOURCES} ${FAST_JSON_ABSENT} ${ASSET_STORED_DECODER})
+target_include_directories(corvane_host PUBLIC src)
+target_compile_definitions(corvane_host PUBLIC ${HOST_PLATFORM_DEFINITION})
 # Asio starts Winsock on Windows, whatever it drives.
 target_link_libraries(corvane_host PUBLIC corvane_command corvane_icons shell32 ole32 bcrypt ws2_32 mswsock)
 

@@ -16,7 +16,7 @@ std::size_t largest_pipe_buffer() {
     return largest;
 }
 
-std::size_t enlarge_pipe(int fd, std::size_t bytes) {
+std::size_t enlarge_pipe(NativePipe fd, std::size_t bytes) {
     int current = ::fcntl(fd, F_GETPIPE_SZ);
     if (current < 0) return 0;
     if (bytes > static_cast<std::size_t>(current) && bytes <= INT_MAX) {

@@ -2,7 +2,6 @@
 
 #include "platform/batch_command_line.hpp"
 #include "platform/os_error.hpp"
-#include "platform/pipe_size.hpp"
 #include "platform/windows/last_error.hpp"
 #include "platform/windows/private_pipe.hpp"
 #include "platform/windows/system_program.hpp"
@@ -12,7 +11,6 @@ namespace corvane::platform {
 
 namespace {
 
-// What the pipe holds in each direction before a writer has to wait.
 constexpr DWORD PIPE_BUFFER_BYTES = CHILD_PIPE_BUFFER_BYTES;
 
 // A pipe whose child end is inheritable and whose host end is not.
@@ -22,7 +20,7 @@ struct Pipe {
 };
 
 // The host's end is opened for overlapped use, so that Asio reads and writes it through its
-// completion port (platform/pipe_stream.hpp); the child's end is an ordinary blocking handle,
+// completion port (pipe_stream_windows.hpp); the child's end is an ordinary blocking handle,
 // as programs expect of their standard streams. Anonymous pipes cannot be overlapped, so this
 // is a named pipe of one instance, refused to remote clients, under a name no one can
 // foresee and open to this user alone (platform/windows/private_pipe.hpp).
@@ -164,82 +162,150 @@ Result<CommandLine> command_line_for(const std::string& program, const std::vect
     return command;
 }
 
-}  // namespace
-
-Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
-    JobProcess child;
-    child.job_ = UniqueHandle(::CreateJobObjectW(nullptr, nullptr));
-    if (!child.job_) return last_error();
-    if (options.kill_on_close) {
+// The job that holds the tree; with `kill_on_close`, closing its last handle ends the tree.
+Result<UniqueHandle> make_job(bool kill_on_close) {
+    UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job) return last_error();
+    if (kill_on_close) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (!::SetInformationJobObject(child.job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        if (!::SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
             return last_error();
         }
     }
+    return job;
+}
 
+// The ends of the child's three standard streams.
+struct StandardStreams {
+    StreamEnds in;
+    StreamEnds out;
+    StreamEnds err;
+
+    std::vector<HANDLE> child_ends() const {
+        std::vector<HANDLE> ends;
+        for (const StreamEnds* stream : {&in, &out, &err}) {
+            if (stream->child) ends.push_back(stream->child.get());
+        }
+        return ends;
+    }
+};
+
+Result<StandardStreams> standard_streams(const JobProcessOptions& options) {
     auto in = stream_ends(options.stdin_stream, STD_INPUT_HANDLE, true);
     if (!in) return in.failure();
     auto out = stream_ends(options.stdout_stream, STD_OUTPUT_HANDLE, false);
     if (!out) return out.failure();
     auto err = stream_ends(options.stderr_stream, STD_ERROR_HANDLE, false);
     if (!err) return err.failure();
+    return StandardStreams{std::move(*in), std::move(*out), std::move(*err)};
+}
 
+// The rest of what CreateProcessW is given, as wide text: the command line, the working
+// folder and the environment block (each used only when the options give one).
+struct LaunchText {
+    CommandLine command;
+    std::wstring cwd;
+    std::wstring environment;
+};
+
+Result<LaunchText> launch_text(const JobProcessOptions& options) {
     if (options.program.find('\0') != std::string::npos) return fail(os_error_text(ERROR_INVALID_NAME));
     auto command = command_line_for(options.program, options.args);
     if (!command) return command.failure();
-    const std::wstring cwd = options.cwd ? to_wide(*options.cwd) : std::wstring();
-    std::wstring environment;
-    if (options.environment) environment = environment_block(*options.environment);
+    LaunchText text{std::move(*command), {}, {}};
+    if (options.cwd) text.cwd = to_wide(*options.cwd);
+    if (options.environment) text.environment = environment_block(*options.environment);
+    return text;
+}
 
-    // Only the child's own stream ends are inherited, so a child started at the same time
-    // on another thread never holds this child's pipes open (which would keep its readers
-    // waiting).
-    std::vector<HANDLE> inherited;
-    for (const StreamEnds* ends : {&*in, &*out, &*err}) {
-        if (ends->child) inherited.push_back(ends->child.get());
-    }
-    SIZE_T attributes_size = 0;
-    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &attributes_size);
-    std::vector<unsigned char> attributes_buffer(attributes_size);
-    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_buffer.data());
-    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &attributes_size)) return last_error();
-    struct AttributesEnd {
-        LPPROC_THREAD_ATTRIBUTE_LIST list;
-        ~AttributesEnd() { ::DeleteProcThreadAttributeList(list); }
-    } attributes_end{attributes};
-    if (!inherited.empty() &&
-        !::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
-                                     inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
-        return last_error();
+// The attribute list that lets a child inherit the handles it is given and no other, so a
+// child started at the same time on another thread never holds this child's pipes open
+// (which would keep its readers waiting). The handles must outlive the list.
+class InheritOnly {
+public:
+    explicit InheritOnly(std::vector<HANDLE> handles) : handles_(std::move(handles)) {}
+    InheritOnly(const InheritOnly&) = delete;
+    InheritOnly& operator=(const InheritOnly&) = delete;
+    ~InheritOnly() {
+        if (list_) ::DeleteProcThreadAttributeList(list_);
     }
 
+    bool inherits() const { return !handles_.empty(); }
+
+    Result<LPPROC_THREAD_ATTRIBUTE_LIST> list() {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        buffer_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size)) return last_error();
+        list_ = list;
+        if (inherits() && !::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            return last_error();
+        }
+        return list_;
+    }
+
+private:
+    std::vector<HANDLE> handles_;
+    std::vector<unsigned char> buffer_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// A process made suspended, before it is put in its job: nothing of it has run yet.
+struct Suspended {
+    UniqueHandle process;
+    UniqueHandle thread;
+    DWORD pid = 0;
+};
+
+Result<Suspended> create_suspended(LaunchText& text, const JobProcessOptions& options, const StandardStreams& streams) {
+    InheritOnly inherited(streams.child_ends());
+    auto attributes = inherited.list();
+    if (!attributes) return attributes.failure();
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = in->child.get();
-    startup.StartupInfo.hStdOutput = out->child.get();
-    startup.StartupInfo.hStdError = err->child.get();
-    startup.lpAttributeList = attributes;
+    startup.StartupInfo.hStdInput = streams.in.child.get();
+    startup.StartupInfo.hStdOutput = streams.out.child.get();
+    startup.StartupInfo.hStdError = streams.err.child.get();
+    startup.lpAttributeList = *attributes;
     PROCESS_INFORMATION started{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
-    if (!::CreateProcessW(command->application.c_str(), command->line.data(), nullptr, nullptr, !inherited.empty(),
-                          flags, options.environment ? environment.data() : nullptr,
-                          options.cwd ? cwd.c_str() : nullptr, &startup.StartupInfo, &started)) {
+    if (!::CreateProcessW(text.command.application.c_str(), text.command.line.data(), nullptr, nullptr,
+                          inherited.inherits(), flags, options.environment ? text.environment.data() : nullptr,
+                          options.cwd ? text.cwd.c_str() : nullptr, &startup.StartupInfo, &started)) {
         return last_error();
     }
-    child.process_ = UniqueHandle(started.hProcess);
-    UniqueHandle thread(started.hThread);
-    child.pid_ = started.dwProcessId;
+    return Suspended{UniqueHandle(started.hProcess), UniqueHandle(started.hThread), started.dwProcessId};
+}
+
+}  // namespace
+
+Result<JobProcess> JobProcess::start(const JobProcessOptions& options) {
+    auto job = make_job(options.kill_on_close);
+    if (!job) return job.failure();
+    auto streams = standard_streams(options);
+    if (!streams) return streams.failure();
+    auto text = launch_text(options);
+    if (!text) return text.failure();
+    auto started = create_suspended(*text, options, *streams);
+    if (!started) return started.failure();
+
+    JobProcess child;
+    child.job_ = std::move(*job);
+    child.process_ = std::move(started->process);
+    child.pid_ = started->pid;
     if (!::AssignProcessToJobObject(child.job_.get(), child.process_.get())) {
         Failure failure = last_error();
         ::TerminateProcess(child.process_.get(), 1);
         return failure;
     }
-    ::ResumeThread(thread.get());
-    child.stdin_ = std::move(in->host);
-    child.stdout_ = std::move(out->host);
-    child.stderr_ = std::move(err->host);
+    ::ResumeThread(started->thread.get());
+    child.stdin_ = std::move(streams->in.host);
+    child.stdout_ = std::move(streams->out.host);
+    child.stderr_ = std::move(streams->err.host);
     return child;
 }
 

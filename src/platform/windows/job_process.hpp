@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@
 #include "platform/environment.hpp"
 
 namespace corvane::platform {
+
+// The buffer every pipe of a child is made with, in each direction: what the pipe holds
+// before a writer has to wait.
+inline constexpr std::size_t CHILD_PIPE_BUFFER_BYTES = 64 * 1024;
 
 // Closes a handle when its owner lets go of it.
 class UniqueHandle {

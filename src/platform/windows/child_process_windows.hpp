@@ -1,6 +1,7 @@
-// A started child process on Windows: its job (see platform/windows/job_process.hpp), which
-// holds the whole tree, and the host's ends of its pipes. There are no zombies to collect:
-// the exit code is read from the process handle once it is signalled.
+// The Windows backend's child process (platform/child_process.hpp, which alone includes
+// this): its job (see platform/windows/job_process.hpp), which holds the whole tree, and the
+// host's ends of its pipes. There are no zombies to collect: the exit code is read from the
+// process handle once it is signalled.
 //
 // A guarded child's job ends the tree when the host lets go of it or exits, however it
 // exits (kill-on-close), unless the tree may outlive the host; an unguarded child's job
@@ -21,10 +22,13 @@
 
 namespace corvane::platform {
 
+using ProcessId = DWORD;
+
 // A handle that is signalled once the child's program has ended.
 using EndNotice = UniqueHandle;
 
-// How a child's tree ends (besides kill_process_tree), decided at its start.
+// How a child's tree ends (besides kill_process_tree), decided at its start. The Windows
+// backend's own: its spawn_process makes a ChildProcess of a JobProcess and this.
 struct ChildEnding {
     bool end_on_release = true;      // letting go of an unguarded child ends its program
     bool guarded = false;            // letting go of it ends the whole tree...
@@ -43,7 +47,7 @@ public:
     ~ChildProcess();
 
     bool valid() const { return process_.process() != nullptr; }
-    DWORD pid() const { return process_.pid(); }
+    ProcessId pid() const { return process_.pid(); }
     bool guarded() const { return ending_.guarded; }
 
     // A handle of its own, signalled once the program has ended.
@@ -85,5 +89,7 @@ private:
     std::unique_ptr<ProgramEndWatch, WatchEnd> program_end_;
     std::optional<ExitStatus> status_;
 };
+
+static_assert(ChildProcessContract<ChildProcess, ProcessId, EndNotice>);
 
 }  // namespace corvane::platform

@@ -1,6 +1,6 @@
-// Reading a pipe that a process tree writes. The reading ends like the end of the stream
-// once the tree has ended and the pipe holds nothing more, even when a process outside the
-// tree (one that was handed the descriptor) still keeps the write end open.
+// The POSIX backend's tree pipe reader (platform/tree_pipe_reader.hpp, which alone includes
+// this): it reads while it watches the tree's end notice, as a process outside the tree may
+// hold the write end open after the tree has ended.
 #pragma once
 
 #include <asio.hpp>
@@ -27,5 +27,7 @@ private:
     std::optional<asio::posix::stream_descriptor> tree_end_;
     bool tree_ended_ = false;
 };
+
+static_assert(TreePipeReaderContract<TreePipeReader>);
 
 }  // namespace corvane::platform

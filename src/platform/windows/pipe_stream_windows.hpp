@@ -1,5 +1,4 @@
-// The host's end of a child's pipe, and the Asio stream that reads or writes it. Domain code
-// names only these, so that each system's build picks its own kind of pipe: here the host's
+// The Windows backend's pipe (platform/pipe_stream.hpp, which alone includes this): the host's
 // end of a named pipe opened for overlapped use, which Asio drives through its completion
 // port (anonymous pipes cannot be: their reads and writes always block).
 #pragma once
@@ -13,6 +12,7 @@
 
 namespace corvane::platform {
 
+using NativePipe = HANDLE;
 using PipeEnd = UniqueHandle;
 
 // A Windows pipe whose writer has gone answers reads with "broken pipe"; callers, like those
@@ -55,9 +55,6 @@ private:
     }
 };
 
-// The stream takes the end over; it closes it when it is closed or let go of.
-inline PipeStream open_pipe_stream(const asio::any_io_executor& executor, PipeEnd end) {
-    return PipeStream(executor, end.release());
-}
+static_assert(PipeContract<PipeEnd, PipeStream, NativePipe>);
 
 }  // namespace corvane::platform

@@ -1,6 +1,7 @@
-// A started child process: its pid, a pidfd that names it for good (no pid-reuse races),
-// and the host's ends of its pipes. Exits are collected through the pidfd only, never by
-// waiting for any child, because GLib and WebKit reap their own children.
+// The POSIX backend's child process (platform/child_process.hpp, which alone includes this):
+// its pid, a pidfd that names it for good (no pid-reuse races), and the host's ends of its
+// pipes. Exits are collected through the pidfd only, never by waiting for any child, because
+// GLib and WebKit reap their own children.
 //
 // A guarded child is the tree guard (see tree_guard_protocol.hpp) running the program:
 // its pid and pidfd are the guard's, its exit status is the program's (the guard reports
@@ -21,11 +22,14 @@
 
 namespace corvane::platform {
 
+using ProcessId = pid_t;
+
 // A descriptor that turns readable once a child's tree has ended.
 using EndNotice = UniqueFd;
 
 // The host's ends of a guard: the lifeline that keeps the tree alive, the report pipe that
-// tells the program's exit, and whether the tree may outlive the host.
+// tells the program's exit, and whether the tree may outlive the host. The POSIX backend's
+// own: its spawn_process makes a guarded ChildProcess with it.
 struct GuardLink {
     UniqueFd lifeline;
     UniqueFd report;
@@ -35,7 +39,7 @@ struct GuardLink {
 class ChildProcess {
 public:
     ChildProcess() = default;
-    ChildProcess(pid_t pid, UniqueFd pidfd, PipeEnd stdin_pipe, PipeEnd stdout_pipe, PipeEnd stderr_pipe,
+    ChildProcess(ProcessId pid, UniqueFd pidfd, PipeEnd stdin_pipe, PipeEnd stdout_pipe, PipeEnd stderr_pipe,
                  bool end_on_release, std::optional<GuardLink> guard = std::nullopt);
     ChildProcess(ChildProcess&& other) noexcept;
     ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -48,7 +52,8 @@ public:
     ~ChildProcess();
 
     bool valid() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    ProcessId pid() const { return pid_; }
+    // The POSIX backend's own (its spawning and tree ending use it; portable code does not).
     int pidfd() const { return pidfd_.get(); }
     bool guarded() const { return guard_.has_value(); }
 
@@ -70,6 +75,7 @@ public:
     // child its guard too.
     bool tree_ended() const { return guard_ ? guard_ended_ : status_.has_value(); }
     // A guarded child whose guard was ended by a signal: what it held came to the host.
+    // The POSIX backend's own, as pidfd().
     bool guard_killed() const { return guard_killed_; }
 
     // Collects the exit status if the process has ended, without waiting.
@@ -84,6 +90,7 @@ public:
     asio::awaitable<bool> wait_for_tree_end(std::chrono::milliseconds limit);
 
     // Sends `signal` to this process alone. A process that has already ended counts as done.
+    // The POSIX backend's own: portable code ends a child by terminate or kill_process_tree.
     Result<void> send_signal(int signal);
     // Kills this process alone (SIGKILL); already ended counts as done. For a guarded child
     // it ends the whole tree instead: killing the guard alone would set the tree free.
@@ -102,7 +109,7 @@ private:
     // A guarded child: takes the program's exit from the report, if it came.
     void read_report();
 
-    pid_t pid_ = -1;
+    ProcessId pid_ = -1;
     UniqueFd pidfd_;
     PipeEnd stdin_;
     PipeEnd stdout_;
@@ -113,5 +120,7 @@ private:
     bool guard_killed_ = false;
     std::optional<ExitStatus> status_;
 };
+
+static_assert(ChildProcessContract<ChildProcess, ProcessId, EndNotice>);
 
 }  // namespace corvane::platform

@@ -1,7 +1,8 @@
-// Reading a pipe that a process tree writes. On Windows every writer of a child's pipe is a
-// process of its job (the host keeps no copy of a child's end, and its children inherit only
-// their own), so the end of the tree is the end of the stream: the reading ends there by
-// itself, and the end notice only keeps the interface of the POSIX reader.
+// The Windows backend's tree pipe reader (platform/tree_pipe_reader.hpp, which alone includes
+// this). Every writer of a child's pipe is a process of its job (the host keeps no copy of a
+// child's end, and its children inherit only their own), so the end of the tree is the end
+// of the stream: the reading ends there by itself, and the end notice is taken only as the
+// contract has it.
 #pragma once
 
 #include <asio.hpp>
@@ -27,5 +28,7 @@ public:
 private:
     PipeStream pipe_;
 };
+
+static_assert(TreePipeReaderContract<TreePipeReader>);
 
 }  // namespace corvane::platform
