@@ -202,8 +202,11 @@ build_all() {
   # installs it; scripts/run and scripts/package do not need it).
   local tests=OFF
   package_installed libgtest-dev && tests=ON
+  # Optimised, with line tables for stack traces and sanitizer reports (-g1): full debugging
+  # information would make every compile about two fifths slower. CMAKE_BUILD_TYPE=Debug
+  # gives a build for a debugger.
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
-    -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS="${CORVANE_TESTS:-$tests}" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS="${CORVANE_TESTS:-$tests}" >/dev/null
   cmake --build "$BUILD" -- "$@"
 }
 
@@ -220,6 +223,32 @@ build_sanitized() {
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DCORVANE_SANITIZER="$sanitizer" -DCORVANE_WARNINGS_AS_ERRORS=OFF -DCORVANE_TESTS=ON >/dev/null
   cmake --build "$dir" --target corvane_unit_tests
+}
+
+# The builds that scripts/test only needs at its end (the two sanitizer builds and the
+# Windows cross-build), started in the background at the lowest priority once the main build
+# is done: the tests run meanwhile wait on processes and windows far more than they compute,
+# and at nice 19 the compilers take only the time the tests leave. In a session of its own,
+# so that stop_builds_ahead ends every compiler. What they print goes to a log: the steps
+# that use these builds build again first, and show any error there.
+builds_ahead() {
+  build_sanitized address "$ROOT/build-asan" || true
+  build_sanitized thread "$ROOT/build-tsan" || true
+  "$ROOT/scripts/test-windows" build || true
+}
+start_builds_ahead() {
+  BUILDS_AHEAD_LOG="$BUILD/builds-ahead.log"
+  setsid nice -n 19 bash -c 'source "$1"; builds_ahead' _ "$ROOT/scripts/lib.sh" >"$BUILDS_AHEAD_LOG" 2>&1 &
+  BUILDS_AHEAD=$!
+}
+wait_for_builds_ahead() {
+  [ -n "${BUILDS_AHEAD:-}" ] || return 0
+  wait "$BUILDS_AHEAD" || true
+  BUILDS_AHEAD=""
+}
+stop_builds_ahead() {
+  [ -n "${BUILDS_AHEAD:-}" ] || return 0
+  kill -- "-$BUILDS_AHEAD" 2>/dev/null || true
 }
 
 # Runs the unit tests of a build_sanitized dir; any sanitizer report fails its test. Tests
@@ -255,6 +284,17 @@ package_deb() {
   local deb
   deb="$(ls -t "$BUILD"/corvane-desktop_*_amd64.deb | head -n 1)"
   echo "Built $deb"
+}
+
+# One step of scripts/test under its heading; then how long it took, as wall time and as the
+# CPU time of everything it ran (what a machine with fewer cores waits for, about: CPU time
+# over the cores). Answers the step's own status.
+run_step() {
+  local title=$1
+  shift
+  echo "== $title"
+  local TIMEFORMAT="   ($title: %0R s; CPU %0U s user, %0S s system)"
+  time "$@"
 }
 
 # Everything the build, the tests and the package need.
