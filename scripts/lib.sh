@@ -20,8 +20,10 @@ TEST_PACKAGES=(
   at-spi2-core python3-pyatspi gnome-keyring
 )
 
-# The host's C++ gates (scripts/test: check_host_format, lint_host; scripts/format).
-LINT_PACKAGES=(clang-format clang-tidy)
+# The host's C++ gates (scripts/test: check_host_format, lint_host; scripts/format). clang-tidy
+# 22 (bookworm-security) rather than Debian 12's default 14: it leaves the system headers'
+# declarations (Asio, GTK, the standard library) out of its matching, which halves its time.
+LINT_PACKAGES=(clang-format clang-tidy-22)
 
 # What scripts/package needs to build the Debian package (dpkg-shlibdeps).
 PACKAGE_PACKAGES=(dpkg-dev file)
@@ -294,13 +296,33 @@ lint_host() {
   [ -f "$compile_db" ] || { echo "lint_host: no $compile_db; build first" >&2; return 1; }
   local files=()
   mapfile -d '' files < <(git -C "$ROOT" ls-files -z -- 'src/*.cpp' 'tools/*.cpp' | sed -z "s|^|$ROOT/|")
-  run-clang-tidy -quiet -p "$BUILD" -j"$(nproc)" \
+  run-clang-tidy-22 -quiet -hide-progress -clang-tidy-binary clang-tidy-22 -p "$BUILD" -j"$(nproc)" \
     -header-filter="^$ROOT/(src|tests|tools)/" "${files[@]}" > "$BUILD/clang-tidy.log" 2>&1 || true
-  # run-clang-tidy 14 answers 0 on findings that are warnings, and colours its log: the
-  # log, without its colours, decides.
+  # run-clang-tidy answers 0 on findings that are warnings, and colours its log: the log,
+  # without its colours, decides.
   sed -i 's/\x1b\[[0-9;]*m//g' "$BUILD/clang-tidy.log"
   if grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' "$BUILD/clang-tidy.log"; then
     echo "clang-tidy found the above (full log: $BUILD/clang-tidy.log)" >&2
     return 1
   fi
+}
+
+# lint_host in the background at idle priority, so that it takes only the CPU the other
+# phases leave (the window tests run one at a time and mostly wait) and cannot slow a test
+# down; lint_host_result waits for it and prints what it found. Its output goes to a file
+# meanwhile, so it does not interleave with the tests' own.
+lint_host_start() {
+  LINT_HOST_OUT="$BUILD/lint-host.out"
+  (
+    renice -n 19 -p "$BASHPID" >/dev/null
+    chrt --idle -p 0 "$BASHPID" >/dev/null 2>&1 || true
+    lint_host
+  ) >"$LINT_HOST_OUT" 2>&1 &
+  LINT_HOST_PID=$!
+}
+lint_host_result() {
+  local result=0
+  wait "$LINT_HOST_PID" || result=1
+  cat "$LINT_HOST_OUT"
+  return $result
 }

@@ -33,7 +33,8 @@ public:
     // reader of a pipe) to send more.
     virtual bool ready() { return true; }
     // Calls `resume` once ready, from any thread: at once when ready already.
-    virtual void notify_when_ready(std::function<void()> resume) { resume(); }
+    // By value: the overrides keep `resume` until the page has caught up.
+    virtual void notify_when_ready(std::function<void()> resume) { resume(); }  // NOLINT(performance-unnecessary-value-param)
 };
 
 // The page that made a call.
