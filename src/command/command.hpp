@@ -34,7 +34,8 @@ public:
     virtual bool ready() { return true; }
     // Calls `resume` once ready, from any thread: at once when ready already.
     // By value: the overrides keep `resume` until the page has caught up.
-    virtual void notify_when_ready(std::function<void()> resume) { resume(); }  // NOLINT(performance-unnecessary-value-param)
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void notify_when_ready(std::function<void()> resume) { resume(); }
 };
 
 // The page that made a call.

@@ -1,6 +1,7 @@
 #include "context/asset_table.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace corvane::context {
 
