@@ -20,8 +20,10 @@ TEST_PACKAGES=(
   at-spi2-core python3-pyatspi gnome-keyring
 )
 
-# The host's C++ gates (scripts/test: check_host_format, lint_host; scripts/format).
-LINT_PACKAGES=(clang-format clang-tidy)
+# The host's C++ gates (scripts/test: check_host_format, lint_host; scripts/format). clang-tidy
+# 22 (bookworm-security) rather than Debian 12's default 14: it leaves the system headers'
+# declarations (Asio, GTK, the standard library) out of its matching, which halves its time.
+LINT_PACKAGES=(clang-format clang-tidy-22)
 
 # What scripts/package needs to build the Debian package (dpkg-shlibdeps).
 PACKAGE_PACKAGES=(dpkg-dev file)
@@ -225,18 +227,24 @@ build_sanitized() {
   cmake --build "$dir" --target corvane_unit_tests
 }
 
-# The builds that scripts/test only needs at its end (the two sanitizer builds and the
-# Windows cross-build), started in the background at the lowest priority once the main build
-# is done: the tests run meanwhile wait on processes and windows far more than they compute,
-# and at nice 19 the compilers take only the time the tests leave. In a session of its own,
-# so that stop_builds_ahead ends every compiler. What they print goes to a log: the steps
-# that use these builds build again first, and show any error there.
+# The work that scripts/test only needs at its end (clang-tidy over the main build, the two
+# sanitizer builds and the Windows cross-build), started in the background at the lowest
+# priority once the main build is done: the tests run meanwhile wait on processes and windows
+# far more than they compute, and at nice 19 this work takes only the time the tests leave.
+# One thing at a time, so that it never holds more memory than one parallel build. In a
+# session of its own, so that stop_builds_ahead ends every compiler. The lint's output and
+# status go to files of their own (lint_host_result); what the builds print goes to a log:
+# the steps that use these builds build again first, and show any error there.
 builds_ahead() {
+  local lint=0
+  lint_host >"$BUILD/lint-host.out" 2>&1 || lint=$?
+  echo "$lint" >"$BUILD/lint-host.status"
   build_sanitized address "$ROOT/build-asan" || true
   build_sanitized thread "$ROOT/build-tsan" || true
   "$ROOT/scripts/test-windows" build || true
 }
 start_builds_ahead() {
+  rm -f "$BUILD/lint-host.out" "$BUILD/lint-host.status"
   BUILDS_AHEAD_LOG="$BUILD/builds-ahead.log"
   setsid nice -n 19 bash -c 'source "$1"; builds_ahead' _ "$ROOT/scripts/lib.sh" >"$BUILDS_AHEAD_LOG" 2>&1 &
   BUILDS_AHEAD=$!
@@ -334,13 +342,19 @@ lint_host() {
   [ -f "$compile_db" ] || { echo "lint_host: no $compile_db; build first" >&2; return 1; }
   local files=()
   mapfile -d '' files < <(git -C "$ROOT" ls-files -z -- 'src/*.cpp' 'tools/*.cpp' | sed -z "s|^|$ROOT/|")
-  run-clang-tidy -quiet -p "$BUILD" -j"$(nproc)" \
+  run-clang-tidy-22 -quiet -hide-progress -clang-tidy-binary clang-tidy-22 -p "$BUILD" -j"$(nproc)" \
     -header-filter="^$ROOT/(src|tests|tools)/" "${files[@]}" > "$BUILD/clang-tidy.log" 2>&1 || true
-  # run-clang-tidy 14 answers 0 on findings that are warnings, and colours its log: the
-  # log, without its colours, decides.
+  # run-clang-tidy answers 0 on findings that are warnings, and colours its log: the log,
+  # without its colours, decides.
   sed -i 's/\x1b\[[0-9;]*m//g' "$BUILD/clang-tidy.log"
   if grep -E '^[^ ]+:[0-9]+:[0-9]+: (warning|error):' "$BUILD/clang-tidy.log"; then
     echo "clang-tidy found the above (full log: $BUILD/clang-tidy.log)" >&2
     return 1
   fi
+}
+
+# What lint_host found in the work ahead (start_builds_ahead), once that has ended.
+lint_host_result() {
+  cat "$BUILD/lint-host.out"
+  [ "$(cat "$BUILD/lint-host.status" 2>/dev/null)" = 0 ]
 }

@@ -75,8 +75,7 @@ bool is_variable_name(std::string_view name) {
     if (name.empty() || name.size() > 256) return false;
     auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     if (std::isdigit(static_cast<unsigned char>(name[0]))) return false;
-    return std::all_of(name.begin(), name.end(),
-                       [&](char c) { return static_cast<unsigned char>(c) < 0x80 && word(c); });
+    return std::ranges::all_of(name, [&](char c) { return static_cast<unsigned char>(c) < 0x80 && word(c); });
 }
 
 Result<ReadChoice> read_agent_choice(const Json& value) {
@@ -85,7 +84,7 @@ Result<ReadChoice> read_agent_choice(const Json& value) {
     bool kind_seen = false;
     for (const auto& [key, member] : value.items()) {
         if (key == "kind") {
-            if (member != "corvane" && member != "command") return fail("`kind` must be \"corvane\" or \"command\"");
+            if (member != "corvane" && member != "command") return fail(R"(`kind` must be "corvane" or "command")");
             read.choice.corvane = member == "corvane";
             kind_seen = true;
         } else if (key == "name" || key == "command") {

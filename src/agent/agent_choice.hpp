@@ -34,7 +34,7 @@ struct AgentChoice {
 };
 
 inline constexpr std::string_view AGENT_FILE_NAME = "agent.json";
-inline constexpr std::size_t MAX_AGENT_FILE_BYTES = 256 * 1024;
+inline constexpr std::size_t MAX_AGENT_FILE_BYTES = std::size_t{256} * 1024;
 inline constexpr std::size_t MAX_AGENT_ARGS = 64;
 inline constexpr std::size_t MAX_AGENT_VARIABLES = 64;
 inline constexpr std::size_t MAX_AGENT_TEXT_BYTES = 8192;

@@ -38,8 +38,12 @@ std::string shown_command(const std::vector<std::string>& argv) {
 }
 
 std::mutex terminal_mutex;
-// Never destroyed: at the client's exit the tree guard ends the terminal's tree.
-auto& running_terminal = *new std::optional<platform::ChildProcess>();
+// Never destroyed: at the client's exit the tree guard ends the terminal's tree. Made at its
+// first use, where a failure to allocate it reaches the caller rather than ending the start.
+std::optional<platform::ChildProcess>& running_terminal() {
+    static auto& terminal = *new std::optional<platform::ChildProcess>();
+    return terminal;
+}
 
 }  // namespace
 
@@ -84,8 +88,8 @@ Result<void> start_terminal_sign_in(const AgentChoice& choice, const std::vector
     if (!child) return fail("Could not open a terminal: " + child.error());
     std::lock_guard lock(terminal_mutex);
     // Letting go of the earlier terminal ends its tree.
-    running_terminal.reset();
-    running_terminal.emplace(std::move(*child));
+    running_terminal().reset();
+    running_terminal().emplace(std::move(*child));
     return {};
 }
 

@@ -102,7 +102,7 @@ Result<CallMessage> read_call_with_text(std::string_view message) {
     };
     const auto key_end = message.find('\n');
     const auto key = message.substr(0, key_end);
-    if (key_end == std::string_view::npos || key.empty() || !std::all_of(key.begin(), key.end(), is_word)) {
+    if (key_end == std::string_view::npos || key.empty() || !std::ranges::all_of(key, is_word)) {
         return fail(std::string(INVALID_CALL_TEXT));
     }
     const auto body = message.substr(key_end + 1);

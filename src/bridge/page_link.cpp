@@ -59,7 +59,7 @@ bool PageLink::follows(const command::Json& args, const char* key) const {
     if (!args.is_object()) return false;
     auto it = args.find(key);
     return it != args.end() && it->is_string() &&
-           std::find(events_.begin(), events_.end(), it->get_ref<const std::string&>()) != events_.end();
+           std::ranges::find(events_, it->get_ref<const std::string&>()) != events_.end();
 }
 
 bool PageLink::answer_event_call(const command::Invocation& call) {

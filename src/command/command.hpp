@@ -33,6 +33,8 @@ public:
     // reader of a pipe) to send more.
     virtual bool ready() { return true; }
     // Calls `resume` once ready, from any thread: at once when ready already.
+    // By value: the overrides keep `resume` until the page has caught up.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void notify_when_ready(std::function<void()> resume) { resume(); }
 };
 

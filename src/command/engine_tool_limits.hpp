@@ -9,7 +9,7 @@ namespace corvane::command {
 
 inline constexpr std::chrono::milliseconds RELEASE_STATUS_TIMEOUT{45'000};
 // More than any real release record: an engine that prints more is cut off, not buffered.
-inline constexpr std::size_t RELEASE_OUTPUT_CAP = 16 * 1024 * 1024;
+inline constexpr std::size_t RELEASE_OUTPUT_CAP = std::size_t{16} * 1024 * 1024;
 inline constexpr std::chrono::milliseconds DASHBOARD_STARTUP_TIMEOUT{90'000};
 inline constexpr std::chrono::milliseconds DASHBOARD_POLL_INTERVAL{100};
 

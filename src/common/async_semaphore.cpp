@@ -8,8 +8,9 @@ asio::awaitable<AsyncSemaphore::Permit> AsyncSemaphore::acquire() {
     auto executor = co_await asio::this_coro::executor;
     co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
         // Reads only `this` (which outlives the waiter) and its own arguments: once the
-        // handler is handed on, the waiter may resume on another thread at once.
-        [this](auto handler, asio::any_io_executor executor) {
+        // handler is handed on, the waiter may resume on another thread at once. The executor
+        // is its own copy for that reason: a reference would be into the waiter's frame.
+        [this](auto handler, asio::any_io_executor executor) {  // NOLINT(performance-unnecessary-value-param)
             std::unique_lock guard(mutex_);
             if (free_ > 0) {
                 --free_;

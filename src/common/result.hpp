@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cassert>
-#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -59,18 +58,19 @@ template <>
 class [[nodiscard]] Result<void> {
 public:
     Result() = default;
-    Result(Failure failure) : failure_(std::move(failure)) {}
+    Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
-    bool ok() const { return !failure_.has_value(); }
+    bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
     const std::string& error() const {
         assert(!ok());
-        return failure_->text;
+        return std::get<1>(state_).text;
     }
-    Failure failure() const { return *failure_; }
+    Failure failure() const { return std::get<1>(state_); }
 
 private:
-    std::optional<Failure> failure_;
+    // Held as Result<T> holds its value, so a misread failure is the same checked access.
+    std::variant<std::monostate, Failure> state_;
 };
 
 }  // namespace corvane

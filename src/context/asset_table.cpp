@@ -1,6 +1,7 @@
 #include "context/asset_table.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace corvane::context {
 
@@ -29,8 +30,7 @@ std::string content_type_for(std::string_view path) {
 }
 
 const AssetEntry* AssetProvider::find(std::string_view asset_path) const {
-    auto it = std::lower_bound(table_.entries.begin(), table_.entries.end(), asset_path,
-                               [](const AssetEntry& e, std::string_view key) { return e.path < key; });
+    auto it = std::ranges::lower_bound(table_.entries, asset_path, std::less{}, &AssetEntry::path);
     if (it == table_.entries.end() || it->path != asset_path) return nullptr;
     return &*it;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -32,6 +33,9 @@ asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, co
         probes.push_back(probe(tasks[position].path, tasks[position].source, position));
     }
     auto results = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(GroupResults)>(
+        // The executor is the initiation's own copy: the last probe to end may resume the
+        // caller, whose frame holds the arguments, while later probes are still being spawned.
+        // NOLINTNEXTLINE(performance-unnecessary-value-param)
         [](auto handler, asio::any_io_executor executor, std::vector<asio::awaitable<ProbeOutcome>> probes) {
             using Handler = decltype(handler);
             // The tasks end on any worker thread; the last one to end resumes the caller.
@@ -62,7 +66,7 @@ asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, co
             }
             for (auto& task : probes) {
                 asio::co_spawn(executor, std::move(task),
-                               [shared, finish](std::exception_ptr error, ProbeOutcome outcome) {
+                               [shared, finish](const std::exception_ptr& error, ProbeOutcome outcome) {
                                    std::unique_lock lock(shared->mutex);
                                    if (error) shared->results.failures.push_back(describe(error));
                                    else shared->results.outcomes.push_back(std::move(outcome));
@@ -71,8 +75,7 @@ asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, co
             }
         },
         asio::use_awaitable, executor, std::move(probes));
-    std::stable_sort(results.outcomes.begin(), results.outcomes.end(),
-                     [](const ProbeOutcome& a, const ProbeOutcome& b) { return a.position < b.position; });
+    std::ranges::stable_sort(results.outcomes, std::less{}, &ProbeOutcome::position);
     co_return results;
 }
 

@@ -70,7 +70,7 @@ void append_escaped(std::string& out, std::string_view text) {
         std::size_t at = next_escape(text, run);
         out.append(text.data() + run, at - run);
         if (at == text.size()) return;
-        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const auto c = static_cast<unsigned char>(text[at]);
         const char escape = escape_table[c];
         if (escape == 1) {
             const char unicode[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
@@ -88,11 +88,11 @@ void append_escaped(std::string& out, std::string_view text) {
 // Written by hand rather than through a JSON document: a line is copied once, straight
 // into the event's text, which keeps long lines and high line rates cheap.
 EngineEventWriter::EngineEventWriter(std::string_view engine_id, std::string_view kind) {
-    head_ = "{\"engineId\":\"";
+    head_ = R"({"engineId":")";
     append_escaped(head_, engine_id);
-    head_ += "\",\"kind\":\"";
+    head_ += R"(","kind":")";
     append_escaped(head_, kind);
-    head_ += "\",\"data\":\"";
+    head_ += R"(","data":")";
 }
 
 std::string EngineEventWriter::json(std::string_view data) const {

@@ -8,7 +8,7 @@ std::shared_ptr<StdinWriter> StdinWriter::create(asio::any_io_executor executor,
     return std::make_shared<StdinWriter>(std::move(executor), std::move(pipe));
 }
 
-StdinWriter::StdinWriter(asio::any_io_executor executor, platform::PipeEnd pipe)
+StdinWriter::StdinWriter(const asio::any_io_executor& executor, platform::PipeEnd pipe)
     : strand_(asio::make_strand(executor)), pipe_(platform::open_pipe_stream(strand_, std::move(pipe))) {}
 
 asio::awaitable<void> StdinWriter::idle() {

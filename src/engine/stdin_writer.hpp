@@ -44,7 +44,7 @@ public:
     // From any thread: closes the pipe, ends a waiting hand-over and refuses later ones.
     void close();
 
-    StdinWriter(asio::any_io_executor executor, platform::PipeEnd pipe);
+    StdinWriter(const asio::any_io_executor& executor, platform::PipeEnd pipe);
 
 private:
     asio::awaitable<void> idle();

@@ -51,7 +51,9 @@ int start() {
     built.shell_config.automation = webdriver_control;
     desktop::place_web_storage(built.shell_config);
     desktop::start_runtime(runtime);
-    host.emplace(app, *runtime, desktop::default_browser_launcher());
+    // Built in braces: Host is an aggregate, and clang before 16 cannot initialise one from
+    // parentheses, as emplace would.
+    host.emplace(command::Host{app, *runtime, desktop::default_browser_launcher()});
     if (auto opened = app.open(std::move(built.shell_config)); !opened) {
         std::fprintf(stderr, "Unable to start Corvane: %s\n", opened.error().c_str());
         return corvane::desktop::startup_failure_code;

@@ -157,13 +157,13 @@ private:
         for (;;) {
             std::size_t run = pos_;
             while (!at_end()) {
-                unsigned char c = static_cast<unsigned char>(peek());
+                auto c = static_cast<unsigned char>(peek());
                 if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
                 ++pos_;
             }
             out.append(in_.substr(run, pos_ - run));
             if (at_end()) return set_error_at_end("EOF while parsing a string");
-            unsigned char c = static_cast<unsigned char>(peek());
+            auto c = static_cast<unsigned char>(peek());
             if (c == '"') {
                 ++pos_;
                 return true;

@@ -21,7 +21,7 @@ namespace corvane::desktop {
 
 namespace {
 
-constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
+constexpr std::size_t context_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 struct ContextJob {
     const context::AssetProvider* assets;

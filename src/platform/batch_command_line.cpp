@@ -40,11 +40,11 @@ void append_quoted(std::string& line, std::string_view text) {
 // Not every interpreter runs a script by its extended-length path (\\?\C:\..., the form of
 // canonical paths): the same file by its ordinary path.
 std::string_view without_extended_prefix(std::string_view path, std::string& rebuilt) {
-    if (path.starts_with("\\\\?\\UNC\\")) {
-        rebuilt = "\\\\" + std::string(path.substr(8));
+    if (path.starts_with(R"(\\?\UNC\)")) {
+        rebuilt = R"(\\)" + std::string(path.substr(8));
         return rebuilt;
     }
-    if (path.starts_with("\\\\?\\")) return path.substr(4);
+    if (path.starts_with(R"(\\?\)")) return path.substr(4);
     return path;
 }
 
@@ -58,7 +58,7 @@ bool is_batch_file(std::string_view path) {
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
     if (name.size() < 4) return false;
     std::string extension(name.substr(name.size() - 4));
-    std::transform(extension.begin(), extension.end(), extension.begin(), ascii_lower);
+    std::ranges::transform(extension, extension.begin(), ascii_lower);
     return extension == ".bat" || extension == ".cmd";
 }
 
@@ -68,7 +68,7 @@ Result<std::string> batch_command_line(std::string_view script, const std::vecto
     // No Windows file name holds a quote or a control character, and none ends in a
     // backslash; a % would start a variable's name.
     if (script.empty() || script.back() == '\\' || script.find_first_of("\"%") != std::string_view::npos ||
-        std::any_of(script.begin(), script.end(), is_refused_control)) {
+        std::ranges::any_of(script, is_refused_control)) {
         return fail("The batch engine's path cannot be passed to the command interpreter");
     }
     // Outer quotes around the whole command: /c takes off the first and the last quote.
@@ -84,14 +84,14 @@ Result<std::string> batch_command_line(std::string_view script, const std::vecto
         if (arg.find('%') != std::string::npos) {
             return fail("A batch engine cannot be given a percent sign (" + position_text(i) + ")");
         }
-        if (std::any_of(arg.begin(), arg.end(), is_refused_control)) {
+        if (std::ranges::any_of(arg, is_refused_control)) {
             return fail("A batch engine cannot be given a line break or another control character (" +
                         position_text(i) + ")");
         }
         line += ' ';
         // One that ends in a backslash is quoted too, for the batch files that quote it
         // again ("%~1"): the doubled backslash keeps the last one from escaping that quote.
-        if (!arg.empty() && arg.back() != '\\' && std::all_of(arg.begin(), arg.end(), is_plain)) {
+        if (!arg.empty() && arg.back() != '\\' && std::ranges::all_of(arg, is_plain)) {
             line += arg;
         } else {
             append_quoted(line, arg);

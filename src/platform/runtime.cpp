@@ -57,7 +57,7 @@ void Runtime::stop() {
 bool Runtime::on_worker_thread() const { return current_runtime == this; }
 
 void Runtime::spawn(asio::awaitable<void> task) {
-    asio::co_spawn(io_, std::move(task), [](std::exception_ptr error) {
+    asio::co_spawn(io_, std::move(task), [](const std::exception_ptr& error) {
         // Tasks report failures as values; an escaping exception is a broken invariant.
         if (!error) return;
         try {
@@ -73,7 +73,7 @@ void Runtime::spawn(asio::awaitable<void> task) {
 void Runtime::block_on(asio::awaitable<void> task) {
     std::promise<void> done;
     auto result = done.get_future();
-    asio::co_spawn(io_, std::move(task), [&done](std::exception_ptr error) {
+    asio::co_spawn(io_, std::move(task), [&done](const std::exception_ptr& error) {
         if (error) done.set_exception(error);
         else done.set_value();
     });

@@ -33,8 +33,10 @@ using command::Json;
 
 constexpr std::size_t READ_CHUNK = 65536;
 
+constexpr std::size_t MEBIBYTE = std::size_t{1024} * 1024;
+
 std::string mebibytes(std::size_t bytes) {
-    if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    if (bytes % MEBIBYTE == 0) return std::to_string(bytes / MEBIBYTE) + " MiB";
     return std::to_string(bytes) + " bytes";
 }
 
@@ -182,7 +184,7 @@ private:
 };
 
 RunsByEngine& runs_by_engine() {
-    static RunsByEngine* runs = new RunsByEngine;  // never destroyed: tasks may outlive main
+    static auto* runs = new RunsByEngine;  // never destroyed: tasks may outlive main
     return *runs;
 }
 

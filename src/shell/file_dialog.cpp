@@ -33,7 +33,7 @@ Result<DialogOptions> read_dialog_options(const command::Json& args) {
     if (!options->is_object())
         return command::invalid_args("options", open_command, command::type_mismatch(*options, "a map"));
     for (const auto& [key, value] : options->items()) {
-        if (std::find(std::begin(option_keys), std::end(option_keys), key) != std::end(option_keys)) continue;
+        if (std::ranges::find(option_keys, key) != std::end(option_keys)) continue;
         return command::invalid_args(
             "options", open_command,
             "unknown field `" + key + "`, expected one of `directory`, `title`, `multiple`, `defaultPath`");

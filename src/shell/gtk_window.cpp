@@ -62,9 +62,12 @@ Result<void> GtkWindowOps::unmaximize() {
 }
 
 Result<void> GtkWindowOps::set_min_inner_size(command::Size logical) {
-    GdkGeometry geometry{};
+    // Only the minimum counts (GDK_HINT_MIN_SIZE); the gravity, whose zero is no gravity at
+    // all, is set to GDK's default below.
+    GdkGeometry geometry{};  // NOLINT(bugprone-invalid-enum-default-initialization)
     geometry.min_width = logical.width;
     geometry.min_height = logical.height;
+    geometry.win_gravity = GDK_GRAVITY_NORTH_WEST;
     gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     return {};
 }

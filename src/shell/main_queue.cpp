@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include <deque>
 #include <mutex>
+#include <vector>
 
 #include "common/callback_guard.hpp"
 
@@ -12,11 +12,12 @@ namespace corvane::shell {
 namespace {
 
 std::mutex queue_mutex;
-std::deque<std::function<void()>> queue;
+// A vector, whose empty construction cannot throw before main (a deque's allocates).
+std::vector<std::function<void()>> queue;
 bool flush_pending = false;
 
 gboolean flush(gpointer) {
-    std::deque<std::function<void()>> batch;
+    std::vector<std::function<void()>> batch;
     {
         std::lock_guard lock(queue_mutex);
         batch.swap(queue);

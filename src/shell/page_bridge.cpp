@@ -200,7 +200,7 @@ void WebApp::Impl::dispatch_call(CallMessage message, const std::shared_ptr<comm
 
     const std::string name = call.command;
     if (name.starts_with("plugin:")) {
-        answer_guarded(name, responder, [&] { dispatch_builtin(std::move(call)); });
+        answer_guarded(name, responder, [&] { dispatch_builtin(call); });
         return;
     }
     answer_guarded(name, responder, [&] {
@@ -208,7 +208,7 @@ void WebApp::Impl::dispatch_call(CallMessage message, const std::shared_ptr<comm
     });
 }
 
-void WebApp::Impl::dispatch_builtin(command::Invocation call) {
+void WebApp::Impl::dispatch_builtin(const command::Invocation& call) {
     const auto& args = call.args;
     if (call.command == "plugin:dialog|open") {
         open_file_dialog(*this, args, call.responder);

@@ -2,10 +2,10 @@
 
 #include <glib-unix.h>
 #include <libsoup/soup.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -30,7 +30,7 @@ void finish_with_error(WebKitURISchemeRequest* request, const char* message) {
 void answer_request(WebKitURISchemeRequest* request, WebApp::Impl* impl) {
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
     const std::string origin_prefix = std::string(app_origin) + "/";
-    if (uri.rfind(origin_prefix, 0) != 0) {
+    if (!uri.starts_with(origin_prefix)) {
         finish_with_error(request, "unknown origin");
         return;
     }

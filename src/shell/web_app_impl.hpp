@@ -53,7 +53,7 @@ struct WebApp::Impl final : bridge::PageScripts {
     // the only page whose calls are answered.
     bool shows_app_page(WebKitWebView* sender) const;
     void dispatch_call(bridge::CallMessage message, const std::shared_ptr<command::Responder>& responder);
-    void dispatch_builtin(command::Invocation call);
+    void dispatch_builtin(const command::Invocation& call);
 
     // bridge::PageScripts
     void post(std::function<void()> work) override;

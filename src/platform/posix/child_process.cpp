@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <thread>
+#include <utility>
 
 #include "platform/child_registry.hpp"
 #include "platform/os_error.hpp"
@@ -141,7 +142,7 @@ void ChildProcess::read_report() {
         ssize_t got = ::read(guard_->report.get(), &report, sizeof report);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && errno == EAGAIN) return;
-        if (got != static_cast<ssize_t>(sizeof report)) {
+        if (!std::cmp_equal(got, sizeof report)) {
             // The guard has gone; whatever it did not report, the wait for it tells.
             guard_->report.reset();
             return;

@@ -46,7 +46,7 @@ struct Registry {
 
 // Never destroyed: detached threads use it until the process ends.
 Registry& registry() {
-    static Registry* shared = new Registry;
+    static auto* shared = new Registry;
     return *shared;
 }
 

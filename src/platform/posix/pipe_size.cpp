@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <fstream>
+#include <utility>
 
 namespace corvane::platform {
 
@@ -19,7 +20,7 @@ std::size_t largest_pipe_buffer() {
 std::size_t enlarge_pipe(NativePipe fd, std::size_t bytes) {
     int current = ::fcntl(fd, F_GETPIPE_SZ);
     if (current < 0) return 0;
-    if (bytes > static_cast<std::size_t>(current) && bytes <= INT_MAX) {
+    if (std::cmp_greater(bytes, current) && std::cmp_less_equal(bytes, INT_MAX)) {
         int enlarged = ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes));
         if (enlarged > 0) return static_cast<std::size_t>(enlarged);
     }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -114,9 +114,13 @@ Result<PreparedStream> prepare_stream(const Stdio& stdio, int target, posix_spaw
             auto ends = slot_safe_pipe();
             if (!ends) return ends.failure();
             auto& [read_end, write_end] = *ends;
-            bool child_reads = target == STDIN_FILENO;
-            prepared.host_end = child_reads ? std::move(write_end) : std::move(read_end);
-            prepared.child_end = child_reads ? std::move(read_end) : std::move(write_end);
+            if (target == STDIN_FILENO) {
+                prepared.host_end = std::move(write_end);
+                prepared.child_end = std::move(read_end);
+            } else {
+                prepared.host_end = std::move(read_end);
+                prepared.child_end = std::move(write_end);
+            }
             break;
         }
         case Stdio::Kind::descriptor: {
@@ -230,8 +234,9 @@ Result<std::string> resolve_program(const std::string& program, bool search_path
     std::string_view entries = path_variable ? std::string_view(*path_variable) : default_search_path;
     for (;;) {
         auto colon = entries.find(':');
-        std::string folder(entries.substr(0, colon));
-        std::string candidate = folder.empty() ? program : folder + "/" + program;
+        std::string candidate(entries.substr(0, colon));
+        if (candidate.empty()) candidate = program;
+        else candidate.append("/").append(program);
         if (is_executable_file(candidate)) return absolute(candidate);
         if (colon == std::string_view::npos) break;
         entries.remove_prefix(colon + 1);
@@ -363,7 +368,10 @@ Result<ChildProcess> spawn_process(const SpawnOptions& options) {
     std::vector<std::string> env_entries;
     std::vector<char*> envp;
     if (options.environment) {
-        for (const auto& [name, value] : options.environment->entries()) env_entries.push_back(name + "=" + value);
+        for (const auto& [name, value] : options.environment->entries()) {
+            env_entries.push_back(name);
+            env_entries.back().append("=").append(value);
+        }
         for (auto& entry : env_entries) envp.push_back(entry.data());
         envp.push_back(nullptr);
     }
