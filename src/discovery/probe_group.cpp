@@ -75,7 +75,9 @@ asio::awaitable<GroupResults> run_probe_group(asio::any_io_executor executor, co
             }
         },
         asio::use_awaitable, executor, std::move(probes));
-    std::ranges::stable_sort(results.outcomes, std::less{}, &ProbeOutcome::position);
+    // Each task has a position of its own, so a plain sort keeps the tasks' order. (A stable
+    // sort would instantiate libstdc++ 12's deprecated temporary buffer.)
+    std::ranges::sort(results.outcomes, std::less{}, &ProbeOutcome::position);
     co_return results;
 }
 

@@ -4,8 +4,8 @@
 
 namespace corvane::engine {
 
-std::shared_ptr<StdinWriter> StdinWriter::create(asio::any_io_executor executor, platform::PipeEnd pipe) {
-    return std::make_shared<StdinWriter>(std::move(executor), std::move(pipe));
+std::shared_ptr<StdinWriter> StdinWriter::create(const asio::any_io_executor& executor, platform::PipeEnd pipe) {
+    return std::make_shared<StdinWriter>(executor, std::move(pipe));
 }
 
 StdinWriter::StdinWriter(const asio::any_io_executor& executor, platform::PipeEnd pipe)

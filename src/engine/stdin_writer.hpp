@@ -32,7 +32,7 @@ public:
     // hold kernel memory per engine for little gain.
     static constexpr std::size_t PIPE_BUFFER_BYTES = 1'048'576;
 
-    static std::shared_ptr<StdinWriter> create(asio::any_io_executor executor, platform::PipeEnd pipe);
+    static std::shared_ptr<StdinWriter> create(const asio::any_io_executor& executor, platform::PipeEnd pipe);
 
     // Waits until the previous hand-over has reached the pipe. If that write failed, the
     // answer is its system error text and nothing is written (the writer is then usable
