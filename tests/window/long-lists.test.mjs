@@ -164,7 +164,10 @@ test("a transcript of thousands of messages: both ends reachable with the keyboa
   assert.ok((await rendered()) < MOST_RENDERED);
   await app.screenshot("long-transcript-top");
   // Scrolled down from the top: the entry at the top of the view stays where it is while the
-  // entries around it are laid out and measured.
+  // entries around it are laid out, converted and measured. Read again once every reply in the
+  // transcript shows its own conversion: a conversion that lands above the entry grows it in a
+  // task of its own, and the list's resize observer puts the entry back in the next frame, so a
+  // read at a fixed count of frames could land between the two.
   const steady = await app.value(async () => {
     const transcript = document.querySelector(".transcript");
     const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
@@ -177,7 +180,10 @@ test("a transcript of thousands of messages: both ends reachable with the keyboa
     await frame();
     await frame();
     const seen = atTop();
-    for (let n = 0; n < 5; n++) await frame();
+    const converting = () => transcript.querySelector(".markdown[aria-busy='true']") !== null;
+    for (let n = 0; n < 5 || (converting() && n < 600); n++) await frame();
+    await frame();
+    await frame();
     return { seen: seen !== undefined, later: atTop() === seen };
   });
   assert.deepEqual(steady, { seen: true, later: true });
