@@ -246,7 +246,11 @@ builds_ahead() {
 start_builds_ahead() {
   rm -f "$BUILD/lint-host.out" "$BUILD/lint-host.status"
   BUILDS_AHEAD_LOG="$BUILD/builds-ahead.log"
-  setsid nice -n 19 bash -c 'source "$1"; builds_ahead' _ "$ROOT/scripts/lib.sh" >"$BUILDS_AHEAD_LOG" 2>&1 &
+  # A new session is a scheduling group of its own where the kernel groups sessions
+  # (autogroup): nice then ranks only within the group, and the group itself would get as
+  # much of the CPU as the tests'. The group's own nice value makes the whole session yield.
+  setsid nice -n 19 bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+    source "$1"; builds_ahead' _ "$ROOT/scripts/lib.sh" >"$BUILDS_AHEAD_LOG" 2>&1 &
   BUILDS_AHEAD=$!
 }
 wait_for_builds_ahead() {
