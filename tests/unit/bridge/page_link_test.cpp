@@ -40,7 +40,7 @@ public:
 
 // Numbers in the calls below are unsigned where the page's would be: the call reader reads
 // non-negative integers so.
-class Answer final : public command::Responder {
+class RecordingResponder final : public command::Responder {
 public:
     void resolve(const Json& value) override { resolved = value; }
     void reject(const std::string& text) override { rejected = text; }
@@ -48,8 +48,8 @@ public:
     std::optional<std::string> rejected;
 };
 
-std::shared_ptr<Answer> call(PageLink& link, const std::string& command, Json args, bool* handled = nullptr) {
-    auto answer = std::make_shared<Answer>();
+std::shared_ptr<RecordingResponder> call(PageLink& link, const std::string& command, Json args, bool* handled = nullptr) {
+    auto answer = std::make_shared<RecordingResponder>();
     command::Invocation invocation;
     invocation.command = command;
     invocation.args = std::move(args);
