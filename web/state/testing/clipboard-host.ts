@@ -9,7 +9,7 @@ export interface ClipboardHost {
   /** A text here makes the next call fail with it, as the host refuses one. */
   refusal: string | undefined;
   /** Answers one command as the host would (only clipboard_write). */
-  invoke(cmd: string, args: object): Promise<unknown>;
+  invoke(cmd: string, args?: object): Promise<unknown>;
 }
 
 export function clipboardHost(): ClipboardHost {
