@@ -590,7 +590,11 @@ class App {
       browserName: "corvane-desktop",
       "webkitgtk:browserOptions": { binary: "/usr/bin/env", args: [...args, this.program] },
     });
-    this.driver = await new Builder().usingServer(url).disableEnvironmentOverrides().withCapabilities(capabilities).build();
+    this.driver = await within(
+      new Builder().usingServer(url).disableEnvironmentOverrides().withCapabilities(capabilities).build(),
+      START_LIMIT_MS,
+      `the driver's session with ${this.name}`,
+    );
     await this.driver.manage().setTimeouts({ script: SCRIPT_LIMIT_MS, pageLoad: START_LIMIT_MS });
     this.pid = this.pids()[0];
     this.watchFamily();
@@ -628,7 +632,11 @@ class App {
     // The inspector server opens a moment after the process starts.
     for (;;) {
       try {
-        this.driver = await new Builder().usingServer(url).disableEnvironmentOverrides().withCapabilities(capabilities).build();
+        this.driver = await within(
+          new Builder().usingServer(url).disableEnvironmentOverrides().withCapabilities(capabilities).build(),
+          Math.max(until - Date.now(), 1_000),
+          `the driver's session with the restarted ${this.name}`,
+        );
         break;
       } catch (error) {
         if (Date.now() > until) throw new Error(`could not attach to the restarted ${this.name}: ${error.message}`);
@@ -967,6 +975,18 @@ export async function quitAndStop(desktop, app) {
 
 // Waits until `check` answers something truthy and answers it; `what` names the awaited
 // condition in the failure. The limit only bounds a wait, it never measures speed.
+/**
+ * PROMISE, or a rejection naming WHAT once LIMIT_MS have passed: a driver whose browser never
+ * answers would otherwise hold its request, and the whole run, for ever.
+ */
+function within(promise, limitMs, what) {
+  let timer;
+  const limit = new Promise((_resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${limitMs} ms`)), limitMs);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
 export async function until(check, what, limitMs = 30_000) {
   const end = Date.now() + limitMs;
   for (;;) {
