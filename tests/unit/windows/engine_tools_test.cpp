@@ -26,6 +26,7 @@
 #include "release/release_update.hpp"
 #include "support/engine_host_fixture.hpp"
 #include "tree_helper_path.hpp"
+#include "windows_test_names.hpp"
 
 using namespace corvane;
 namespace ct = corvane::testing;
@@ -37,7 +38,7 @@ using platform::to_wide;
 namespace {
 
 // "Ångström-日本-😀": letters outside Latin-1 and one outside the Basic Multilingual Plane.
-const std::string NON_ASCII = "\xC3\x85ngstr\xC3\xB6m-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80";
+using corvane::testing::NON_ASCII;
 
 // Bounds that only turn a hang into a failure.
 constexpr DWORD PROCESS_END_BOUND_MS = 30000;

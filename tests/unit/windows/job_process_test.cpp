@@ -20,6 +20,7 @@
 #include "platform/windows/private_pipe.hpp"
 #include "platform/windows/url_handler.hpp"
 #include "platform/windows/wide_text.hpp"
+#include "windows_test_names.hpp"
 
 using namespace corvane;
 using platform::JobProcess;
@@ -27,8 +28,8 @@ using platform::UniqueHandle;
 
 namespace {
 
-const std::string TREE_HELPER = CORVANE_TREE_HELPER;
-const std::string NON_ASCII = "\xC3\x85ngstr\xC3\xB6m-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80";
+using corvane::testing::TREE_HELPER;
+using corvane::testing::NON_ASCII;
 
 // Reads whole lines from a child's output until `count` lines or the end of the stream.
 std::vector<std::string> read_lines(UniqueHandle pipe, std::size_t count) {

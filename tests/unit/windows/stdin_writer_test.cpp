@@ -14,6 +14,7 @@
 #include "pipe_reading.hpp"
 #include "platform/pipe_stream.hpp"
 #include "platform/windows/job_process.hpp"
+#include "windows_test_names.hpp"
 
 using namespace corvane;
 using engine::StdinWriter;
@@ -21,7 +22,7 @@ using platform::JobProcess;
 
 namespace {
 
-const std::string TREE_HELPER = CORVANE_TREE_HELPER;
+using corvane::testing::TREE_HELPER;
 
 template <typename T>
 T run_task(asio::io_context& io, asio::awaitable<T> task) {

@@ -20,6 +20,7 @@
 #include "platform/own_executable.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "release/engine_command.hpp"
+#include "windows_test_names.hpp"
 
 using namespace corvane;
 using platform::from_wide;
@@ -28,7 +29,7 @@ using platform::to_wide;
 namespace {
 
 // "Ångström-日本-😀": letters outside Latin-1 and one outside the Basic Multilingual Plane.
-const std::string NON_ASCII = "\xC3\x85ngstr\xC3\xB6m-\xE6\x97\xA5\xE6\x9C\xAC-\xF0\x9F\x98\x80";
+using corvane::testing::NON_ASCII;
 
 struct TempTree : ::testing::Test {
     std::filesystem::path root;
