@@ -48,7 +48,8 @@ public:
     std::optional<std::string> rejected;
 };
 
-std::shared_ptr<RecordingResponder> call(PageLink& link, const std::string& command, Json args, bool* handled = nullptr) {
+std::shared_ptr<RecordingResponder> call(PageLink& link, const std::string& command, Json args,
+                                         bool* handled = nullptr) {
     auto answer = std::make_shared<RecordingResponder>();
     command::Invocation invocation;
     invocation.command = command;

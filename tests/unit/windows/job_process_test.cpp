@@ -28,8 +28,8 @@ using platform::UniqueHandle;
 
 namespace {
 
-using corvane::testing::TREE_HELPER;
 using corvane::testing::NON_ASCII;
+using corvane::testing::TREE_HELPER;
 
 // Reads whole lines from a child's output until `count` lines or the end of the stream.
 std::vector<std::string> read_lines(UniqueHandle pipe, std::size_t count) {
