@@ -196,6 +196,10 @@ install_node_packages() {
   done
 }
 
+# The scripts' builds compile each target as a few unity files (CMakeLists.txt says why);
+# CORVANE_UNITY_BUILD=OFF builds file by file, which rebuilds less after a one-file change.
+UNITY_BUILD="${CORVANE_UNITY_BUILD:-ON}"
+
 build_all() {
   # In CI a compiler warning fails the build, so none comes back unnoticed.
   local warnings_as_errors=OFF
@@ -208,9 +212,11 @@ build_all() {
   # information would make every compile about two fifths slower. CMAKE_BUILD_TYPE=Debug
   # gives a build for a debugger.
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS="${CORVANE_TESTS:-$tests}" >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS="${CORVANE_TESTS:-$tests}" \
+    -DCMAKE_UNITY_BUILD="$UNITY_BUILD" >/dev/null
   cmake --build "$BUILD" -- "$@"
 }
+
 
 # The host unit tests once more, built with a sanitizer ("address": AddressSanitizer with
 # UndefinedBehaviorSanitizer; "thread": ThreadSanitizer) in a build dir of their own. Only
@@ -223,7 +229,7 @@ build_sanitized() {
   # -O1 with line tables only: what the sanitizers need for their reports and stack traces,
   # at a fraction of the compile time of -O2 with full debug information.
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-    -DCORVANE_SANITIZER="$sanitizer" -DCORVANE_WARNINGS_AS_ERRORS=OFF -DCORVANE_TESTS=ON >/dev/null
+    -DCORVANE_SANITIZER="$sanitizer" -DCORVANE_WARNINGS_AS_ERRORS=OFF -DCORVANE_TESTS=ON -DCMAKE_UNITY_BUILD="$UNITY_BUILD" >/dev/null
   cmake --build "$dir" --target corvane_unit_tests
 }
 
@@ -336,17 +342,19 @@ check_host_format() {
   host_cxx_files | xargs -0 -P"$(nproc)" -n 16 clang-format --dry-run -Werror
 }
 
-# clang-tidy (.clang-tidy's checks) over the product's translation units (src, tools) of
-# the build's compile_commands.json, in parallel; fails on any finding. Only our own headers
-# are reported. The tests' units are left out for time: each parses GoogleTest and Asio
-# again, for about as long as all of src takes. The Windows backend is not in this build's
-# database, nor are the generated asset tables.
+# clang-tidy (.clang-tidy's checks) over the product's translation units (src, tools), in
+# parallel; fails on any finding. Only our own headers are reported. The tests' units are
+# left out for time: each parses GoogleTest and Asio again, for about as long as all of src
+# takes. The Windows backend is not in this build's database, nor are the generated asset
+# tables. The database is that of the build's configuration file by file, configured beside
+# the build (nothing is compiled there): a unity build's names only its unity files.
 lint_host() {
-  local compile_db="$BUILD/compile_commands.json"
-  [ -f "$compile_db" ] || { echo "lint_host: no $compile_db; build first" >&2; return 1; }
+  local lint_tree="$BUILD/lint-database"
+  cmake -S "$ROOT" -B "$lint_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCORVANE_TESTS=OFF -DCMAKE_UNITY_BUILD=OFF >/dev/null || return 1
   local files=()
   mapfile -d '' files < <(git -C "$ROOT" ls-files -z -- 'src/*.cpp' 'tools/*.cpp' | sed -z "s|^|$ROOT/|")
-  run-clang-tidy-22 -quiet -hide-progress -clang-tidy-binary clang-tidy-22 -p "$BUILD" -j"$(nproc)" \
+  run-clang-tidy-22 -quiet -hide-progress -clang-tidy-binary clang-tidy-22 -p "$lint_tree" -j"$(nproc)" \
     -header-filter="^$ROOT/(src|tests|tools)/" "${files[@]}" > "$BUILD/clang-tidy.log" 2>&1 || true
   # run-clang-tidy answers 0 on findings that are warnings, and colours its log: the log,
   # without its colours, decides.
