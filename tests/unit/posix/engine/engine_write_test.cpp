@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/acp_message_check.hpp"
 #include "engine/engine_commands.hpp"
@@ -96,13 +100,24 @@ TEST_F(EngineWriteTest, StaleIdIsCheckedAfterTheMessage) {
 TEST_F(EngineWriteTest, PipeFailureIsReportedByTheNextCall) {
     engine_script("exit 0");
     ASSERT_TRUE(start().ok);
-    events_until_exit();  // its output ended: it has gone, its input with it
+    events_until_exit();
     const std::string broken_pipe = "Broken pipe (os error 32)";
-    std::vector<std::string> answers;
-    for (int i = 0; i < 4; ++i) {
-        auto answer = write("1", "{\"n\":" + std::to_string(i) + "}");
-        answers.push_back(answer.ok ? "null" : answer.error);
+    int sent = 0;
+    auto next_answer = [&] {
+        auto answer = write("1", "{\"n\":" + std::to_string(sent++) + "}");
+        return answer.ok ? std::string("null") : answer.error;
+    };
+    // The exit event can come with the end of the tree, a moment before the last holder of
+    // the input's read end has closed it: until then a write still fills the pipe. Once a
+    // failed write has been reported, every write fails, each reported by the call after it.
+    std::string answer = next_answer();
+    for (int tries = 0; answer == "null" && tries < 500; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        answer = next_answer();
     }
+    ASSERT_EQ(answer, broken_pipe);
+    std::vector<std::string> answers;
+    for (int i = 0; i < 4; ++i) answers.push_back(next_answer());
     EXPECT_EQ(answers, (std::vector<std::string>{"null", broken_pipe, "null", broken_pipe}));
 }
 
