@@ -230,18 +230,23 @@ test("a long streamed reply keeps to the end and arrives whole; scrolled up, the
   const counters = Array.from({ length: 1000 }, (_, index) => ` [${index + 1}]`).join("");
   await send(prompt);
   await app.waitFor(
-    () => window.__chatIdle() && [...document.querySelectorAll(".message.assistant .markdown")].at(-1)?.textContent.includes("[1000]"),
-    {
-      what: "the long reply",
-    },
+    () =>
+      window.__chatIdle() &&
+      [...document.querySelectorAll(".message.assistant .markdown")].at(-1)?.textContent.includes("[1000]") &&
+      !document.querySelector(".transcript .markdown[aria-busy='true']"),
+    { what: "the long reply, converted" },
   );
-  const streamed = await app.value(() => {
-    const transcript = document.querySelector(".transcript");
-    return {
-      text: [...document.querySelectorAll(".message.assistant .markdown")].at(-1).textContent.replace(/\s+/g, " ").trim(),
-      atEnd: transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight < 80,
-    };
-  });
+  // The view follows an entry that a conversion grew in the frame after: on a busy machine
+  // a read can fall between the two.
+  const streamed = await app.waitFor(
+    () => {
+      const transcript = document.querySelector(".transcript");
+      const atEnd = transcript.scrollHeight - transcript.scrollTop - transcript.clientHeight < 80;
+      const text = [...document.querySelectorAll(".message.assistant .markdown")].at(-1).textContent.replace(/\s+/g, " ").trim();
+      return atEnd && { text, atEnd };
+    },
+    { what: "the view at the end of the long reply", limitMs: 5_000 },
+  );
   assert.deepEqual(streamed, { text: `Echo: ${prompt}${counters}`.replace(/\s+/g, " "), atEnd: true });
   await app.screenshot("chat-long-streamed-reply");
 

@@ -48,13 +48,17 @@ test("Copy logs puts every line on the clipboard, however large", async () => {
     return `${bytes.length} ${[...digest].map((byte) => byte.toString(16).padStart(2, "0")).join("")}`;
   });
   assert.ok(Number(expected.split(" ")[0]) > 8 * 1048576, "the logs need several calls to the host");
+  // "Copied" shows for a moment only, which a poll of a busy page can miss: the page notes it.
+  await app.value(() => {
+    const copyButton = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Copy logs");
+    window.__copiedShown = false;
+    new MutationObserver(() => (window.__copiedShown ||= copyButton.hasAttribute("data-copied"))).observe(copyButton, {
+      attributeFilter: ["data-copied"],
+    });
+    return true;
+  });
   await button.click();
-  await app.waitFor(
-    () =>
-      [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Copy logs").hasAttribute("data-copied") ||
-      document.querySelector(".error-banner"),
-    { what: "Copied", limitMs: 120_000 },
-  );
+  await app.waitFor(() => window.__copiedShown || document.querySelector(".error-banner"), { what: "Copied", limitMs: 120_000 });
   assert.equal(await app.value(() => document.querySelector(".error-banner")?.textContent ?? null), null);
   const { stdout } = await desktop.exec("/usr/bin/python3", READ_CLIPBOARD);
   assert.equal(stdout, expected);
