@@ -19,6 +19,8 @@ export interface WindowedListOptions {
   atEnd?: () => boolean;
   /** Pixels rendered beyond each edge of the view. */
   overscan?: number;
+  /** The view's height until the container is laid out (by default the window's). */
+  viewHeight?: number;
 }
 
 // Rendered beyond each edge of the view unless the list says otherwise, so a scroll step or a
@@ -55,14 +57,22 @@ function firstVisible(container: HTMLElement, element: HTMLElement): Anchor | nu
   return null;
 }
 
-export function useWindowedList({ scroller, list, keys, estimate, atEnd, overscan = OVERSCAN_PX }: WindowedListOptions): Piece[] {
+export function useWindowedList({
+  scroller,
+  list,
+  keys,
+  estimate,
+  atEnd,
+  overscan = OVERSCAN_PX,
+  viewHeight = typeof innerHeight === "number" ? innerHeight : 800,
+}: WindowedListOptions): Piece[] {
   const estimateRef = useRef(estimate);
   estimateRef.current = estimate;
   const heights = useRef<EntryHeights | null>(null);
   heights.current ??= new EntryHeights((index) => estimateRef.current(index));
   const model = heights.current;
   model.sync(keys);
-  const view = useRef({ top: 0, height: typeof innerHeight === "number" ? innerHeight : 800 });
+  const view = useRef({ top: 0, height: viewHeight });
   const focused = useRef<number | undefined>(undefined);
   const anchor = useRef<Anchor | null>(null);
   const rendered = useRef({ start: 0, end: 0 });
