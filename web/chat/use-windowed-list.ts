@@ -6,7 +6,7 @@
 // view is moved by the same amount so that what it showed stays where it was; a view that
 // keeps to the end stays at the end instead.
 
-import { useCallback, useLayoutEffect, useReducer, useRef, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState, type RefObject } from "react";
 import { EntryHeights, type Piece } from "./windowing";
 
 export interface WindowedListOptions {
@@ -21,6 +21,12 @@ export interface WindowedListOptions {
   overscan?: number;
   /** The view's height until the container is laid out (by default the window's). */
   viewHeight?: number;
+  /**
+   * Pixels rendered beyond each edge of the view until the list's first frame is drawn (by
+   * default `overscan`): the entries the view shows come first, the rest of the margin a frame
+   * later, in a task of its own.
+   */
+  firstOverscan?: number;
 }
 
 // Rendered beyond each edge of the view unless the list says otherwise, so a scroll step or a
@@ -65,6 +71,7 @@ export function useWindowedList({
   atEnd,
   overscan = OVERSCAN_PX,
   viewHeight = typeof innerHeight === "number" ? innerHeight : 800,
+  firstOverscan = overscan,
 }: WindowedListOptions): Piece[] {
   const estimateRef = useRef(estimate);
   estimateRef.current = estimate;
@@ -78,14 +85,15 @@ export function useWindowedList({
   const rendered = useRef({ start: 0, end: 0 });
   const passes = useRef(0);
   const [, rerender] = useReducer((count: number) => count + 1, 0);
+  const [margin, setMargin] = useState(firstOverscan);
   // Read through a ref: the scroll listener, set up once, must ask the newest one.
   const atEndRef = useRef(atEnd);
   atEndRef.current = atEnd;
 
   const wanted = useCallback(() => {
     const { top, height } = view.current;
-    return model.around(atEndRef.current?.() ? Number.POSITIVE_INFINITY : top, height, overscan, MOST_ENTRIES);
-  }, [model, overscan]);
+    return model.around(atEndRef.current?.() ? Number.POSITIVE_INFINITY : top, height, margin, MOST_ENTRIES);
+  }, [model, margin]);
   const range = wanted();
   rendered.current = range;
   if (focused.current !== undefined && focused.current >= model.count) focused.current = undefined;
@@ -150,6 +158,16 @@ export function useWindowedList({
     }
     return () => observer?.disconnect();
   });
+
+  // The whole margin once the first frame is drawn: a frame callback runs before that frame's
+  // drawing, so the second one comes after it.
+  useEffect(() => {
+    if (margin === overscan) return;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => setMargin(overscan));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [margin, overscan]);
 
   // Scrolling and focus, outside React's renders: a render only when the rendered entries change.
   useLayoutEffect(() => {

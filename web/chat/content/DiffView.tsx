@@ -127,6 +127,7 @@ function DiffRows({ rows }: { rows: readonly DiffRow[] }) {
     estimate: estimateRow,
     overscan: OVERSCAN_PX,
     viewHeight: VIEW_HEIGHT_PX,
+    firstOverscan: 0,
   });
   // The widest line number sets the number columns, so rows coming into view never move them.
   const digits = String(rows.reduce((most, row) => Math.max(most, row.oldLine ?? 0, row.newLine ?? 0), 0)).length;
