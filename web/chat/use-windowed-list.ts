@@ -6,7 +6,7 @@
 // view is moved by the same amount so that what it showed stays where it was; a view that
 // keeps to the end stays at the end instead.
 
-import { useCallback, useLayoutEffect, useReducer, useRef, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState, type RefObject } from "react";
 import { EntryHeights, type Piece } from "./windowing";
 
 export interface WindowedListOptions {
@@ -19,6 +19,14 @@ export interface WindowedListOptions {
   atEnd?: () => boolean;
   /** Pixels rendered beyond each edge of the view. */
   overscan?: number;
+  /** The view's height until the container is laid out (by default the window's). */
+  viewHeight?: number;
+  /**
+   * Pixels rendered beyond each edge of the view until the list's first frame is drawn (by
+   * default `overscan`): the entries the view shows come first, the rest of the margin a frame
+   * later, in a task of its own.
+   */
+  firstOverscan?: number;
 }
 
 // Rendered beyond each edge of the view unless the list says otherwise, so a scroll step or a
@@ -55,27 +63,37 @@ function firstVisible(container: HTMLElement, element: HTMLElement): Anchor | nu
   return null;
 }
 
-export function useWindowedList({ scroller, list, keys, estimate, atEnd, overscan = OVERSCAN_PX }: WindowedListOptions): Piece[] {
+export function useWindowedList({
+  scroller,
+  list,
+  keys,
+  estimate,
+  atEnd,
+  overscan = OVERSCAN_PX,
+  viewHeight = typeof innerHeight === "number" ? innerHeight : 800,
+  firstOverscan = overscan,
+}: WindowedListOptions): Piece[] {
   const estimateRef = useRef(estimate);
   estimateRef.current = estimate;
   const heights = useRef<EntryHeights | null>(null);
   heights.current ??= new EntryHeights((index) => estimateRef.current(index));
   const model = heights.current;
   model.sync(keys);
-  const view = useRef({ top: 0, height: typeof innerHeight === "number" ? innerHeight : 800 });
+  const view = useRef({ top: 0, height: viewHeight });
   const focused = useRef<number | undefined>(undefined);
   const anchor = useRef<Anchor | null>(null);
   const rendered = useRef({ start: 0, end: 0 });
   const passes = useRef(0);
   const [, rerender] = useReducer((count: number) => count + 1, 0);
+  const [margin, setMargin] = useState(firstOverscan);
   // Read through a ref: the scroll listener, set up once, must ask the newest one.
   const atEndRef = useRef(atEnd);
   atEndRef.current = atEnd;
 
   const wanted = useCallback(() => {
     const { top, height } = view.current;
-    return model.around(atEndRef.current?.() ? Number.POSITIVE_INFINITY : top, height, overscan, MOST_ENTRIES);
-  }, [model, overscan]);
+    return model.around(atEndRef.current?.() ? Number.POSITIVE_INFINITY : top, height, margin, MOST_ENTRIES);
+  }, [model, margin]);
   const range = wanted();
   rendered.current = range;
   if (focused.current !== undefined && focused.current >= model.count) focused.current = undefined;
@@ -140,6 +158,16 @@ export function useWindowedList({ scroller, list, keys, estimate, atEnd, oversca
     }
     return () => observer?.disconnect();
   });
+
+  // The whole margin once the first frame is drawn: a frame callback runs before that frame's
+  // drawing, so the second one comes after it.
+  useEffect(() => {
+    if (margin === overscan) return;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => setMargin(overscan));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [margin, overscan]);
 
   // Scrolling and focus, outside React's renders: a render only when the rendered entries change.
   useLayoutEffect(() => {

@@ -26,13 +26,17 @@ function lineText(text: string): string {
 
 const MARKS: Record<DiffRow["kind"], string> = { add: "+", remove: "-", same: " ", gap: "" };
 
-// One line of the table (styles: .diff-lines): what a row is assumed to take until measured.
-const ROW_HEIGHT_PX = 11 * 1.6;
+// One line of the table (styles: .diff-lines, 11 px at 1.6), in the whole pixels a table row
+// is laid out in: what a row is assumed to take until measured.
+const ROW_HEIGHT_PX = Math.floor(11 * 1.6);
 const estimateRow = () => ROW_HEIGHT_PX;
 // Rows laid out beyond each edge of the scroll box's view: the rows are laid out in the task
 // that shows the change, which the transcript's margin would double. A scroll is answered
 // before the next frame, so a small margin is enough.
 const OVERSCAN_PX = 200;
+// The scroll box's height at most (styles: .diff-scroll): the rows of its first render are the
+// ones it shows, so opening a change lays out its rows once.
+const VIEW_HEIGHT_PX = 560;
 
 function Row({ row, index }: { row: DiffRow; index: number }) {
   if (row.kind === "gap") {
@@ -116,7 +120,15 @@ function DiffRows({ rows }: { rows: readonly DiffRow[] }) {
   const scroller = useRef<HTMLDivElement>(null);
   const list = useRef<HTMLTableSectionElement>(null);
   const keys = useMemo(() => rows.map((_, index) => String(index)), [rows]);
-  const pieces = useWindowedList({ scroller, list, keys, estimate: estimateRow, overscan: OVERSCAN_PX });
+  const pieces = useWindowedList({
+    scroller,
+    list,
+    keys,
+    estimate: estimateRow,
+    overscan: OVERSCAN_PX,
+    viewHeight: VIEW_HEIGHT_PX,
+    firstOverscan: 0,
+  });
   // The widest line number sets the number columns, so rows coming into view never move them.
   const digits = String(rows.reduce((most, row) => Math.max(most, row.oldLine ?? 0, row.newLine ?? 0), 0)).length;
   const numberWidth = { width: `calc(${digits}ch + 16px)` };

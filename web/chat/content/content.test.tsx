@@ -1,7 +1,7 @@
 import "../testing/dom-compat";
 import type { ContentBlock, ToolCallContent } from "@agentclientprotocol/sdk";
 import { act, fireEvent, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { invoke } from "../../state";
 import { resetStandIn, settleConversions } from "../testing/conversion-worker";
 import { resetStores } from "../testing/stores";
@@ -188,6 +188,24 @@ describe("the diff view", () => {
       scroller.dispatchEvent(new Event("scroll"));
     });
     expect([laidOut().at(-1), laidOut().includes("line 0"), container.querySelector("tr.window-gap") !== null]).toEqual(["line 999", false, true]);
+  });
+
+  it("a long change opens with the rows its view shows, and those beyond the view come a frame later", async () => {
+    const frames: FrameRequestCallback[] = [];
+    const frame = () => act(() => frames.splice(0).forEach((callback) => callback(performance.now())));
+    const frameRequests = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    onTestFinished(() => frameRequests.mockRestore());
+    const lines = Array.from({ length: 1000 }, (_, i) => `line ${i}`).join("\n");
+    const { container, findByRole } = render(<DiffView path="long.txt" oldText={null} newText={lines} />);
+    await findByRole("button", { name: "Show all 1,000 lines" });
+    const laidOut = () => container.querySelectorAll("tr[data-index]").length;
+    const first = laidOut();
+    // The frame that draws the first rows, then the next.
+    frame();
+    expect([first > 0, laidOut()]).toEqual([true, first]);
+    frame();
+    expect(laidOut()).toBeGreaterThan(first);
+    expect(laidOut()).toBeLessThan(DIFF_ROWS_SHOWN);
   });
 
   it("texts too different to compare show as removed and added whole, and say so", async () => {
