@@ -49,6 +49,13 @@ function trayCall(desktop, method, ...args) {
   ]);
 }
 
+/** The tray menu's top-level labels as gdbus prints them; "" while no item has registered yet. */
+const trayMenuLabels = (desktop) =>
+  trayCall(desktop, "MenuLabels").then(
+    ({ stdout }) => stdout.trim(),
+    () => "",
+  );
+
 describe("without a tray host", () => {
   test("the set-up reports it, and closing the window ends the process and its engine", async () => {
     const desktop = await startDesktop();
@@ -91,8 +98,8 @@ describe("with a tray host", () => {
       assert.doesNotMatch(app.stderr(), /System tray unavailable/);
 
       const labels = await until(async () => {
-        const { stdout } = await trayCall(desktop, "MenuLabels");
-        return stdout.includes("Open Corvane") && stdout.trim();
+        const shown = await trayMenuLabels(desktop);
+        return shown.includes("Open Corvane") && shown;
       }, "the tray menu");
       assert.equal(labels, "(['Open Corvane', 'Quick Chat', 'Connection settings…', 'Quit Corvane'],)");
       const { stdout: iconName } = await trayCall(desktop, "ItemProperty", "IconName");
@@ -195,7 +202,7 @@ describe("with a tray host but no place for the tray image", () => {
         new RegExp(`^Tray icon shown without its image: cannot create ${runtimeFile}/ai\\.corvane\\.desktop/tray: Not a directory$`, "m"),
       );
       assert.doesNotMatch(app.stderr(), /System tray unavailable/);
-      await until(async () => (await trayCall(desktop, "MenuLabels")).stdout.includes("Quit Corvane"), "the tray menu");
+      await until(async () => (await trayMenuLabels(desktop)).includes("Quit Corvane"), "the tray menu");
       const { stdout: iconName } = await trayCall(desktop, "ItemProperty", "IconName");
       assert.equal(iconName.trim(), "(<'corvane-desktop'>,)");
 
