@@ -14,6 +14,11 @@
 
 namespace corvane::bridge {
 
+// The bodies of the host's calls into the page (PageCall), the same whatever the messages.
+inline constexpr std::string_view DELIVER_BODY = "window.__corvaneShell.deliver(JSON.parse(text));";
+inline constexpr std::string_view GATHER_BODY = "window.__corvaneShell.gather(text);";
+inline constexpr std::string_view GATHER_LAST_BODY = "window.__corvaneShell.gather(text, callback);";
+
 inline constexpr std::string_view PAGE_KEY_PLACEHOLDER = "@PAGE_KEY@";
 inline constexpr std::string_view TEST_SEAMS_PLACEHOLDER = "/*@TEST_SEAMS@*/";
 
@@ -77,7 +82,7 @@ inline constexpr std::string_view bridge_script_template = R"js((() => {
         try { fn(payload); } catch (error) { console.error(error); }
       }
     },
-    // A message too large for one script arrives in pieces of its JSON text; the last one
+    // A message too large for one call arrives in pieces of its JSON text; the last one
     // names its callback.
     gather(piece, id) {
       pieces.push(piece);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "bridge/bridge_script.hpp"
+
 namespace corvane::bridge {
 
 class PageLink::Channel final : public command::Channel {
@@ -157,53 +159,52 @@ void PageLink::flush_outgoing() {
     }
     const auto current = generation_.load();
     const bool page = scripts_.has_page();
-    // Scripts of a bounded size: the page answers calls between two of them, so a flood
-    // of events does not hold it up for long.
+    // Calls of a bounded size: the page answers calls between two of them, so a flood of
+    // events does not hold it up for long.
     std::size_t next = 0;
     while (next < batch.size()) {
         auto& first = batch[next];
-        if (page && first.generation == current && first.payload.size() > MAX_SCRIPT_BYTES) {
-            // A message larger than a script goes in pieces that the page gathers, so that
+        if (page && first.generation == current && first.payload.size() > MAX_DELIVERY_BYTES) {
+            // A message larger than a call goes in pieces that the page gathers, so that
             // neither the page nor the web engine's copies hold up more than one piece at a
             // time; the last piece delivers it.
             std::string_view rest = first.payload;
             while (!rest.empty()) {
-                const auto length = piece_length(rest, MAX_SCRIPT_BYTES);
-                const auto piece = command::Json(std::string(rest.substr(0, length)))
-                                       .dump(-1, ' ', false, command::Json::error_handler_t::replace);
+                const auto length = piece_length(rest, MAX_DELIVERY_BYTES);
+                PageCall call{GATHER_BODY, std::string(rest.substr(0, length))};
                 rest.remove_prefix(length);
-                std::string script = "window.__corvaneShell.gather(" + piece;
-                // Appended in two steps: GCC 12 at -O3 misreads `"," + std::string&&` as an
-                // overlapping copy (-Wrestrict), which the Windows build turns into an error.
                 if (rest.empty()) {
-                    script += ',';
-                    script += std::to_string(first.callback);
+                    call.body = GATHER_LAST_BODY;
+                    call.callback = first.callback;
                 }
-                script += ");";
-                scripts_.run_script(script, length);
+                scripts_.call_page(std::move(call), length);
             }
             std::string().swap(first.payload);
             ++next;
             continue;
         }
         std::size_t bytes = 0;
-        std::string script = "window.__corvaneShell.deliver([";
+        std::string text = "[";
         bool any = false;
-        for (; next < batch.size() && bytes < MAX_SCRIPT_BYTES; ++next) {
+        for (; next < batch.size() && bytes < MAX_DELIVERY_BYTES; ++next) {
             const auto& message = batch[next];
-            if (any && message.payload.size() > MAX_SCRIPT_BYTES && message.generation == current) break;
+            if (any && message.payload.size() > MAX_DELIVERY_BYTES && message.generation == current) break;
             bytes += message.payload.size();
             if (message.generation != current) continue;  // its page has gone
-            if (any) script += ',';
-            script += '[' + std::to_string(message.callback) + ',' + message.payload + ']';
+            if (any) text += ',';
+            text += '[';
+            text += std::to_string(message.callback);
+            text += ',';
+            text += message.payload;
+            text += ']';
             any = true;
         }
         if (!page || !any) {
             taken_by_page(bytes);
             continue;
         }
-        script += "]);";
-        scripts_.run_script(script, bytes);
+        text += ']';
+        scripts_.call_page({DELIVER_BODY, std::move(text)}, bytes);
     }
 }
 

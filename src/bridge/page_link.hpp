@@ -1,6 +1,6 @@
 // The host's side of the page it shows, whatever window layer shows it: the page's
 // generation, the channels and event listeners its calls set up, and the messages on their
-// way to it, batched into scripts of a bounded size.
+// way to it, batched into calls of the page of a bounded size.
 #pragma once
 
 #include <atomic>
@@ -16,17 +16,31 @@
 
 namespace corvane::bridge {
 
+// One call of the page's receiving end: one of a few fixed function bodies, with the messages
+// as a text argument. The page never runs a script of the messages' own: the web engine keeps
+// each script it has run (its source and compiled code) for a while, so that a script per
+// batch held tens of megabytes of old messages after a long chat.
+struct PageCall {
+    // The body, one of those of bridge_script.hpp; it names its arguments `text` and `callback`.
+    std::string_view body;
+    // A batch: the JSON text of an array of [callback, message] pairs. A piece of a large
+    // message: a piece of its JSON text, cut between two UTF-8 sequences.
+    std::string text;
+    // The last piece of a large message names the callback it goes to; 0: no such argument.
+    std::uint64_t callback = 0;
+};
+
 // What a window layer does for the page link.
 class PageScripts {
 public:
     virtual ~PageScripts() = default;
     // Runs `work` on the window layer's thread, in the order posted, from any thread.
     virtual void post(std::function<void()> work) = 0;
-    // Whether a page is there to run scripts (on the window layer's thread).
+    // Whether a page is there to be called (on the window layer's thread).
     virtual bool has_page() const = 0;
-    // Runs `script` in the page (on the window layer's thread); once the page has run it, or
+    // Makes the call in the page (on the window layer's thread); once the page has run it, or
     // failed to, the layer calls PageLink::taken_by_page(bytes).
-    virtual void run_script(const std::string& script, std::size_t bytes) = 0;
+    virtual void call_page(PageCall call, std::size_t bytes) = 0;
 };
 
 inline constexpr std::string_view LISTEN_COMMAND = "plugin:event|listen";
@@ -34,10 +48,11 @@ inline constexpr std::string_view UNLISTEN_COMMAND = "plugin:event|unlisten";
 
 class PageLink {
 public:
-    // Bytes sent that the page has not run yet (queued here or in a script on its way).
+    // Bytes sent that the page has not taken yet (queued here or in a call on its way).
     // Above the limit, senders that can pause wait until the page has taken them.
     static constexpr std::size_t MAX_WAITING_BYTES = 4 << 20;
-    static constexpr std::size_t MAX_SCRIPT_BYTES = 256 << 10;
+    // The messages' bytes one call carries, about: a larger message goes in pieces of this size.
+    static constexpr std::size_t MAX_DELIVERY_BYTES = 256 << 10;
 
     // `events`: the events the host emits, the only names the page may listen to.
     PageLink(PageScripts& scripts, std::vector<std::string> events);
@@ -95,7 +110,7 @@ private:
 };
 
 // The length of the first piece of `text` of at most `limit` bytes that ends between two
-// UTF-8 sequences (a script's text must stay UTF-8).
+// UTF-8 sequences (a call's text must stay UTF-8).
 std::size_t piece_length(std::string_view text, std::size_t limit);
 
 }  // namespace corvane::bridge

@@ -228,20 +228,36 @@ struct DeliveredBatch {
     std::size_t bytes;
 };
 
-// The page has run the batch (or failed to): its bytes no longer wait.
+// The page has run the call (or failed to): its bytes no longer wait.
 void batch_delivered(GObject* view, GAsyncResult* result, gpointer data) {
     std::unique_ptr<DeliveredBatch> batch(static_cast<DeliveredBatch*>(data));
     GError* error = nullptr;
-    const auto value = own_object(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    const auto value =
+        own_object(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
     GErrorOwner owned_error(error);
     batch->impl->link->taken_by_page(batch->bytes);
 }
 
+// A text argument: a GVariant string holds valid UTF-8 only (the link's texts are; anything
+// else would have spoilt a script as well).
+GVariant* text_argument(const std::string& text) {
+    if (g_utf8_validate_len(text.data(), text.size(), nullptr)) return g_variant_new_string(text.c_str());
+    return g_variant_new_take_string(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
+}
+
 }  // namespace
 
-void WebApp::Impl::run_script(const std::string& script, std::size_t bytes) {
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, batch_delivered, new DeliveredBatch{this, bytes});
+void WebApp::Impl::call_page(bridge::PageCall call, std::size_t bytes) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "text", text_argument(call.text));
+    std::string().swap(call.text);
+    if (call.callback != 0)
+        g_variant_builder_add(&arguments, "{sv}", "callback", g_variant_new_double(static_cast<double>(call.callback)));
+    GVariantOwner owned(g_variant_ref_sink(g_variant_builder_end(&arguments)));
+    webkit_web_view_call_async_javascript_function(view, call.body.data(), static_cast<gssize>(call.body.size()),
+                                                   owned.get(), nullptr, nullptr, nullptr, batch_delivered,
+                                                   new DeliveredBatch{this, bytes});
 }
 
 void WebApp::emit(const std::string& event, const command::Json& payload) {

@@ -58,7 +58,7 @@ struct WebApp::Impl final : bridge::PageScripts {
     // bridge::PageScripts
     void post(std::function<void()> work) override;
     bool has_page() const override { return view != nullptr; }
-    void run_script(const std::string& script, std::size_t bytes) override;
+    void call_page(bridge::PageCall call, std::size_t bytes) override;
 
     // Loads the front end, with `fragment` (no #) telling the page why when not empty.
     void load_front_end(std::string_view fragment);

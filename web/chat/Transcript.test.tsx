@@ -228,17 +228,23 @@ describe("following the end", () => {
 
   // At the end, an entry measured shorter makes the browser pull the view back; the list grows
   // again before that scroll event arrives. Only the reader's own move up lets go of the end.
+  // Inputs on the transcript, or on the window where named so.
   it.each([
-    ["no input: the view keeps to the end", null, 2600],
-    ["a wheel turn: the reader let go", "wheel", 1300],
-    ["a key: the reader let go", "keydown", 1300],
-  ] as const)("pulled back, then grown: %s", async (_, input, expected) => {
+    ["no input: the view keeps to the end", [], 2600],
+    ["a wheel turn: the reader let go", ["wheel"], 1300],
+    ["a key: the reader let go", ["keydown"], 1300],
+    ["a pointer let go that was pressed elsewhere (the send button): the view keeps to the end", ["window:pointerup"], 2600],
+    ["a drag begun in the transcript: the reader let go", ["pointerdown", "window:pointerup"], 1300],
+  ] as const)("pulled back, then grown: %s", async (_, inputs, expected) => {
     patchState({ messages: reply("a") });
     show();
     const element = scroller(0);
     element.scrollTop = 1300;
     Object.defineProperty(element, "scrollHeight", { configurable: true, value: 2600 });
-    if (input) element.dispatchEvent(new Event(input, { bubbles: true }));
+    for (const input of inputs) {
+      const [target, type] = input.startsWith("window:") ? [window, input.slice("window:".length)] : [element, input];
+      target.dispatchEvent(new Event(type, { bubbles: true }));
+    }
     fireEvent.scroll(element);
     patchState({ messages: reply("a b") });
     await nextFrame();

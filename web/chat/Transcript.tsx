@@ -116,9 +116,12 @@ export const Transcript = memo(function Transcript({ chooseProject, suggest }: T
     const onInput = () => {
       readerMoved = performance.now();
     };
+    // A pointer let go counts only when it was pressed here (a drag of the scroll bar): the
+    // click that sent a prompt is no move of the view, and the reply may come in at once.
     const onPointer = (event: Event) => {
-      pointerHeld = event.type === "pointerdown";
-      onInput();
+      const pressed = event.type === "pointerdown";
+      if (pressed || pointerHeld) onInput();
+      pointerHeld = pressed;
     };
     const onScroll = () => {
       const { scrollTop, scrollHeight, clientHeight } = element;

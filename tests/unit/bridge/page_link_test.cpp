@@ -1,10 +1,11 @@
-// The bridge core's side of the page: what reaches it, in which scripts, and what it refuses.
+// The bridge core's side of the page: what reaches it, in which calls, and what it refuses.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bridge/bridge_script.hpp"
 #include "bridge/content_policy.hpp"
 #include "bridge/page_link.hpp"
 #include "bridge/page_message.hpp"
@@ -16,12 +17,12 @@ using namespace std::string_literals;
 
 namespace {
 
-// Runs posted work when told, and records the scripts the link runs.
+// Runs posted work when told, and records the calls the link makes.
 class RecordingScripts final : public bridge::PageScripts {
 public:
     void post(std::function<void()> work) override { posted.push_back(std::move(work)); }
     bool has_page() const override { return page; }
-    void run_script(const std::string& script, std::size_t bytes) override { scripts.push_back({script, bytes}); }
+    void call_page(bridge::PageCall call, std::size_t bytes) override { scripts.push_back({std::move(call), bytes}); }
 
     void run_posted() {
         auto work = std::move(posted);
@@ -30,7 +31,7 @@ public:
     }
 
     struct Script {
-        std::string text;
+        bridge::PageCall call;
         std::size_t bytes;
     };
     bool page = true;
@@ -103,8 +104,9 @@ TEST(PageLink, EventsReachTheirListenersOfTheCurrentPageOnly) {
     link.emit("a", {{"n", 1}});
     scripts.run_posted();
     ASSERT_EQ(scripts.scripts.size(), 1u);
-    EXPECT_EQ(scripts.scripts[0].text, "window.__corvaneShell.deliver([[3,{\"event\":\"a\",\"id\":" +
-                                           listened->resolved->dump() + ",\"payload\":{\"n\":1}}]]);");
+    EXPECT_EQ(scripts.scripts[0].call.body, bridge::DELIVER_BODY);
+    EXPECT_EQ(scripts.scripts[0].call.text,
+              "[[3,{\"event\":\"a\",\"id\":" + listened->resolved->dump() + ",\"payload\":{\"n\":1}}]]");
 
     // A new page: listeners and channels of the old one are gone.
     auto old_page = link.calling_page();
@@ -129,12 +131,12 @@ TEST(PageLink, ChannelsNeedAChannelArgument) {
     }
 }
 
-TEST(PageLink, MessagesLargerThanAScriptGoInPiecesCutBetweenCharacters) {
+TEST(PageLink, MessagesLargerThanACallGoInPiecesCutBetweenCharacters) {
     RecordingScripts scripts;
     PageLink link(scripts, {});
     auto channel = *link.calling_page()->channel({{"__corvaneChannel", 5u}});
     // A two-byte character straddles the piece limit.
-    std::string text(PageLink::MAX_SCRIPT_BYTES - 1, 'x');
+    std::string text(PageLink::MAX_DELIVERY_BYTES - 1, 'x');
     text += "\xC3\xA9";
     text += std::string(10, 'y');
     const std::string message = Json(text).dump();
@@ -145,16 +147,19 @@ TEST(PageLink, MessagesLargerThanAScriptGoInPiecesCutBetweenCharacters) {
     std::string joined;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < 2; ++i) {
-        const auto& script = scripts.scripts[i].text;
-        ASSERT_TRUE(script.starts_with("window.__corvaneShell.gather(")) << i;
+        const auto& call = scripts.scripts[i].call;
+        // Only the last piece names the callback.
+        EXPECT_EQ(call.body, i == 1 ? bridge::GATHER_LAST_BODY : bridge::GATHER_BODY) << i;
+        EXPECT_EQ(call.callback, i == 1 ? 5u : 0u) << i;
+        EXPECT_EQ(scripts.scripts[i].bytes, call.text.size()) << i;
         bytes += scripts.scripts[i].bytes;
-        const auto argument_end = i == 1 ? script.rfind(",5);") : script.rfind(");");
-        joined += Json::parse(script.substr(29, argument_end - 29)).get<std::string>();
+        joined += call.text;
     }
     EXPECT_EQ(joined, message);
     EXPECT_EQ(bytes, message.size());
-    EXPECT_EQ(scripts.scripts[0].bytes, PageLink::MAX_SCRIPT_BYTES);  // the quote comes first
-    EXPECT_EQ(scripts.scripts[2].text, "window.__corvaneShell.deliver([[5,{\"small\":1}]]);");
+    EXPECT_EQ(scripts.scripts[0].bytes, PageLink::MAX_DELIVERY_BYTES);  // the quote comes first
+    EXPECT_EQ(scripts.scripts[2].call.body, bridge::DELIVER_BODY);
+    EXPECT_EQ(scripts.scripts[2].call.text, "[[5,{\"small\":1}]]");
 }
 
 TEST(PageLink, SendersWaitWhileThePageFallsBehind) {
