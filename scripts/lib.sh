@@ -217,7 +217,6 @@ build_all() {
   cmake --build "$BUILD" -- "$@"
 }
 
-
 # The host unit tests once more, built with a sanitizer ("address": AddressSanitizer with
 # UndefinedBehaviorSanitizer; "thread": ThreadSanitizer) in a build dir of their own. Only
 # the unit-test program is built; it embeds the front end that build_all left in web/dist.
