@@ -973,8 +973,6 @@ export async function quitAndStop(desktop, app) {
   }
 }
 
-// Waits until `check` answers something truthy and answers it; `what` names the awaited
-// condition in the failure. The limit only bounds a wait, it never measures speed.
 /**
  * PROMISE, or a rejection naming WHAT once LIMIT_MS have passed: a driver whose browser never
  * answers would otherwise hold its request, and the whole run, for ever.
@@ -987,6 +985,8 @@ function within(promise, limitMs, what) {
   return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
 }
 
+// Waits until `check` answers something truthy and answers it; `what` names the awaited
+// condition in the failure. The limit only bounds a wait, it never measures speed.
 export async function until(check, what, limitMs = 30_000) {
   const end = Date.now() + limitMs;
   for (;;) {
