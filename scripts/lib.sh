@@ -199,6 +199,8 @@ install_node_packages() {
 # The scripts' builds compile each target as a few unity files (CMakeLists.txt says why);
 # CORVANE_UNITY_BUILD=OFF builds file by file, which rebuilds less after a one-file change.
 UNITY_BUILD="${CORVANE_UNITY_BUILD:-ON}"
+# The main build's optimisation (build_all says why), which the lint's database repeats.
+MAIN_BUILD_FLAGS="-O2 -g1 -DNDEBUG"
 
 build_all() {
   # In CI a compiler warning fails the build, so none comes back unnoticed.
@@ -212,7 +214,7 @@ build_all() {
   # information would make every compile about two fifths slower. CMAKE_BUILD_TYPE=Debug
   # gives a build for a debugger.
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS="${CORVANE_TESTS:-$tests}" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$MAIN_BUILD_FLAGS" -DCORVANE_WARNINGS_AS_ERRORS="$warnings_as_errors" -DCORVANE_TESTS="${CORVANE_TESTS:-$tests}" \
     -DCMAKE_UNITY_BUILD="$UNITY_BUILD" >/dev/null
   cmake --build "$BUILD" -- "$@"
 }
@@ -350,7 +352,7 @@ check_host_format() {
 lint_host() {
   local lint_tree="$BUILD/lint-database"
   cmake -S "$ROOT" -B "$lint_tree" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCORVANE_TESTS=OFF -DCMAKE_UNITY_BUILD=OFF >/dev/null || return 1
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$MAIN_BUILD_FLAGS" -DCORVANE_TESTS=OFF -DCMAKE_UNITY_BUILD=OFF >/dev/null || return 1
   local files=()
   mapfile -d '' files < <(git -C "$ROOT" ls-files -z -- 'src/*.cpp' 'tools/*.cpp' | sed -z "s|^|$ROOT/|")
   run-clang-tidy-22 -quiet -hide-progress -clang-tidy-binary clang-tidy-22 -p "$lint_tree" -j"$(nproc)" \
