@@ -35,5 +35,6 @@ export const HOSTILE_MARKDOWN = [
   ["many link destinations", "[a](<".repeat(10_000), "plain"],
   ["unclosed brackets between words", "[a ".repeat(20_000), "formatted"],
   ["link destinations between words", "[a](< ".repeat(10_000), "formatted"],
+  ["letters under thousands of combining marks", `a\u0301\u0323${"\u0308".repeat(4_000)} `.repeat(23), "formatted"],
   ["an unclosed comment", `<!-- never closed\n\n${"all the rest of the reply\n".repeat(3_000)}`, "formatted"],
 ];

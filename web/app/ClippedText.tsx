@@ -4,6 +4,7 @@
 // text no task holds the window; until the last slice is in, the control says how much is left.
 
 import { memo, useEffect, useMemo, useState } from "react";
+import { boundCombiningRuns } from "../chat/combining-marks";
 import { plainTextPieces, sizeText } from "../chat/PlainTextView";
 
 // Pieces added a frame: about 256 KB of text.
@@ -12,14 +13,17 @@ const PIECES_PER_FRAME = 32;
 export const ClippedText = memo(function ClippedText({ text, limit }: { text: string; limit: number }) {
   const [growing, setGrowing] = useState(false);
   const [count, setCount] = useState(0);
-  const pieces = useMemo(() => plainTextPieces(growing ? text : text.slice(0, limit)), [growing, text, limit]);
+  const pieces = useMemo(
+    () => plainTextPieces(boundCombiningRuns(growing ? text : text.slice(0, limit))),
+    [growing, text, limit],
+  );
   const shown = growing ? Math.min(count, pieces.length) : pieces.length;
   useEffect(() => {
     if (!growing || shown >= pieces.length) return;
     const frame = requestAnimationFrame(() => setCount((before) => before + PIECES_PER_FRAME));
     return () => cancelAnimationFrame(frame);
   }, [growing, shown, pieces]);
-  if (text.length <= limit) return text;
+  if (text.length <= limit) return boundCombiningRuns(text);
   const left = growing ? pieces.slice(shown).reduce((sum, piece) => sum + piece.length, 0) : text.length - limit;
   return (
     <>

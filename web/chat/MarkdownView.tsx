@@ -11,6 +11,7 @@
 import { memo, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import { errorText, invoke, patchState } from "../state";
 import { addCodeCopyButtons, copyCodeOnClick } from "./code-copy";
+import { boundCombiningRuns } from "./combining-marks";
 import { cachedConversion, ConversionSlot, type Conversion } from "./markdown-conversions";
 import { PlainTextView } from "./PlainTextView";
 
@@ -91,7 +92,7 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
     // as much as its formatted form.
     return (
       <div key="pending" className="markdown pending" aria-busy onClick={followLink} onAuxClick={blockOtherButtons}>
-        <p>{text.length > PENDING_CLIP ? `${text.slice(0, PENDING_CLIP)}…` : text}</p>
+        <p>{boundCombiningRuns(text.length > PENDING_CLIP ? `${text.slice(0, PENDING_CLIP)}…` : text)}</p>
       </div>
     );
   }

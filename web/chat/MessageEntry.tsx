@@ -7,6 +7,7 @@ import { insertsOf, turnEndOf, type ChatMessage, type MessageInsert, type NotedS
 import { ErrorBoundary } from "../app/ErrorBoundary";
 import { ContentBlockView } from "./content/ContentBlockView";
 import { ToolCallCard } from "./content/ToolCallCard";
+import { boundCombiningRuns } from "./combining-marks";
 import { BrandSymbol } from "./icons";
 import { MarkdownView } from "./MarkdownView";
 import { MessageActions } from "./MessageActions";
@@ -60,7 +61,7 @@ function Activity({ message }: { message: ChatMessage }) {
         {showsAsPlainText(message.text) ? (
           <PlainTextView text={message.text} />
         ) : (
-          <pre>{message.text || "No additional details."}</pre>
+          <pre>{boundCombiningRuns(message.text) || "No additional details."}</pre>
         )}
       </details>
       <MessageActions message={message} />

@@ -7,6 +7,7 @@
 import { memo, useState } from "react";
 import { copyText } from "../app/clipboard";
 import { errorText, patchState } from "../state";
+import { boundCombiningRuns } from "./combining-marks";
 import type { PlainReason } from "./markdown-conversions";
 
 /** Characters shown before "Show the rest". */
@@ -69,7 +70,7 @@ export const PlainTextView = memo(function PlainTextView({ text, reason }: { tex
         </button>
       </div>
       <div className="plain-text-body">
-        {plainTextPieces(shown).map((piece, index) => (
+        {plainTextPieces(boundCombiningRuns(shown)).map((piece, index) => (
           <div key={index} className="plain-text-piece">
             {piece}
           </div>

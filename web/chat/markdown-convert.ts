@@ -6,6 +6,7 @@
 // before it is shown.
 
 import MarkdownIt, { type StateCore, type StateInline } from "markdown-it";
+import { boundCombiningRuns } from "./combining-marks";
 
 // A task list item begins with "[ ] ", "[x] " or "[X] ". The sanitiser removes form controls,
 // so its state is shown as a ballot box character instead of a checkbox.
@@ -129,7 +130,7 @@ rules.html_inline = (tokens, index, options, env, self) => {
   return unclosedComment(content) ? markdown.utils.escapeHtml(content) : asHtml.inline(tokens, index, options, env, self);
 };
 
-/** The text converted whole, not yet sanitised. */
+/** The text converted whole, not yet sanitised; runs of combining marks cut, as in every view. */
 export function convertMarkdown(text: string): string {
-  return markdown.render(text);
+  return markdown.render(boundCombiningRuns(text));
 }

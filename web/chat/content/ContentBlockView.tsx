@@ -8,6 +8,7 @@ import type { ContentBlock } from "@agentclientprotocol/sdk";
 import type { MouseEvent } from "react";
 import { errorText, invoke, patchState } from "../../state";
 import { visibleControls } from "../chat-texts";
+import { boundCombiningRuns } from "../combining-marks";
 import { showsAsPlainText } from "../MessageEntry";
 import { PlainTextView, sizeText } from "../PlainTextView";
 import { FormattedText } from "../MessageEntry";
@@ -78,7 +79,7 @@ function Picture({ data, mimeType, name }: { data: string; mimeType: string; nam
 
 /** A text shown as written: plain text, bounded like a message's, past the converter's limits. */
 export function CodeText({ text }: { text: string }) {
-  return showsAsPlainText(text) ? <PlainTextView text={text} /> : <pre className="content-code">{text}</pre>;
+  return showsAsPlainText(text) ? <PlainTextView text={text} /> : <pre className="content-code">{boundCombiningRuns(text)}</pre>;
 }
 
 export function ContentBlockView({ block }: { block: ContentBlock }) {
