@@ -48,11 +48,14 @@ async function send(text) {
   await app.driver.findElement(By.css("button.send")).click();
 }
 
-// What lies outside the message column: it must not change, whatever a reply holds.
+// What lies outside the message column: it must not change, whatever a reply holds. The release
+// notice is left out: the release check runs every minute and whenever the window gains the
+// focus, and what it shows follows the engine's answer, not the reply (on a busy machine a
+// notice came in between two replies).
 const outside = () => {
   const column = document.querySelector(".message-column");
   return [...document.querySelectorAll("body *")]
-    .filter((element) => !column.contains(element) && !element.closest(".message-column"))
+    .filter((element) => !column.contains(element) && !element.closest(".message-column, .release-notice"))
     .map((element) => element.tagName + "." + element.className)
     .join(" ");
 };
