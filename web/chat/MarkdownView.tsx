@@ -1,8 +1,8 @@
 // A message's Markdown as sanitised HTML. The text is converted whole off the page's thread
 // (markdown-conversions.ts); until its first result arrives the text shows as it is written,
 // and while a streaming text converts, the result of the text before stays. Until a view shows
-// its own text's result it is marked busy: a result is committed in a render of its own, after
-// the conversion answered. A text that cannot be converted in time, or at all, shows as plain
+// its own text's result whole it is marked busy: a result is committed in a render of its own,
+// after the conversion answered, and a long one goes in over a few frames. A text that cannot be converted in time, or at all, shows as plain
 // text with a notice.
 //
 // Every link click goes to the host, which opens web links in the default browser; the page
@@ -10,9 +10,10 @@
 
 import { memo, useLayoutEffect, useRef, useState, type MouseEvent } from "react";
 import { errorText, invoke, patchState } from "../state";
-import { addCodeCopyButtons, copyCodeOnClick } from "./code-copy";
+import { addCodeCopyButtons, CODE_COPY_BUTTONS, copyCodeOnClick } from "./code-copy";
 import { boundCombiningRuns } from "./combining-marks";
 import { cachedConversion, ConversionSlot, type Conversion } from "./markdown-conversions";
+import { fillBySlices } from "./progressive-fill";
 import { PlainTextView } from "./PlainTextView";
 
 /** Characters of a text shown while its first conversion runs. */
@@ -80,12 +81,25 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
 
   const shown = result?.text === text ? result : (known(text) ?? result);
   const conversion = shown?.conversion;
-  const html = conversion && "html" in conversion ? conversion.html : null;
-  // The converted HTML is React's to replace whole; the copy buttons go into each new one.
+  const pieces = conversion && "pieces" in conversion ? conversion.pieces : null;
+  // The converted HTML goes in by slices, one a frame (progressive-fill.ts), not through React;
+  // the copy buttons go into each one once it is whole.
   const container = useRef<HTMLDivElement>(null);
+  const [filled, setFilled] = useState<readonly string[] | null>(null);
   useLayoutEffect(() => {
-    if (html !== null && container.current) addCodeCopyButtons(container.current);
-  }, [html]);
+    const element = container.current;
+    if (pieces === null || !element) return;
+    const filling = fillBySlices(
+      element,
+      pieces,
+      () => {
+        addCodeCopyButtons(element);
+        setFilled(pieces);
+      },
+      { added: CODE_COPY_BUTTONS },
+    );
+    return () => filling.cancel();
+  }, [pieces]);
   if (conversion && "plain" in conversion) return <PlainTextView text={text} reason={conversion.plain} />;
   if (!conversion) {
     // Shown for a moment only: its start, since laying out a long text whole costs the page
@@ -101,10 +115,9 @@ export const MarkdownView = memo(function MarkdownView({ text }: { text: string 
       key="converted"
       ref={container}
       className="markdown"
-      aria-busy={shown?.text !== text}
+      aria-busy={shown?.text !== text || filled !== conversion.pieces}
       onClick={followLink}
       onAuxClick={blockOtherButtons}
-      dangerouslySetInnerHTML={{ __html: conversion.html }}
     />
   );
 });

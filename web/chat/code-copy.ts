@@ -7,10 +7,12 @@ import { copyText } from "../app/clipboard";
 import { errorText, patchState } from "../state";
 
 const BUTTON_CLASS = "copy-code";
+/** What the buttons add to a converted message. */
+export const CODE_COPY_BUTTONS = `.${BUTTON_CLASS}`;
 
 export function addCodeCopyButtons(container: HTMLElement): void {
   for (const block of container.querySelectorAll("pre")) {
-    if (block.querySelector(`:scope > .${BUTTON_CLASS}`)) continue;
+    if (block.querySelector(`:scope > ${CODE_COPY_BUTTONS}`)) continue;
     const button = document.createElement("button");
     button.type = "button";
     button.className = `quiet ${BUTTON_CLASS}`;
@@ -22,7 +24,7 @@ export function addCodeCopyButtons(container: HTMLElement): void {
 
 /** Copies the block of a click on one of its copy buttons; answers whether the click was one. */
 export function copyCodeOnClick(target: EventTarget | null): boolean {
-  const button = target instanceof Element ? target.closest(`.${BUTTON_CLASS}`) : null;
+  const button = target instanceof Element ? target.closest(CODE_COPY_BUTTONS) : null;
   const block = button?.parentElement;
   if (!button || !block) return false;
   const code = block.querySelector("code");

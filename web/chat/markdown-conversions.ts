@@ -7,7 +7,7 @@
 // was given waits behind it (a streaming reply skips the texts that a newer one replaced), and
 // it shows each result as it arrives, every one the conversion of one whole text.
 
-import { beyondLayoutLimits, showsNothing } from "./markdown-limits";
+import { beyondLayoutLimits, ELEMENT_LIMIT, showsNothing } from "./markdown-limits";
 import { sanitizeToFragment, serializeFragment } from "./markdown-sanitize";
 import type { ConversionAnswer, ConversionRequest } from "./markdown-worker";
 
@@ -17,9 +17,17 @@ export const CONVERSION_BUDGET_MS = 2_000;
 export const WORKER_START_LIMIT_MS = 30_000;
 /** Converted HTML longer than this is not sanitised and laid out on the page. */
 const HTML_LIMIT = 1_500_000;
+/**
+ * Characters of HTML sanitised in one task: the sanitiser takes some milliseconds per thousand
+ * (8,000 headings took half a second at once), so a long reply is sanitised a few pieces a task.
+ */
+const SANITIZE_SLICE = 8_000;
 
 export type PlainReason = "slow" | "failed" | "large" | "deep" | "empty";
-export type Conversion = { html: string } | { plain: PlainReason };
+/** A text's sanitised HTML, in the pieces it was converted in, or why it shows as plain text. */
+export type Conversion = { pieces: readonly string[] } | { plain: PlainReason };
+
+const lengthOf = (pieces: readonly string[]) => pieces.reduce((sum, piece) => sum + piece.length, 0);
 
 export interface ConversionWorker {
   onmessage: ((event: MessageEvent<ConversionAnswer>) => void) | null;
@@ -48,7 +56,7 @@ const converted = new Map<string, Conversion>();
 let cachedCharacters = 0;
 
 function sizeOf(text: string, conversion: Conversion): number {
-  return text.length + ("html" in conversion ? conversion.html.length : 0);
+  return text.length + ("pieces" in conversion ? lengthOf(conversion.pieces) : 0);
 }
 
 function remember(text: string, conversion: Conversion): void {
@@ -125,16 +133,40 @@ function settle(conversion: Conversion): void {
   startNext();
 }
 
-/** The sanitised result, or plain text when the page would build too much, or nothing visible. */
-function resultOf(text: string, html: string): Conversion {
-  if (html.length > HTML_LIMIT) return { plain: "large" };
-  const tree = sanitizeToFragment(html);
-  const limit = beyondLayoutLimits(tree);
-  if (limit) return { plain: limit };
-  // Markup whose every letter is gone (an unclosed comment hides the rest of the text): the
-  // text as it was written. A reply of Markdown signs alone ("> ", "- ") is still streaming.
-  if (/\p{L}/u.test(text) && showsNothing(tree)) return { plain: "empty" };
-  return { html: serializeFragment(tree) };
+/**
+ * The sanitised result of PIECES, handed to DONE: plain text when the page would build too
+ * much, or nothing visible. The pieces are sanitised a slice a task, the first at once; the
+ * limits count what all of them build.
+ */
+function sanitizeBySlices(text: string, pieces: readonly string[], done: (conversion: Conversion) => void): void {
+  if (lengthOf(pieces) > HTML_LIMIT) return done({ plain: "large" });
+  const kept: string[] = [];
+  let elements = 0;
+  let showsSomething = false;
+  const slice = () => {
+    try {
+      let spent = 0;
+      while (kept.length < pieces.length && (spent === 0 || spent + pieces[kept.length].length <= SANITIZE_SLICE)) {
+        const piece = pieces[kept.length];
+        const tree = sanitizeToFragment(piece);
+        const limit = beyondLayoutLimits(tree, {
+          elementLimit: ELEMENT_LIMIT - elements,
+          counted: (count) => (elements += count),
+        });
+        if (limit) return done({ plain: limit });
+        showsSomething ||= !showsNothing(tree);
+        kept.push(serializeFragment(tree));
+        spent += piece.length;
+      }
+      if (kept.length < pieces.length) return void setTimeout(slice, 0);
+      // Markup whose every letter is gone (an unclosed comment hides the rest of the text): the
+      // text as it was written. A reply of Markdown signs alone ("> ", "- ") is still streaming.
+      done(/\p{L}/u.test(text) && !showsSomething ? { plain: "empty" } : { pieces: kept });
+    } catch {
+      done({ plain: "failed" });
+    }
+  };
+  slice();
 }
 
 function answered(answer: ConversionAnswer): void {
@@ -146,13 +178,13 @@ function answered(answer: ConversionAnswer): void {
     return;
   }
   if ("failure" in answer) return settle({ plain: "failed" });
-  let conversion: Conversion;
-  try {
-    conversion = resultOf(running.job.text, answer.html);
-  } catch {
-    conversion = { plain: "failed" };
-  }
-  settle(conversion);
+  // The worker's part is done; the page's own sanitising is not timed. A reset or a replaced
+  // worker meanwhile makes this result nobody's.
+  clearTimeout(running.timer);
+  const own = running;
+  sanitizeBySlices(own.job.text, answer.pieces, (conversion) => {
+    if (running === own) settle(conversion);
+  });
 }
 
 function startNext(): void {

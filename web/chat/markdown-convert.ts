@@ -5,7 +5,7 @@
 // conversion runs in a worker (markdown-worker.ts), and its HTML is sanitised on the page
 // before it is shown.
 
-import MarkdownIt, { type StateCore, type StateInline } from "markdown-it";
+import MarkdownIt, { type StateCore, type StateInline, type Token } from "markdown-it";
 import { boundCombiningRuns } from "./combining-marks";
 
 // A task list item begins with "[ ] ", "[x] " or "[X] ". The sanitiser removes form controls,
@@ -129,6 +129,43 @@ rules.html_inline = (tokens, index, options, env, self) => {
   const content = tokens[index].content;
   return unclosedComment(content) ? markdown.utils.escapeHtml(content) : asHtml.inline(tokens, index, options, env, self);
 };
+
+/** Characters of HTML a piece holds at most, unless one block alone is longer. */
+export const PIECE_CHARACTERS = 4_000;
+
+function hasRawHtml(tokens: readonly Token[]): boolean {
+  return tokens.some((token) => token.type === "html_block" || token.children?.some((child) => child.type === "html_inline"));
+}
+
+/**
+ * The text converted whole, not yet sanitised, in pieces of whole top-level blocks, so that the
+ * page can sanitise and lay out a long reply a piece at a time; joined, they are the HTML of
+ * the whole text. A text with raw HTML is one piece: its tags may open in one block and close
+ * in another, which only the whole parses as written. Runs of combining marks are cut, as in
+ * every view.
+ */
+export function convertMarkdownPieces(text: string): string[] {
+  const env = {};
+  const tokens = markdown.parse(boundCombiningRuns(text), env);
+  const render = (from: number, to: number) => markdown.renderer.render(tokens.slice(from, to), markdown.options, env);
+  if (hasRawHtml(tokens)) return [render(0, tokens.length)];
+  const pieces: string[] = [];
+  let piece = "";
+  let start = 0;
+  tokens.forEach((token, index) => {
+    // A top-level block ends with its closing token, or is one token (a rule, a code block).
+    if (token.level !== 0 || token.nesting === 1) return;
+    const block = render(start, index + 1);
+    start = index + 1;
+    if (piece !== "" && piece.length + block.length > PIECE_CHARACTERS) {
+      pieces.push(piece);
+      piece = "";
+    }
+    piece += block;
+  });
+  if (piece !== "" || pieces.length === 0) pieces.push(piece);
+  return pieces;
+}
 
 /** The text converted whole, not yet sanitised; runs of combining marks cut, as in every view. */
 export function convertMarkdown(text: string): string {

@@ -5,18 +5,19 @@
 /** Elements nested deeper than this are not laid out: each level costs the layout more than the last. */
 export const NESTING_LIMIT = 64;
 /** Nor more elements than this in one reply; the view lays out only what comes into view. */
-const ELEMENT_LIMIT = 50_000;
+export const ELEMENT_LIMIT = 50_000;
 
 // Elements that show something without any text of their own.
 const SHOWS_BY_ITSELF = "img, svg, math, hr, picture, video, audio, canvas";
 
 /**
  * Why the tree under `root` would be too costly to lay out: elements nested deeper than the
- * limit ("deep") or more elements than the limit ("large"); null when neither.
+ * limit ("deep") or more elements than the limit ("large"); null when neither. `counted`
+ * hears how many elements the tree holds, when within the limits.
  */
 export function beyondLayoutLimits(
   root: DocumentFragment | Element,
-  { elementLimit = ELEMENT_LIMIT, nestingLimit = NESTING_LIMIT } = {},
+  { elementLimit = ELEMENT_LIMIT, nestingLimit = NESTING_LIMIT, counted = (_elements: number) => {} } = {},
 ): "deep" | "large" | null {
   let elements = 0;
   let depth = 1;
@@ -36,6 +37,7 @@ export function beyondLayoutLimits(
     }
     node = node?.nextElementSibling ?? null;
   }
+  counted(elements);
   return null;
 }
 

@@ -3,14 +3,15 @@
 // conversion fail or never answer.
 
 import { act } from "@testing-library/react";
-import { convertMarkdown } from "../markdown-convert";
+import { convertMarkdownPieces } from "../markdown-convert";
 import { conversionsIdle, setConversionWorker, type ConversionWorker } from "../markdown-conversions";
 import type { ConversionAnswer, ConversionRequest } from "../markdown-worker";
 
 export const HANG = Symbol("never answers");
 
 export const standIn = {
-  convert: convertMarkdown as (text: string) => string | typeof HANG,
+  /** The HTML of a text, whole or in pieces. */
+  convert: convertMarkdownPieces as (text: string) => string | string[] | typeof HANG,
   started: 0,
   terminated: 0,
   /** Every worker started, the first first. */
@@ -41,7 +42,7 @@ class StandInWorker implements ConversionWorker {
         try {
           const html = standIn.convert(text);
           if (html === HANG) return;
-          answer = { id, html };
+          answer = { id, pieces: typeof html === "string" ? [html] : html };
         } catch (failure) {
           answer = { id, failure: String(failure) };
         }
@@ -60,7 +61,7 @@ class StandInWorker implements ConversionWorker {
 /** A cold cache and a stand-in worker that converts with the real converter. */
 export function resetStandIn(): void {
   setConversionWorker(() => new StandInWorker());
-  standIn.convert = convertMarkdown;
+  standIn.convert = convertMarkdownPieces;
   standIn.loadMs = 0;
   standIn.started = 0;
   standIn.workers = [];

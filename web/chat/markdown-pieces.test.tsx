@@ -1,0 +1,62 @@
+import "./testing/dom-compat";
+import { render, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it } from "vitest";
+import { HOSTILE_MARKDOWN } from "../../tests/window/hostile-markdown.mjs";
+import { convertMarkdown, convertMarkdownPieces, PIECE_CHARACTERS } from "./markdown-convert";
+import { ELEMENT_LIMIT } from "./markdown-limits";
+import { sanitizeHtml } from "./markdown-sanitize";
+import { MarkdownView } from "./MarkdownView";
+import { resetStandIn, settleConversions } from "./testing/conversion-worker";
+import { resetStores } from "./testing/stores";
+
+afterEach(() => {
+  resetStores();
+  resetStandIn();
+});
+
+const paragraphs = (count: number) => Array.from({ length: count }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n");
+
+describe("a conversion in pieces", () => {
+  it.each<[string, string]>([
+    ["a short reply", "# Title\n\nSome *text* and `code`."],
+    ["thousands of paragraphs", paragraphs(2_000)],
+    ["lists, quotes, code and tables", "- a\n- b\n\n> quote\n\n```js\nx = 1\n```\n\n| a |\n|---|\n| 1 |\n\n---\n\n1. one\n2. two\n".repeat(200)],
+    ["reference definitions used before they are defined", "[a] and [b]\n\n".repeat(300) + "[a]: /one\n[b]: /two\n"],
+    ...HOSTILE_MARKDOWN.map(([name, text]): [string, string] => [`the hostile reply of ${name}`, text]),
+  ])("joined, the pieces of %s are the whole text's HTML", (_name, text) => {
+    expect(convertMarkdownPieces(text).join("")).toBe(convertMarkdown(text));
+  });
+
+  it("cuts between top-level blocks, each piece within its size unless one block is larger", () => {
+    const pieces = convertMarkdownPieces(`${paragraphs(2_000)}\n\n\`\`\`\n${"long code line\n".repeat(1_000)}\`\`\``);
+    expect(pieces.length).toBeGreaterThan(10);
+    for (const piece of pieces.slice(0, -1)) expect(piece.length).toBeLessThanOrEqual(PIECE_CHARACTERS);
+    expect(pieces.at(-1)).toMatch(/^<pre><code>/);
+    for (const piece of pieces) expect(piece).toMatch(/^<(p|pre)>[^]*<\/(p|code><\/pre)>\n$/);
+  });
+
+  it("keeps a reply with raw HTML whole: its tags may open in one block and close in a later one", () => {
+    const text = `<div>\n\n${paragraphs(500)}\n\n</div>`;
+    expect(convertMarkdownPieces(text)).toEqual([convertMarkdown(text)]);
+  });
+});
+
+describe("a long reply sanitised a slice at a time", () => {
+  it("shows what the whole text sanitised at once shows", async () => {
+    const text = paragraphs(30);
+    const { container } = render(<MarkdownView text={text} />);
+    await settleConversions();
+    await waitFor(() => expect(container.querySelector(".markdown")?.getAttribute("aria-busy")).toBe("false"));
+    expect(container.querySelector(".markdown")?.innerHTML).toBe(sanitizeHtml(convertMarkdown(text)));
+  });
+
+  it("counts the element limit over every piece: no one piece passes it, all of them do", async () => {
+    // Eleven elements a paragraph.
+    const text = Array.from({ length: Math.ceil(ELEMENT_LIMIT / 11) + 10 }, () => "`a` `b` `c` `d` `e` `f` `g` `h` `i` `j`").join("\n\n");
+    const pieces = convertMarkdownPieces(text);
+    expect(pieces.length).toBeGreaterThan(10);
+    const { container } = render(<MarkdownView text={text} />);
+    await settleConversions();
+    expect(container.querySelector(".plain-text-notice")?.textContent).toMatch(/: formatted, it would be too large to show$/);
+  });
+});
