@@ -1,35 +1,18 @@
 // A message too large to format, or one whose formatting failed, took too long or would show
-// nothing: its text as plain text, under a notice that says so (where a reader starts). Only the start is shown until the user asks for the rest, and the text is cut
-// into pieces that the web view lays out only when they come into view, so neither a 2 MiB
-// code block nor a run without a single break can hold up the window. Nothing is lost: the
-// rest is one click away and the copy control takes the whole text.
+// nothing: its text as plain text, under a notice that says so (where a reader starts). Only
+// the start is shown until the user asks for the rest, which comes in slices, and the text is
+// in pieces that the web view lays out only when they come into view (growing-pieces.ts), so
+// neither a 2 MiB code block nor a run without a single break can hold up the window. Nothing
+// is lost: the rest is one click away and the copy control takes the whole text.
 
-import { memo, useState } from "react";
+import { memo } from "react";
 import { copyText } from "../app/clipboard";
 import { errorText, patchState } from "../state";
-import { boundCombiningRuns } from "./combining-marks";
+import { useGrowingPieces } from "./growing-pieces";
 import type { PlainReason } from "./markdown-conversions";
 
 /** Characters shown before "Show the rest". */
 const PLAIN_TEXT_CLIP = 32_768;
-// About the size of one screen of dense text.
-const PIECE_LENGTH = 8_192;
-
-/** The text in pieces of about `PIECE_LENGTH`, each ending after a line break where one is near. */
-export function plainTextPieces(text: string): string[] {
-  const pieces: string[] = [];
-  let start = 0;
-  while (start < text.length) {
-    let end = Math.min(text.length, start + PIECE_LENGTH);
-    if (end < text.length) {
-      const lineEnd = text.lastIndexOf("\n", end - 1);
-      if (lineEnd >= start + PIECE_LENGTH / 2) end = lineEnd + 1;
-    }
-    pieces.push(text.slice(start, end));
-    start = end;
-  }
-  return pieces;
-}
 
 export function sizeText(characters: number): string {
   if (characters < 1024) return `${characters} characters`;
@@ -51,26 +34,25 @@ const PLAIN_REASONS: Record<PlainReason, string> = {
 };
 
 export const PlainTextView = memo(function PlainTextView({ text, reason }: { text: string; reason?: PlainReason }) {
-  const [whole, setWhole] = useState(false);
-  const clipped = !whole && text.length > PLAIN_TEXT_CLIP;
-  const shown = clipped ? text.slice(0, PLAIN_TEXT_CLIP) : text;
+  const { shown, left, growing, grow } = useGrowingPieces(text, PLAIN_TEXT_CLIP);
   return (
     <div className="markdown plain-text">
       <div className="plain-text-actions">
         <span className="plain-text-notice">
           Shown as plain text ({sizeText(text.length)}){reason && `: ${PLAIN_REASONS[reason]}`}
         </span>
-        {clipped && (
-          <button type="button" className="text-button" onClick={() => setWhole(true)}>
-            Show the rest ({sizeText(text.length - PLAIN_TEXT_CLIP)})
+        {!growing && left > 0 && (
+          <button type="button" className="text-button" onClick={grow}>
+            Show the rest ({sizeText(left)})
           </button>
         )}
+        {growing && left > 0 && <span role="status">Showing the rest ({sizeText(left)} to go)</span>}
         <button type="button" className="text-button" onClick={() => copyWhole(text)}>
           Copy the whole text
         </button>
       </div>
       <div className="plain-text-body">
-        {plainTextPieces(boundCombiningRuns(shown)).map((piece, index) => (
+        {shown.map((piece, index) => (
           <div key={index} className="plain-text-piece">
             {piece}
           </div>

@@ -1,0 +1,29 @@
+import "./testing/dom-compat";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, expect, it } from "vitest";
+import { installClipboardHost } from "../state/testing/clipboard-host";
+import { PlainTextView } from "./PlainTextView";
+import { resetStores } from "./testing/stores";
+
+afterEach(() => {
+  globalThis.__corvaneShell = undefined;
+  resetStores();
+});
+
+it("a long plain text shows its start, then the rest in slices saying how much is left, and copies whole", async () => {
+  const clipboard = installClipboardHost();
+  const text = `${"line of a long log\n".repeat(120_000)}the end`;
+  const { container } = render(<PlainTextView text={text} reason="large" />);
+  const body = container.querySelector(".plain-text-body")!;
+  expect(body.textContent!.length).toBeLessThan(40_000);
+  fireEvent.click(screen.getByRole("button", { name: /^Show the rest \(2\.\d MB\)$/ }));
+  expect([body.textContent!.length < text.length, screen.getByRole("status").textContent]).toEqual([
+    true,
+    expect.stringMatching(/^Showing the rest \(.+ to go\)$/),
+  ]);
+  // Slices of a 2 MB text, each laid out by the DOM emulation: the wait is for the text.
+  await waitFor(() => expect(body.textContent).toBe(text), { timeout: 25_000 });
+  expect(screen.queryByRole("status")).toBeNull();
+  fireEvent.click(screen.getByRole("button", { name: "Copy the whole text" }));
+  await waitFor(() => expect(clipboard.copied).toEqual([text]));
+});
