@@ -72,8 +72,9 @@ function weightOf(node: Node): Weight {
 
 /**
  * Leaves the leading nodes of CONTAINER that equal those of FRESH (but for what the view added
- * itself, matched by ADDED) where they are, taking them out of FRESH, and removes the rest: a streaming reply changes at its end, so what is already
- * shown of it stays shown (and laid out) while the new end fills in.
+ * itself, matched by ADDED) where they are, taking them out of FRESH, and removes the rest: a
+ * streaming reply changes at its end, so what is already shown of it stays shown (and laid
+ * out) while the new end fills in.
  */
 function keepLeadingAlike(container: HTMLElement, fresh: Waiting, added: string | undefined): void {
   const alike = (shown: Node, node: Node) => {
