@@ -2,8 +2,8 @@
 // (markdown-conversions.ts); until its first result arrives the text shows as it is written,
 // and while a streaming text converts, the result of the text before stays. Until a view shows
 // its own text's result whole it is marked busy: a result is committed in a render of its own,
-// after the conversion answered, and a long one goes in over a few frames. A text that cannot be converted in time, or at all, shows as plain
-// text with a notice.
+// after the conversion answered, and a long one goes in over a few frames. A text that cannot
+// be converted in time, or at all, shows as plain text with a notice.
 //
 // Every link click goes to the host, which opens web links in the default browser; the page
 // itself never navigates.

@@ -167,7 +167,10 @@ export function convertMarkdownPieces(text: string): string[] {
   return pieces;
 }
 
-/** The text converted whole, not yet sanitised; runs of combining marks cut, as in every view. */
+/**
+ * The text converted whole, not yet sanitised; runs of combining marks cut, as in every view.
+ * What the pieces of `convertMarkdownPieces` join to, in one string.
+ */
 export function convertMarkdown(text: string): string {
   return markdown.render(boundCombiningRuns(text));
 }
