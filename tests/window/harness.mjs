@@ -37,6 +37,18 @@ const APP_MARKER = "CORVANE_WINDOW_APP";
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** Waits, up to LIMIT_MS, until ELEMENT's place on the page reads the same twice 100 ms apart. */
+async function untilStill(element, limitMs) {
+  const until = Date.now() + limitMs;
+  let last = null;
+  for (;;) {
+    const place = JSON.stringify(await element.getRect());
+    if (place === last || Date.now() > until) return;
+    last = place;
+    await sleep(100);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Processes
 
@@ -728,15 +740,44 @@ class App {
    * still shifts (a banner or a note coming in above) lands on whatever has come under the point.
    */
   async clickWhenSettled(element, limitMs = START_LIMIT_MS) {
+    await untilStill(element, limitMs);
+    await element.click();
+  }
+
+  /**
+   * Puts the real pointer over the element that LOCATE (a page function of ARGS, run as by
+   * executeScript) answers, once it has stopped moving, and answers that element when the page
+   * sees it hovered with no transition left running. The element is found and the pointer moved
+   * again while that has not happened: a notice that comes in above shifts the layout, or adds a
+   * match before the one meant, after the pointer was placed.
+   */
+  async hoverWhenSettled(locate, { what = "hovered", limitMs = START_LIMIT_MS, args = [] } = {}) {
     const until = Date.now() + limitMs;
-    let last = null;
+    let last = "not found";
     for (;;) {
-      const place = JSON.stringify(await element.getRect());
-      if (place === last || Date.now() > until) break;
-      last = place;
+      try {
+        const element = await this.driver.executeScript(locate, ...args);
+        if (element) {
+          await untilStill(element, Math.max(0, until - Date.now()));
+          await this.driver.actions().move({ origin: element }).perform();
+          const settled = Date.now() + 1_000;
+          for (;;) {
+            last = await this.driver.executeScript(
+              (e) => (!e.isConnected ? "replaced" : !e.matches(":hover") ? "not hovered" : e.getAnimations().length > 0 ? "in transition" : ""),
+              element,
+            );
+            if (last === "") return element;
+            if (last === "replaced" || Date.now() > settled) break;
+            await sleep(50);
+          }
+        }
+      } catch (error) {
+        // The element was replaced between finding it and moving to it.
+        last = error.message;
+      }
+      if (Date.now() > until) throw new Error(`${what}: not reached in time (last: ${last})`);
       await sleep(100);
     }
-    await element.click();
   }
 
   /** Reloads the page and waits until it is ready again. */

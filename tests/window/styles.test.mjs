@@ -146,23 +146,18 @@ test("error lines and hovered primary buttons on every page, light and dark", as
       }
       const count = await app.value(() => window.__measures.primaries().length);
       for (let index = 0; index < count; index++) {
-        const button = await app.driver.executeScript((i) => {
-          const b = window.__measures.primaries()[i];
-          b.scrollIntoView({ block: "center" });
-          return b;
-        }, index);
-        await app.driver.actions().move({ origin: button }).perform();
-        await app.waitFor(
-          (_, i) => {
+        const button = await app.hoverWhenSettled(
+          (i) => {
             const b = window.__measures.primaries()[i];
-            return b.matches(":hover") && b.getAnimations().length === 0;
+            b?.scrollIntoView({ block: "center" });
+            return b;
           },
-          { what: "the hover settled", args: [index] },
+          { what: `${entry.page} ${theme}: primary button ${index} hovered`, args: [index] },
         );
-        const { text, contrast } = await app.value((_, i) => {
-          const b = window.__measures.primaries()[i];
-          return { text: b.textContent.trim(), contrast: window.__measures.contrast(b) };
-        }, index);
+        const { text, contrast } = await app.driver.executeScript(
+          (b) => ({ text: b.textContent.trim(), contrast: window.__measures.contrast(b) }),
+          button,
+        );
         if (!(contrast >= 4.5)) failures.push(`${entry.page} ${theme}: hovered "${text}" has contrast ${contrast.toFixed(2)}`);
       }
       // The pointer leaves, so the next theme starts unhovered.
