@@ -9,14 +9,17 @@ import { boundCombiningRuns } from "./combining-marks";
 const PIECE_LENGTH = 8_192;
 
 /** The text in pieces of about `PIECE_LENGTH`, each ending after a line break where one is near. */
-function plainTextPieces(text: string): string[] {
+export function plainTextPieces(text: string): string[] {
   const pieces: string[] = [];
   let start = 0;
   while (start < text.length) {
     let end = Math.min(text.length, start + PIECE_LENGTH);
     if (end < text.length) {
-      const lineEnd = text.lastIndexOf("\n", end - 1);
-      if (lineEnd >= start + PIECE_LENGTH / 2) end = lineEnd + 1;
+      // Looked for in the piece's second half only: a search back from its end would run to
+      // the text's start on a text without line breaks, each piece, for seconds in all.
+      const half = start + PIECE_LENGTH / 2;
+      const lineEnd = text.slice(half, end).lastIndexOf("\n");
+      if (lineEnd >= 0) end = half + lineEnd + 1;
     }
     pieces.push(text.slice(start, end));
     start = end;

@@ -2,6 +2,7 @@ import "./testing/dom-compat";
 import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, expect, it } from "vitest";
 import { installClipboardHost } from "../state/testing/clipboard-host";
+import { plainTextPieces } from "./growing-pieces";
 import { PlainTextView } from "./PlainTextView";
 import { resetStores } from "./testing/stores";
 
@@ -26,4 +27,15 @@ it("a long plain text shows its start, then the rest in slices saying how much i
   expect(screen.queryByRole("status")).toBeNull();
   fireEvent.click(screen.getByRole("button", { name: "Copy the whole text" }));
   await waitFor(() => expect(clipboard.copied).toEqual([text]));
+});
+
+it.each([
+  ["no line break: pieces of the full length", "x".repeat(20_000), [8_192, 8_192, 3_616]],
+  ["a break in a piece's second half ends it", `${"x".repeat(6_000)}\n${"y".repeat(9_000)}`, [6_001, 8_192, 808]],
+  ["a break in its first half does not", `${"x".repeat(100)}\n${"y".repeat(9_000)}`, [8_192, 909]],
+  ["a break as the piece's last character", `${"x".repeat(8_191)}\n${"y".repeat(10)}`, [8_192, 10]],
+  ["a short text is one piece", "short\ntext", [10]],
+])("cutting a plain text into pieces: %s", (_, text, lengths) => {
+  const pieces = plainTextPieces(text);
+  expect([pieces.map((piece) => piece.length), pieces.join("")]).toEqual([lengths, text]);
 });
