@@ -5,6 +5,7 @@
 import { memo } from "react";
 import { boundCombiningRuns } from "../chat/combining-marks";
 import { useGrowingPieces } from "../chat/growing-pieces";
+import { PlainPieces } from "../chat/PlainPieces";
 import { sizeText } from "../chat/PlainTextView";
 
 export const ClippedText = memo(function ClippedText({ text, limit }: { text: string; limit: number }) {
@@ -12,11 +13,7 @@ export const ClippedText = memo(function ClippedText({ text, limit }: { text: st
   if (text.length <= limit) return boundCombiningRuns(text);
   return (
     <>
-      {shown.map((piece, index) => (
-        <span key={index} className="clipped-piece">
-          {piece}
-        </span>
-      ))}
+      <PlainPieces pieces={shown} as="span" className="clipped-piece" />
       {!growing ? (
         <button type="button" className="text-button show-rest" onClick={grow}>
           … Show the rest ({sizeText(left)})

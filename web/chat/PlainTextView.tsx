@@ -9,6 +9,7 @@ import { memo } from "react";
 import { copyText } from "../app/clipboard";
 import { errorText, patchState } from "../state";
 import { useGrowingPieces } from "./growing-pieces";
+import { PlainPieces } from "./PlainPieces";
 import type { PlainReason } from "./markdown-conversions";
 
 /** Characters shown before "Show the rest". */
@@ -52,11 +53,7 @@ export const PlainTextView = memo(function PlainTextView({ text, reason }: { tex
         </button>
       </div>
       <div className="plain-text-body">
-        {shown.map((piece, index) => (
-          <div key={index} className="plain-text-piece">
-            {piece}
-          </div>
-        ))}
+        <PlainPieces pieces={shown} as="div" className="plain-text-piece" />
       </div>
     </div>
   );

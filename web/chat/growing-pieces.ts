@@ -5,30 +5,52 @@
 import { useEffect, useMemo, useState } from "react";
 import { boundCombiningRuns } from "./combining-marks";
 
-// About the size of one screen of dense text.
+// About a screen of dense text: a piece is laid out whole once any of it nears the view, and
+// the text of one costs the web view some 0.1 ms a line the first time (a piece of 400 short
+// lines held the window 50 ms), so a piece ends at whichever limit comes first.
 const PIECE_LENGTH = 8_192;
+const PIECE_LINES = 64;
 
-/** The text in pieces of about `PIECE_LENGTH`, each ending after a line break where one is near. */
+/**
+ * The text in pieces of at most `PIECE_LENGTH` characters and `PIECE_LINES` lines, each ending
+ * after a line break where one is in its second half.
+ */
 export function plainTextPieces(text: string): string[] {
   const pieces: string[] = [];
   let start = 0;
   while (start < text.length) {
-    let end = Math.min(text.length, start + PIECE_LENGTH);
-    if (end < text.length) {
-      // Looked for in the piece's second half only: a search back from its end would run to
-      // the text's start on a text without line breaks, each piece, for seconds in all.
-      const half = start + PIECE_LENGTH / 2;
-      const lineEnd = text.slice(half, end).lastIndexOf("\n");
-      if (lineEnd >= 0) end = half + lineEnd + 1;
-    }
-    pieces.push(text.slice(start, end));
-    start = end;
+    // Each search is kept inside the piece's own window: a search from the piece's start or end
+    // over the whole text would run to the text's other end on a text without line breaks.
+    const window = text.slice(start, start + PIECE_LENGTH);
+    const piece = window.slice(0, pieceEnd(window, start + window.length === text.length));
+    pieces.push(piece);
+    start += piece.length;
   }
   return pieces;
 }
 
-// Pieces added a frame: about 256 KB of text.
-const PIECES_PER_FRAME = 32;
+/** Where the piece that starts WINDOW ends: after its last allowed line, else a line break in its second half. */
+function pieceEnd(window: string, last: boolean): number {
+  let lineEnd = -1;
+  for (let lines = 0; lines < PIECE_LINES; lines++) {
+    const next = window.indexOf("\n", lineEnd + 1);
+    if (next < 0) break;
+    lineEnd = next;
+    if (lines === PIECE_LINES - 1 && lineEnd + 1 < window.length) return lineEnd + 1;
+  }
+  return !last && lineEnd >= PIECE_LENGTH / 2 ? lineEnd + 1 : window.length;
+}
+
+// Characters added a frame: pieces out of view cost little more than their elements.
+const CHARACTERS_PER_FRAME = 262_144;
+
+/** How many pieces are shown once one more frame's worth is added to the first SHOWN. */
+function grownCount(pieces: readonly string[], shown: number): number {
+  let characters = 0;
+  let count = shown;
+  while (count < pieces.length && characters < CHARACTERS_PER_FRAME) characters += pieces[count++].length;
+  return count;
+}
 
 export interface GrowingPieces {
   /** The pieces shown now. */
@@ -52,7 +74,7 @@ export function useGrowingPieces(text: string, limit: number): GrowingPieces {
   const shownCount = growing ? Math.min(count, pieces.length) : pieces.length;
   useEffect(() => {
     if (!growing || shownCount >= pieces.length) return;
-    const frame = requestAnimationFrame(() => setCount((before) => before + PIECES_PER_FRAME));
+    const frame = requestAnimationFrame(() => setCount((before) => grownCount(pieces, before)));
     return () => cancelAnimationFrame(frame);
   }, [growing, shownCount, pieces]);
   const left = growing
@@ -63,8 +85,9 @@ export function useGrowingPieces(text: string, limit: number): GrowingPieces {
     left,
     growing,
     grow: () => {
+      // As much as the clipped view showed at once; the rest follows a frame's worth at a time.
       setGrowing(true);
-      setCount(PIECES_PER_FRAME);
+      setCount(pieces.length);
     },
   };
 }

@@ -29,11 +29,16 @@ it("a long plain text shows its start, then the rest in slices saying how much i
   await waitFor(() => expect(clipboard.copied).toEqual([text]));
 });
 
+const lines = (count: number, line = "x") => `${line}\n`.repeat(count);
+
 it.each([
   ["no line break: pieces of the full length", "x".repeat(20_000), [8_192, 8_192, 3_616]],
   ["a break in a piece's second half ends it", `${"x".repeat(6_000)}\n${"y".repeat(9_000)}`, [6_001, 8_192, 808]],
   ["a break in its first half does not", `${"x".repeat(100)}\n${"y".repeat(9_000)}`, [8_192, 909]],
   ["a break as the piece's last character", `${"x".repeat(8_191)}\n${"y".repeat(10)}`, [8_192, 10]],
+  ["short lines: 64 a piece", lines(150), [128, 128, 44]],
+  ["64 lines to the end are one piece", lines(64), [128]],
+  ["long lines: the length comes first", lines(10, "y".repeat(999)), [8_000, 2_000]],
   ["a short text is one piece", "short\ntext", [10]],
 ])("cutting a plain text into pieces: %s", (_, text, lengths) => {
   const pieces = plainTextPieces(text);

@@ -1,26 +1,75 @@
-// "Copy logs" of engine output far larger than one call to the host: the clipboard holds every
-// line, whole and in order, once the button says "Copied".
+// Large texts outside the chat in the real window. "Show the rest" of release notes and of a log
+// line brings in the whole text, and the page stays as wide as the window. "Copy logs" of engine
+// output far larger than one call to the host: the clipboard holds every line, whole and in
+// order, once the button says "Copied".
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { By } from "selenium-webdriver";
+import { By, until } from "selenium-webdriver";
 import { launchBench } from "./bench-tools.mjs";
 import { fakeEngineWorkspace, quitAndStop, startDesktop } from "./harness.mjs";
 
 let desktop;
 let app;
 
+// Release notes of short lines, as the fake engine writes them: thousands of lines.
+const NOTES_BYTES = 300_000;
+const NOTES = "Release notes line.\n".repeat(NOTES_BYTES / 20);
+
 before(async () => {
   desktop = await startDesktop();
   const { profile } = fakeEngineWorkspace(desktop);
   app = await launchBench(desktop, {
     profile,
-    env: { FAKE_ENGINE_SCENARIO: "big-stderr", FAKE_ENGINE_BIG_STDERR_LINES: "6" },
+    env: {
+      FAKE_ENGINE_SCENARIO: "big-stderr",
+      FAKE_ENGINE_BIG_STDERR_LINES: "6",
+      FAKE_ENGINE_RELEASE_MODE: "huge",
+      FAKE_ENGINE_RELEASE_BYTES: String(NOTES_BYTES),
+    },
     tools: () => {},
     limitMs: 300_000,
   });
 });
 
 after(() => quitAndStop(desktop, app));
+
+/** Clicks, with the real pointer, what LOCATOR finds once it is on the page and stands still. */
+async function clickOn(locator) {
+  await app.clickWhenSettled(await app.driver.wait(until.elementLocated(locator), 60_000, `${locator}`));
+}
+
+const clickButton = (label) => clickOn(By.xpath(`//button[normalize-space(.)="${label}"]`));
+
+/** The page's text in SELECTOR once no "Showing the rest" is left in it, and whether all of the page fits the window's width. */
+async function wholeText(selector) {
+  return app.waitFor(
+    (_, selector) => {
+      const view = document.querySelector(selector);
+      if (!view || view.querySelector(".show-rest")) return null;
+      const widest = Math.max(...[...document.querySelectorAll("body *")].map((element) => element.getBoundingClientRect().right));
+      return { text: view.textContent, fits: widest <= innerWidth };
+    },
+    { what: `the whole text of ${selector}`, args: [selector], limitMs: 120_000 },
+  );
+}
+
+test("Show the rest of release notes and of a log line brings in the whole text, and the page keeps to the window's width", async () => {
+  await app.waitFor(() => window.__corvaneBench.appStore.get().logs.some((line) => line.startsWith("fake engine: big line 6 ")), {
+    what: "the engine's large lines",
+    limitMs: 120_000,
+  });
+  await clickButton("Versions & updates");
+  await clickOn(By.css("pre.release-notes button.show-rest"));
+  assert.deepEqual(await wholeText("pre.release-notes"), { text: NOTES, fits: true });
+
+  await clickButton("Hide versions");
+  await clickButton("Activity & logs");
+  const line = await app.value(() => window.__corvaneBench.appStore.get().logs.find((text) => text.startsWith("fake engine: big line 1 ")));
+  await clickOn(By.css(".activity-page button.show-rest"));
+  const shown = await wholeText(".activity-page .log-line:has(.clipped-piece)");
+  assert.equal(shown.text.length, line.length + 1);
+  assert.deepEqual(shown, { text: `${line}\n`, fits: true });
+});
 
 // The clipboard's text as its UTF-8 size and SHA-256, read as another program would.
 const READ_CLIPBOARD = [
