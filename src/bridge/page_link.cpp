@@ -49,8 +49,15 @@ PageLink::PageLink(PageScripts& scripts, std::vector<std::string> events)
 
 void PageLink::page_committed() {
     generation_.fetch_add(1);
-    std::lock_guard lock(listeners_mutex_);
-    listeners_.clear();
+    // The new page is called at once; a call still with the old one reports itself taken when
+    // the web engine is done with it.
+    calls_with_page_ = 0;
+    {
+        std::lock_guard lock(listeners_mutex_);
+        listeners_.clear();
+    }
+    // Calls made for the old page are dropped, and their bytes no longer hold senders up.
+    send_calls();
 }
 
 std::shared_ptr<command::Page> PageLink::calling_page() {
@@ -134,6 +141,34 @@ void PageLink::when_page_keeps_up(std::function<void()> resume) {
 }
 
 void PageLink::taken_by_page(std::size_t bytes) {
+    if (calls_with_page_ > 0) --calls_with_page_;
+    release(bytes);
+    send_calls();
+}
+
+void PageLink::queue_call(PageCall call, std::size_t bytes, std::uint64_t generation) {
+    calls_.push_back({std::move(call), bytes, generation});
+}
+
+void PageLink::send_calls() {
+    // A layer may report a call taken from within call_page: the loop below goes on.
+    if (sending_) return;
+    sending_ = true;
+    while (calls_with_page_ < MAX_CALLS_WITH_PAGE && !calls_.empty()) {
+        auto next = std::move(calls_.front());
+        calls_.pop_front();
+        // Made for a page that has gone since: its callbacks are not this page's.
+        if (next.generation != generation_.load() || !scripts_.has_page()) {
+            release(next.bytes);
+            continue;
+        }
+        ++calls_with_page_;
+        scripts_.call_page(std::move(next.call), next.bytes);
+    }
+    sending_ = false;
+}
+
+void PageLink::release(std::size_t bytes) {
     std::vector<std::function<void()>> resumed;
     {
         std::lock_guard lock(outgoing_mutex_);
@@ -177,7 +212,7 @@ void PageLink::flush_outgoing() {
                     call.body = GATHER_LAST_BODY;
                     call.callback = first.callback;
                 }
-                scripts_.call_page(std::move(call), length);
+                queue_call(std::move(call), length, current);
             }
             std::string().swap(first.payload);
             ++next;
@@ -200,12 +235,13 @@ void PageLink::flush_outgoing() {
             any = true;
         }
         if (!page || !any) {
-            taken_by_page(bytes);
+            release(bytes);
             continue;
         }
         text += ']';
-        scripts_.call_page({DELIVER_BODY, std::move(text)}, bytes);
+        queue_call({DELIVER_BODY, std::move(text)}, bytes, current);
     }
+    send_calls();
 }
 
 }  // namespace corvane::bridge

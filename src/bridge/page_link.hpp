@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,7 +40,8 @@ public:
     // Whether a page is there to be called (on the window layer's thread).
     virtual bool has_page() const = 0;
     // Makes the call in the page (on the window layer's thread); once the page has run it, or
-    // failed to, the layer calls PageLink::taken_by_page(bytes).
+    // failed to, the layer calls PageLink::taken_by_page(bytes). The link makes the next call
+    // only after that.
     virtual void call_page(PageCall call, std::size_t bytes) = 0;
 };
 
@@ -53,6 +55,8 @@ public:
     static constexpr std::size_t MAX_WAITING_BYTES = 4 << 20;
     // The messages' bytes one call carries, about: a larger message goes in pieces of this size.
     static constexpr std::size_t MAX_DELIVERY_BYTES = 256 << 10;
+    // Calls made that the page has not run yet, at most: one runs while the next is on its way.
+    static constexpr std::size_t MAX_CALLS_WITH_PAGE = 2;
 
     // `events`: the events the host emits, the only names the page may listen to.
     PageLink(PageScripts& scripts, std::vector<std::string> events);
@@ -86,7 +90,16 @@ private:
     class Channel;
     class CallingPage;
 
+    struct QueuedCall {
+        PageCall call;
+        std::size_t bytes;
+        std::uint64_t generation;
+    };
+
     void flush_outgoing();
+    void queue_call(PageCall call, std::size_t bytes, std::uint64_t generation);
+    void send_calls();
+    void release(std::size_t bytes);
     bool follows(const command::Json& args, const char* key) const;
 
     PageScripts& scripts_;
@@ -102,6 +115,14 @@ private:
     bool flush_scheduled_ = false;
     std::size_t waiting_bytes_ = 0;
     std::vector<std::function<void()>> resume_when_taken_;
+
+    // Calls not made yet, and how many the page has not run yet (the window layer's thread
+    // only). The web engine runs the calls that have reached the page back to back, in one
+    // task: when every call was made at once, a page that fell behind a long replay had one
+    // task run the whole backlog (two thirds of a second near its end).
+    std::deque<QueuedCall> calls_;
+    std::size_t calls_with_page_ = 0;
+    bool sending_ = false;
 
     // Listeners of the current page (guarded: workers emit).
     std::mutex listeners_mutex_;

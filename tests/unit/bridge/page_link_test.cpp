@@ -30,6 +30,12 @@ public:
         for (auto& item : work) item();
     }
 
+    // Runs posted work, then has the page take each call as the link makes it.
+    void deliver_all(PageLink& link) {
+        run_posted();
+        for (std::size_t taken = 0; taken < scripts.size(); ++taken) link.taken_by_page(scripts[taken].bytes);
+    }
+
     struct Script {
         bridge::PageCall call;
         std::size_t bytes;
@@ -142,7 +148,7 @@ TEST(PageLink, MessagesLargerThanACallGoInPiecesCutBetweenCharacters) {
     const std::string message = Json(text).dump();
     ASSERT_TRUE(channel->send(message));
     ASSERT_TRUE(channel->send("{\"small\":1}"));
-    scripts.run_posted();
+    scripts.deliver_all(link);
     ASSERT_EQ(scripts.scripts.size(), 3u);
     std::string joined;
     std::size_t bytes = 0;
@@ -171,10 +177,40 @@ TEST(PageLink, SendersWaitWhileThePageFallsBehind) {
     bool resumed = false;
     channel->notify_when_ready([&] { resumed = true; });
     EXPECT_FALSE(resumed);
-    scripts.run_posted();
-    for (const auto& script : scripts.scripts) link.taken_by_page(script.bytes);
+    scripts.deliver_all(link);
     EXPECT_TRUE(resumed);
     EXPECT_TRUE(channel->ready());
+}
+
+TEST(PageLink, CallsWaitForThePageAndNoneAreMadeForAPageThatHasGone) {
+    RecordingScripts scripts;
+    PageLink link(scripts, {});
+    auto channel = *link.calling_page()->channel({{"__corvaneChannel", 2u}});
+    // Three pieces of one message, then one call of small messages.
+    ASSERT_TRUE(channel->send(Json(std::string(PageLink::MAX_DELIVERY_BYTES * 5 / 2, 'x')).dump()));
+    ASSERT_TRUE(channel->send("{\"small\":1}"));
+    scripts.run_posted();
+    const auto with_page = PageLink::MAX_CALLS_WITH_PAGE;
+    ASSERT_EQ(scripts.scripts.size(), with_page) << "the next calls wait until the page has taken one";
+    for (std::size_t taken = 0; taken < 4; ++taken) {
+        ASSERT_EQ(scripts.scripts.size(), std::min<std::size_t>(4, taken + with_page)) << taken;
+        link.taken_by_page(scripts.scripts[taken].bytes);
+    }
+    EXPECT_EQ(scripts.scripts.back().call.text, "[[2,{\"small\":1}]]");
+
+    // Calls queued for a page that has gone are never made, and no longer hold senders up.
+    ASSERT_TRUE(channel->send(std::string(PageLink::MAX_WAITING_BYTES + PageLink::MAX_DELIVERY_BYTES, '1')));
+    scripts.run_posted();
+    ASSERT_EQ(scripts.scripts.size(), 4 + with_page);
+    EXPECT_FALSE(channel->ready());
+    link.page_committed();
+    auto fresh = *link.calling_page()->channel({{"__corvaneChannel", 1u}});
+    EXPECT_TRUE(fresh->ready()) << "only the calls the old page still has count";
+    for (std::size_t i = 4; i < 4 + with_page; ++i) link.taken_by_page(scripts.scripts[i].bytes);
+    ASSERT_TRUE(fresh->send("{\"next\":1}"));
+    scripts.run_posted();
+    ASSERT_EQ(scripts.scripts.size(), 5 + with_page);
+    EXPECT_EQ(scripts.scripts.back().call.text, "[[1,{\"next\":1}]]");
 }
 
 TEST(PageLink, WithoutAPageMessagesAreDroppedAndCountedAsTaken) {
