@@ -56,11 +56,29 @@ function findToolCard(messages: ChatMessage[], toolCallId: string): number {
   return -1;
 }
 
+/**
+ * The ids in each message list, counted up to `counted`. The updates change a list in place
+ * only by adding at its end or by replacing an entry with one of the same id, so the entries
+ * already counted keep their ids. Looking each new card's id up in the whole list instead cost
+ * a replay of 2,000 tool calls in 32,000 messages a second.
+ */
+const listIds = new WeakMap<ChatMessage[], { counted: number; ids: Set<string> }>();
+
+function hasMessageId(messages: ChatMessage[], id: string): boolean {
+  let known = listIds.get(messages);
+  if (!known) {
+    known = { counted: 0, ids: new Set() };
+    listIds.set(messages, known);
+  }
+  for (; known.counted < messages.length; known.counted++) known.ids.add(messages[known.counted].id);
+  return known.ids.has(id);
+}
+
 /** "tool:" and the call's id, unless an earlier turn's card has it already. */
 function newToolCardId(messages: ChatMessage[], toolCallId: string): string {
   const base = `tool:${toolCallId}`;
   let id = base;
-  while (messages.some((message) => message.id === id)) id = `${base}#${nextLocalId()}`;
+  while (hasMessageId(messages, id)) id = `${base}#${nextLocalId()}`;
   if (id !== base) renamedCards.set(id, toolCallId);
   return id;
 }
