@@ -1,10 +1,11 @@
 // Large texts outside the chat in the real window. "Show the rest" of release notes and of a log
-// line brings in the whole text, and the page stays as wide as the window. "Copy logs" of engine
+// line, by the keyboard, brings in the whole text, the page stays as wide as the window, and
+// the focus stays with the text. "Copy logs" of engine
 // output far larger than one call to the host: the clipboard holds every line, whole and in
 // order, once the button says "Copied".
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
-import { By, until } from "selenium-webdriver";
+import { By, Key, until } from "selenium-webdriver";
 import { launchBench } from "./bench-tools.mjs";
 import { fakeEngineWorkspace, quitAndStop, startDesktop } from "./harness.mjs";
 
@@ -38,37 +39,47 @@ async function clickOn(locator) {
   await app.clickWhenSettled(await app.driver.wait(until.elementLocated(locator), 60_000, `${locator}`));
 }
 
+/** Presses Enter, a real key, on the control LOCATOR finds once it is on the page. */
+async function pressEnterOn(locator) {
+  const control = await app.driver.wait(until.elementLocated(locator), 60_000, `${locator}`);
+  await app.driver.executeScript((target) => target.focus(), control);
+  await app.driver.actions().sendKeys(Key.ENTER).perform();
+}
+
 const clickButton = (label) => clickOn(By.xpath(`//button[normalize-space(.)="${label}"]`));
 
-/** The page's text in SELECTOR once no "Showing the rest" is left in it, and whether all of the page fits the window's width. */
+/**
+ * The page's text in SELECTOR once no "Showing the rest" is left in it, whether all of the page
+ * fits the window's width, and whether the focus stayed in it.
+ */
 async function wholeText(selector) {
   return app.waitFor(
     (_, selector) => {
       const view = document.querySelector(selector);
       if (!view || view.querySelector(".show-rest")) return null;
       const widest = Math.max(...[...document.querySelectorAll("body *")].map((element) => element.getBoundingClientRect().right));
-      return { text: view.textContent, fits: widest <= innerWidth };
+      return { text: view.textContent, fits: widest <= innerWidth, focusKept: view.contains(document.activeElement) };
     },
     { what: `the whole text of ${selector}`, args: [selector], limitMs: 120_000 },
   );
 }
 
-test("Show the rest of release notes and of a log line brings in the whole text, and the page keeps to the window's width", async () => {
+test("Show the rest of release notes and of a log line brings in the whole text, keeps the focus, and the page keeps to the window's width", async () => {
   await app.waitFor(() => window.__corvaneBench.appStore.get().logs.some((line) => line.startsWith("fake engine: big line 6 ")), {
     what: "the engine's large lines",
     limitMs: 120_000,
   });
   await clickButton("Versions & updates");
-  await clickOn(By.css("pre.release-notes button.show-rest"));
-  assert.deepEqual(await wholeText("pre.release-notes"), { text: NOTES, fits: true });
+  await pressEnterOn(By.css("pre.release-notes button.show-rest"));
+  assert.deepEqual(await wholeText("pre.release-notes"), { text: NOTES, fits: true, focusKept: true });
 
   await clickButton("Hide versions");
   await clickButton("Activity & logs");
   const line = await app.value(() => window.__corvaneBench.appStore.get().logs.find((text) => text.startsWith("fake engine: big line 1 ")));
-  await clickOn(By.css(".activity-page button.show-rest"));
+  await pressEnterOn(By.css(".activity-page button.show-rest"));
   const shown = await wholeText(".activity-page .log-line:has(.clipped-piece)");
   assert.equal(shown.text.length, line.length + 1);
-  assert.deepEqual(shown, { text: `${line}\n`, fits: true });
+  assert.deepEqual(shown, { text: `${line}\n`, fits: true, focusKept: true });
 });
 
 // The clipboard's text as its UTF-8 size and SHA-256, read as another program would.

@@ -305,8 +305,12 @@ describe("Activity page", () => {
     act(() => patchState({ logs: ["short", long] }));
     const pre = container.querySelector("pre")!;
     expect(pre.textContent).not.toContain("tail of the line");
-    fireEvent.click(screen.getByRole("button", { name: /^… Show the rest/ }));
+    const showRest = screen.getByRole("button", { name: /^… Show the rest/ });
+    showRest.focus();
+    fireEvent.click(showRest);
     expect(pre.textContent).toBe(`short\n${long}`);
+    // The control has gone; its focus stays with the line, not the page.
+    expect(document.activeElement).toBe(container.querySelector(".clipped-text"));
     fireEvent.click(screen.getByRole("button", { name: "Copy logs" }));
     await waitFor(() => expect(clipboard.copied).toEqual([`short\n${long}`]));
   });

@@ -16,7 +16,7 @@ type Element = "div" | "span";
 const PieceGroup = memo(
   function PieceGroup({ pieces, as: Tag, className }: { pieces: readonly string[]; as: Element; className: string }) {
     return (
-      <Tag className={`${className}-group`} style={{ containIntrinsicSize: `auto ${pieces.length * PIECE_HEIGHT_GUESS}px` }}>
+      <Tag className={`${className}-group`} style={{ containIntrinsicHeight: `auto ${pieces.length * PIECE_HEIGHT_GUESS}px` }}>
         {pieces.map((piece, index) => (
           <Tag key={index} className={className}>
             {piece}

@@ -5,7 +5,7 @@
 // neither a 2 MiB code block nor a run without a single break can hold up the window. Nothing
 // is lost: the rest is one click away and the copy control takes the whole text.
 
-import { memo } from "react";
+import { memo, useRef } from "react";
 import { copyText } from "../app/clipboard";
 import { errorText, patchState } from "../state";
 import { useGrowingPieces } from "./growing-pieces";
@@ -35,7 +35,9 @@ const PLAIN_REASONS: Record<PlainReason, string> = {
 };
 
 export const PlainTextView = memo(function PlainTextView({ text, reason }: { text: string; reason?: PlainReason }) {
-  const { shown, left, growing, grow } = useGrowingPieces(text, PLAIN_TEXT_CLIP);
+  // "Show the rest" goes once pressed; its focus moves to the copy control beside it.
+  const copy = useRef<HTMLButtonElement>(null);
+  const { shown, left, growing, grow } = useGrowingPieces(text, PLAIN_TEXT_CLIP, copy);
   return (
     <div className="markdown plain-text">
       <div className="plain-text-actions">
@@ -43,12 +45,12 @@ export const PlainTextView = memo(function PlainTextView({ text, reason }: { tex
           Shown as plain text ({sizeText(text.length)}){reason && `: ${PLAIN_REASONS[reason]}`}
         </span>
         {!growing && left > 0 && (
-          <button type="button" className="text-button" onClick={grow}>
+          <button type="button" className="text-button" onClick={(event) => grow(event.currentTarget)}>
             Show the rest ({sizeText(left)})
           </button>
         )}
         {growing && left > 0 && <span role="status">Showing the rest ({sizeText(left)} to go)</span>}
-        <button type="button" className="text-button" onClick={() => copyWhole(text)}>
+        <button ref={copy} type="button" className="text-button" onClick={() => copyWhole(text)}>
           Copy the whole text
         </button>
       </div>

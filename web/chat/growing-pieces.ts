@@ -2,7 +2,7 @@
 // however long the text no task holds the window ("Show the rest" of 8 MB once took a task of
 // seconds). The text is in pieces that the web view lays out only as they come into view.
 
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useState, type RefObject } from "react";
 import { boundCombiningRuns } from "./combining-marks";
 
 // About a screen of dense text: a piece is laid out whole once any of it nears the view, and
@@ -59,12 +59,15 @@ export interface GrowingPieces {
   left: number;
   /** True once the rest was asked for. */
   growing: boolean;
-  /** Asks for the rest. */
-  grow: () => void;
+  /**
+   * Asks for the rest. CONTROL is what asked, which goes away: the focus it had moves to the
+   * hook's `keeper`, so that it never falls to the page.
+   */
+  grow: (control?: Element) => void;
 }
 
 /** TEXT shown up to LIMIT characters until `grow`, then whole, a slice a frame. */
-export function useGrowingPieces(text: string, limit: number): GrowingPieces {
+export function useGrowingPieces(text: string, limit: number, keeper: RefObject<HTMLElement | null>): GrowingPieces {
   const [growing, setGrowing] = useState(false);
   const [count, setCount] = useState(0);
   const pieces = useMemo(
@@ -84,7 +87,8 @@ export function useGrowingPieces(text: string, limit: number): GrowingPieces {
     shown: pieces.slice(0, shownCount),
     left,
     growing,
-    grow: () => {
+    grow: (control) => {
+      if (control !== undefined && control === document.activeElement) keeper.current?.focus({ preventScroll: true });
       // As much as the clipped view showed at once; the rest follows a frame's worth at a time.
       setGrowing(true);
       setCount(pieces.length);

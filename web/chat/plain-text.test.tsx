@@ -17,7 +17,11 @@ it("a long plain text shows its start, then the rest in slices saying how much i
   const { container } = render(<PlainTextView text={text} reason="large" />);
   const body = container.querySelector(".plain-text-body")!;
   expect(body.textContent!.length).toBeLessThan(40_000);
-  fireEvent.click(screen.getByRole("button", { name: /^Show the rest \(2\.\d MB\)$/ }));
+  const showRest = screen.getByRole("button", { name: /^Show the rest \(2\.\d MB\)$/ });
+  showRest.focus();
+  fireEvent.click(showRest);
+  // The control goes; its focus moves to the copy control beside it.
+  expect(document.activeElement).toBe(screen.getByRole("button", { name: "Copy the whole text" }));
   expect([body.textContent!.length < text.length, screen.getByRole("status").textContent]).toEqual([
     true,
     expect.stringMatching(/^Showing the rest \(.+ to go\)$/),
