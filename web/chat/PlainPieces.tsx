@@ -1,22 +1,20 @@
 // The pieces of a long plain text (growing-pieces.ts) as blocks that the web view lays out only
-// near the view. They go in groups, each laid out only near the view as well: with thousands of
-// such blocks side by side this web view spends time on every frame that grows with the square
-// of their number (6,500 of them took 0.9 s a frame), and a group keeps that to a few dozen.
+// near the view. They go in groups of blocks: with thousands of such blocks side by side this
+// web view spends time on every frame that grows with the square of their number (6,500 of
+// them took 0.9 s a frame), and no group holds more than a few dozen. A group is a plain block:
+// laid out only near the view as well, with a guessed height, it made opening the text cost
+// ten times as much.
 
 import { memo } from "react";
 
 const GROUP_SIZE = 64;
-
-// The height a piece not yet laid out is taken to have (its contain-intrinsic-size). A group
-// guesses its height only: a width would widen a grid or flexible box that holds it.
-const PIECE_HEIGHT_GUESS = 600;
 
 type Element = "div" | "span";
 
 const PieceGroup = memo(
   function PieceGroup({ pieces, as: Tag, className }: { pieces: readonly string[]; as: Element; className: string }) {
     return (
-      <Tag className={`${className}-group`} style={{ containIntrinsicHeight: `auto ${pieces.length * PIECE_HEIGHT_GUESS}px` }}>
+      <Tag className={`${className}-group`}>
         {pieces.map((piece, index) => (
           <Tag key={index} className={className}>
             {piece}
