@@ -124,21 +124,35 @@ function processTable() {
 // What a program's processes were seen to be while it ran: each process below it (by
 // pid and start time) and the sessions and groups they lead. A process that clears its
 // environment and leaves the program's session, group and parent links is still found by
-// the record, or by the session or group that an ancestor of it opened.
+// the record, or by the session or group that an ancestor of it opened. A session or group
+// counts only while its id is not a stranger's: once its leader and every member have gone,
+// the kernel may give the id to another process (of another test run on this machine, say),
+// whose own session or group then has that id.
 class Family {
   constructor() {
     this.seen = new Map(); // pid → start time
-    this.leaders = new Set(); // sessions and groups opened by a member
+    this.leaders = new Map(); // session or group opened by a member → its leader's start time
+  }
+
+  // Whether ENTRY is in a session or group that a member opened: not one whose id is now
+  // held by a process other than that leader.
+  inLeadersCircle(byPid, entry) {
+    return [entry.session, entry.group].some((id) => {
+      if (!this.leaders.has(id)) return false;
+      const holder = byPid.get(id);
+      return holder === undefined || holder.started === this.leaders.get(id);
+    });
   }
 
   // Records the processes below `root` (root included) as they are now.
   record(root) {
     const table = processTable();
+    const byPid = new Map(table.map((entry) => [entry.pid, entry]));
     const below = descendantsIn(table, [root]);
     for (const entry of table) {
-      if (!below.has(entry.pid) && !this.leaders.has(entry.session) && !this.leaders.has(entry.group)) continue;
+      if (!below.has(entry.pid) && !this.inLeadersCircle(byPid, entry)) continue;
       this.seen.set(entry.pid, entry.started);
-      if (entry.session === entry.pid || entry.group === entry.pid) this.leaders.add(entry.pid);
+      if (entry.session === entry.pid || entry.group === entry.pid) this.leaders.set(entry.pid, entry.started);
     }
   }
 
@@ -146,9 +160,10 @@ class Family {
   // and everything below them.
   living() {
     const table = processTable();
+    const byPid = new Map(table.map((entry) => [entry.pid, entry]));
     const members = table
       .filter((entry) => entry.state !== "Z")
-      .filter((entry) => this.seen.get(entry.pid) === entry.started || this.leaders.has(entry.session) || this.leaders.has(entry.group))
+      .filter((entry) => this.seen.get(entry.pid) === entry.started || this.inLeadersCircle(byPid, entry))
       .map((entry) => entry.pid);
     return [...descendantsIn(table, members)].filter((pid) => pid !== process.pid && alive(pid));
   }
