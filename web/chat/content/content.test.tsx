@@ -198,6 +198,10 @@ describe("the diff view", () => {
     const lines = Array.from({ length: 1000 }, (_, i) => `line ${i}`).join("\n");
     const { container, findByRole } = render(<DiffView path="long.txt" oldText={null} newText={lines} />);
     await findByRole("button", { name: "Show all 1,000 lines" });
+    // The effect that asks for the frames runs after the render that shows the rows: on a
+    // loaded machine the wait above can end before it, and the first frame below found no
+    // request yet.
+    await act(async () => {});
     const laidOut = () => container.querySelectorAll("tr[data-index]").length;
     const first = laidOut();
     // The frame that draws the first rows, then the next.
