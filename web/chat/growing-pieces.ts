@@ -63,7 +63,7 @@ export interface GrowingPieces {
    * Asks for the rest. CONTROL is what asked, which goes away: the focus it had moves to the
    * hook's `keeper`, so that it never falls to the page.
    */
-  grow: (control?: Element) => void;
+  grow: (control: Element) => void;
 }
 
 /** TEXT shown up to LIMIT characters until `grow`, then whole, a slice a frame. */
@@ -88,7 +88,7 @@ export function useGrowingPieces(text: string, limit: number, keeper: RefObject<
     left,
     growing,
     grow: (control) => {
-      if (control !== undefined && control === document.activeElement) keeper.current?.focus({ preventScroll: true });
+      if (control === document.activeElement) keeper.current?.focus({ preventScroll: true });
       // As much as the clipped view showed at once; the rest follows a frame's worth at a time.
       setGrowing(true);
       setCount(pieces.length);
