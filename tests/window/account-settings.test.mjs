@@ -20,10 +20,6 @@ const connected = () => document.querySelector(".companion-nav .connection")?.te
 const dialogClosed = () => document.querySelector('[role="dialog"]') === null;
 const signInShown = () => document.querySelector('section.page-content > section[aria-label="Sign in to Corvane"]') !== null;
 
-async function clickButton(label) {
-  await app.driver.findElement(By.xpath(`//button[normalize-space(.)="${label}"]`)).click();
-}
-
 /** The fake engine's record: every start and every message it received. */
 function engineLog() {
   if (!fs.existsSync(files.log)) return [];
@@ -55,7 +51,7 @@ async function picture(name) {
 }
 
 async function openSettings() {
-  await clickButton("Settings & providers");
+  await app.clickButton("Settings & providers");
   await app.waitFor(() => document.querySelectorAll(".modal select option").length > 0, { what: "providers listed" });
 }
 
@@ -104,16 +100,18 @@ after(async () => {
 
 test("a signed-out engine gets the sign-in view in place of the pages, but Connection stays reachable", async () => {
   await app.waitFor(signInShown, { what: "sign-in view" });
+  // The release line comes in above the view, which is centred, and moves what the tests click.
+  await app.waitFor(() => document.querySelector(".release-notice > span") !== null, { what: "release line" });
   assert.equal(await app.value(() => document.querySelector(".chat-host")), null);
-  await clickButton("Connection");
+  await app.clickButton("Connection");
   await app.waitFor(() => document.querySelector(".chat-host") !== null, { what: "Connection page" });
   assert.equal(await app.value(signInShown), false);
-  await clickButton("Overview");
+  await app.clickButton("Overview");
   await app.waitFor(signInShown, { what: "sign-in view again" });
 });
 
 test("the code shows, the sign-in page opens, and once approved the chat opens", async () => {
-  await clickButton("Sign in");
+  await app.clickButton("Sign in");
   const code = await app.waitFor(() => document.querySelector(".account-code")?.textContent, { what: "code shown" });
   assert.equal(code, "FAKE-1001");
   await until(() => opened().length > 0, "the sign-in page opened");
@@ -132,7 +130,7 @@ test("the code shows, the sign-in page opens, and once approved the chat opens",
       `${document.activeElement.tagName}.${document.activeElement.className}:${document.activeElement.textContent.slice(0, 30)}`,
   );
   assert.deepEqual([frames, after], [0, "main-content"], "the focus after sign-in");
-  await clickButton("Chat");
+  await app.clickButton("Chat");
   await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false && document.querySelector(".composer textarea") !== null, {
     what: "chat shown",
   });
@@ -150,7 +148,7 @@ test("the Settings dialog switches to a device sign-in provider, reconnects and 
   await picture("settings-dialog-provider");
 
   await app.driver.findElement(By.css('.modal select option[value="beta"]')).click();
-  await clickButton("Sign in with Beta");
+  await app.clickButton("Sign in with Beta");
   const code = await app.waitFor(() => document.querySelector(".modal .sign-in strong")?.textContent, { what: "provider code" });
   assert.equal(code, "BETA-2001");
   const enginesBefore = started("acp").length;
@@ -171,7 +169,7 @@ test("the Settings dialog switches back to a key provider with the key as typed"
   await app.driver.findElement(By.css('.modal select option[value="alpha"]')).click();
   const key = await app.driver.findElement(By.css('.modal input[type="password"]'));
   await key.sendKeys(" sk-window-test ");
-  await clickButton("Connect provider");
+  await app.clickButton("Connect provider");
   await app.waitFor(dialogClosed, { what: "dialog closed after the key" });
   await app.waitFor(connected, { what: "connected again" });
   assert.deepEqual(
@@ -183,7 +181,7 @@ test("the Settings dialog switches back to a key provider with the key as typed"
 });
 
 test("Manage engine updates holds the dialog until the engine's dashboard is ready", async () => {
-  await clickButton("Manage engine updates");
+  await app.clickButton("Manage engine updates");
   await until(() => started("dashboard").length === 1, "the dashboard started");
   await app.waitFor(
     () =>
@@ -194,7 +192,7 @@ test("Manage engine updates holds the dialog until the engine's dashboard is rea
   const [dashboard] = started("dashboard");
   assert.deepEqual(dashboard.argv, ["dashboard"]);
   assert.ok(processAlive(dashboard.pid), "the dashboard keeps serving");
-  await clickButton("Manage Corvane account");
+  await app.clickButton("Manage Corvane account");
   await until(() => opened().length === 2, "the account page opened");
   assert.match(opened()[1], /^https:\/\/[^/]+\/account$/);
   await app.driver.findElement(By.css('button[aria-label="Close settings"]')).click();
@@ -220,12 +218,12 @@ test("a broken sign-in answer ends with a clear text, and odd provider records s
     env: { PATH: `${files.bin}:${process.env.PATH}`, FAKE_ENGINE_SCENARIO: "signed-out,login-incomplete,providers-sparse" },
   });
   await app.waitFor(signInShown, { what: "sign-in view" });
-  await clickButton("Sign in");
+  await app.clickButton("Sign in");
   const text = await app.waitFor(() => document.querySelector(".account-sign-in .error")?.textContent, { what: "sign-in failure" });
   assert.equal(text, "The engine sent an incomplete sign-in code. Start again.");
   assert.equal(await app.value(() => document.querySelector(".account-sign-in button.primary")?.textContent), "Sign in");
 
-  await clickButton("Settings & providers");
+  await app.clickButton("Settings & providers");
   await app.waitFor(() => document.querySelectorAll(".modal select option").length > 0, { what: "providers listed" });
   const shown = await app.value(() => ({
     options: [...document.querySelectorAll(".modal select option")].map((option) => option.textContent),

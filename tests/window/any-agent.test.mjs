@@ -45,10 +45,6 @@ after(async () => {
 const connected = () => document.querySelector(".companion-nav .connection")?.textContent === "Connected";
 const redText = () => [...document.querySelectorAll(".error, .error-banner, .inline-error, [role=alert]")].map((element) => element.textContent);
 
-async function clickButton(app, label, scope = "") {
-  await app.clickWhenSettled(await app.driver.findElement(By.xpath(`${scope}//button[normalize-space(.)="${label}"]`)));
-}
-
 /** Writes the agent choice as the Settings would have saved it, for the rows that test what follows. */
 function chooseAgent(profile, agent) {
   const folder = path.join(profile.config, "ai.corvane.desktop");
@@ -105,7 +101,7 @@ const SIGN_IN_ROWS = [
     scenario: "not-corvane,stdout-chatter",
     async check(app) {
       // Chatter on standard output is logged, never answered.
-      await clickButton(app, "Activity & logs");
+      await app.clickButton("Activity & logs");
       await app.waitFor(() => document.body.textContent.includes("Read https://docs.fake-agent.test/start to begin."), {
         what: "the agent's chatter in Activity & logs",
       });
@@ -115,7 +111,7 @@ const SIGN_IN_ROWS = [
     scenario: "not-corvane,auth-env",
     async check(app, log, profile) {
       const key = "fake-key-4d1e8c0b";
-      await clickButton(app, "Chat");
+      await app.clickButton("Chat");
       await app.waitFor(() => document.querySelector(".agent-sign-in") !== null, { what: "sign-in card" });
       assert.deepEqual(await app.value(signInMethods), [["FAKE_AGENT_API_KEY", "Paste the key from your account page (FAKE_AGENT_API_KEY)."]]);
       // The description's Markdown is drawn, not shown as marks.
@@ -137,16 +133,16 @@ const SIGN_IN_ROWS = [
   {
     scenario: "not-corvane,auth-terminal",
     async check(app, log, profile) {
-      await clickButton(app, "Chat");
+      await app.clickButton("Chat");
       await app.waitFor(() => document.querySelector(".agent-sign-in") !== null, { what: "sign-in card" });
       // Listed only because the client said it can run a terminal sign-in.
       assert.deepEqual(await app.value(signInMethods), [["Sign in in a terminal", "Runs the agent's own login."]]);
-      await clickButton(app, "Sign in in a terminal", "//section[contains(@class,'agent-sign-in')]");
+      await app.clickButton("Sign in in a terminal", "//section[contains(@class,'agent-sign-in')]");
       await app.waitFor(() => document.querySelector(".agent-sign-in [role=status]")?.textContent.includes("then choose Done"), {
         what: "waiting for the terminal",
       });
       await until(() => fs.existsSync(path.join(profile.home, "login-done")), "the login ran in the terminal");
-      await clickButton(app, "Done", "//section[contains(@class,'agent-sign-in')]");
+      await app.clickButton("Done", "//section[contains(@class,'agent-sign-in')]");
       await app.waitFor(() => document.querySelector(".agent-sign-in") === null && document.querySelector("button.send") !== null, {
         what: "signed in after Done",
       });
@@ -155,13 +151,13 @@ const SIGN_IN_ROWS = [
   {
     scenario: "not-corvane,auth-code",
     async check(app, log) {
-      await clickButton(app, "Chat");
+      await app.clickButton("Chat");
       await app.waitFor(() => document.querySelector(".agent-sign-in") !== null, { what: "sign-in card" });
-      await clickButton(app, "Sign in with a browser", "//section[contains(@class,'agent-sign-in')]");
+      await app.clickButton("Sign in with a browser", "//section[contains(@class,'agent-sign-in')]");
       const link = await app.waitFor(() => document.querySelector(".sign-in-link a")?.textContent, { what: "the agent's address" });
       assert.equal(link, "https://login.fake-agent.test/device?code=FAKE-CODE");
       const startsBefore = logRecords(log).filter((record) => record.event === "start").length;
-      await clickButton(app, "Cancel", "//section[contains(@class,'agent-sign-in')]");
+      await app.clickButton("Cancel", "//section[contains(@class,'agent-sign-in')]");
       await app.waitFor(() => document.querySelector(".agent-sign-in") !== null && document.querySelector(".agent-sign-in [role=status]") === null, {
         what: "the card usable again",
       });
@@ -190,10 +186,10 @@ for (const row of SIGN_IN_ROWS) {
       await app.waitFor(connected, { what: "connected" });
       await row.check(app, log, profile);
       for (const page of ["Overview", "Connection", "Chat"]) {
-        await clickButton(app, page);
+        await app.clickButton(page);
         assert.deepEqual(await app.value(redText), [], `no red text on ${page}`);
       }
-      await clickButton(app, "Overview");
+      await app.clickButton("Overview");
       assert.equal(await app.value(() => document.querySelector(".status-card p")?.textContent), "Connected to Fake Agent over native ACP");
       assert.equal(await app.value(() => document.querySelector(".release-notice")), null);
       assert.equal(await app.value(() => [...document.querySelectorAll("button")].some((b) => b.textContent.includes("Open web dashboard"))), false);
@@ -238,7 +234,7 @@ async function launchWithAgentsOnPath() {
 
 /** On the Connection page: picks the agent (a radio of the agent setting), fills what is given, saves. */
 async function pickAgent(app, label, program, fields = {}) {
-  await clickButton(app, "Connection");
+  await app.clickButton("Connection");
   const card = "//article[contains(@class,'agent-card')]";
   // The agents found on PATH arrive after the page is shown.
   await app.waitFor((host, label) => [...document.querySelectorAll(".agent-card .agent-pick label")].some((item) => item.textContent === label), {
@@ -253,7 +249,7 @@ async function pickAgent(app, label, program, fields = {}) {
     const keys = text.split("\n").flatMap((line, index) => (index === 0 ? [line] : [Key.ENTER, line]));
     await field.sendKeys(...keys);
   }
-  await clickButton(app, "Save agent and reconnect", card);
+  await app.clickButton("Save agent and reconnect", card);
   // Connected, and to the new agent: the details name the program that runs.
   await app.waitFor(
     (host, program) =>
@@ -290,9 +286,9 @@ test("Gemini CLI, picked by name: its sign-in methods, and the API key restarts 
   const key = "AIzaFakeKeyForWindowTests0123456789";
   try {
     await pickAgent(app, "Gemini CLI", "/gemini");
-    await clickButton(app, "Overview");
+    await app.clickButton("Overview");
     assert.match(await app.value(() => document.querySelector(".status-card p")?.textContent), /^Connected to Gemini CLI/);
-    await clickButton(app, "Chat");
+    await app.clickButton("Chat");
     await app.waitFor(() => document.querySelector(".agent-sign-in") !== null, { what: "Gemini's sign-in card", limitMs: 60_000 });
     const methods = (await app.value(signInMethods)).map(([label]) => label);
     assert.ok(methods.includes("Log in with Google"), JSON.stringify(methods));
@@ -324,7 +320,7 @@ test("OpenCode, picked by name: connects without a sign-in and names itself", as
   const { app } = await launchWithAgentsOnPath();
   try {
     await pickAgent(app, "OpenCode", "/opencode");
-    await clickButton(app, "Connection");
+    await app.clickButton("Connection");
     const details = await app.value(() =>
       [...document.querySelectorAll(".engine-details dt")].map((term) => [term.textContent, term.nextElementSibling.textContent]),
     );
@@ -332,7 +328,7 @@ test("OpenCode, picked by name: connects without a sign-in and names itself", as
       details.find(([term]) => term === "Agent"),
       ["Agent", "OpenCode"],
     );
-    await clickButton(app, "Chat");
+    await app.clickButton("Chat");
     await app.waitFor(() => document.querySelector("button.send") !== null || document.querySelector(".error-banner") !== null, {
       what: "OpenCode's conversation",
       limitMs: 90_000,
@@ -359,7 +355,7 @@ test("Qwen Code, typed with its own Node: its key form asks for OPENAI_API_KEY",
   const { app } = await launchWithAgentsOnPath();
   try {
     await pickAgent(app, "Another ACP agent", "/node", { Name: "Qwen Code", Command: QWEN_NODE, Arguments: `${QWEN_CLI}\n--acp` });
-    await clickButton(app, "Chat");
+    await app.clickButton("Chat");
     await app.waitFor(() => document.querySelector(".agent-sign-in") !== null || document.querySelector("button.send") !== null, {
       what: "Qwen's first answer",
       limitMs: 90_000,

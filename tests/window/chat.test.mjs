@@ -25,10 +25,6 @@ async function click(selector) {
   await app.driver.findElement(By.css(selector)).click();
 }
 
-async function clickButton(label) {
-  await app.driver.findElement(By.xpath(`//button[normalize-space(.)="${label}"]`)).click();
-}
-
 /** Types into the composer, Shift+Enter for each line break, then Enter sends. */
 async function send(prompt) {
   const box = await app.driver.findElement(By.css(".composer textarea"));
@@ -55,7 +51,7 @@ before(async () => {
     what: "connected to the engine",
   });
   await app.value(installIdle);
-  await clickButton("Chat");
+  await app.clickButton("Chat");
   await app.waitFor(() => document.querySelector(".chat-host")?.hidden === false, { what: "chat page shown" });
 });
 
@@ -116,7 +112,7 @@ test("a permission card shows the engine's options and its answer goes back", as
     ],
     working: "Corvane is working…",
   });
-  await clickButton("Allow once");
+  await app.clickButton("Allow once");
   await app.waitFor(idle, { what: "turn ended" });
   assert.equal(await app.value(() => document.querySelector(".approval")), null);
   assert.match(await app.value(lastReply), /selected allow-once/);
@@ -208,12 +204,12 @@ test("switching conversations loads the other one's transcript and back", async 
 });
 
 test("Quick Chat shows the chat alone, and Open dashboard brings the full view back", async () => {
-  await clickButton("Quick Chat");
+  await app.clickButton("Quick Chat");
   await app.waitFor(() => document.querySelector(".companion-shell.compact .chat-shell.quick") !== null, {
     what: "quick view",
   });
   assert.equal(await app.value(() => document.querySelector(".companion-nav")), null);
   await app.screenshot("chat-quick");
-  await clickButton("Open dashboard");
+  await app.clickButton("Open dashboard");
   await app.waitFor(() => document.querySelector(".companion-nav") !== null, { what: "full view" });
 });

@@ -18,10 +18,6 @@ let workspace;
 let engineLog;
 let engineWrapper;
 
-async function clickButton(label) {
-  await app.driver.findElement(By.xpath(`//button[normalize-space(.)="${label}"]`)).click();
-}
-
 const text = (_host, selector) => document.querySelector(selector)?.textContent ?? null;
 
 /** Pictures of the page in both appearances, as artifacts/window/NAME-light.png and -dark.png. */
@@ -92,7 +88,7 @@ test("without preferences the Overview leads to the Connection page, which finds
   assert.equal(await app.value(text, ".release-notice"), null, "no release check without an engine");
   await screenshots("overview");
 
-  await clickButton("Set up connection");
+  await app.clickButton("Set up connection");
   await app.waitFor(() => document.querySelector(".connection-page") !== null, { what: "the Connection page" });
   const none = await app.value(() => ({
     status: document.querySelector(".engine-discovery [role=status]").textContent,
@@ -106,7 +102,7 @@ test("without preferences the Overview leads to the Connection page, which finds
   });
   await screenshots("connection-none");
 
-  await clickButton("Open installation guide");
+  await app.clickButton("Open installation guide");
   const failure = await app.waitFor(() => document.querySelector(".connection-page .inline-error[role=alert]")?.textContent, {
     what: "the guide's failure shown",
   });
@@ -135,7 +131,7 @@ test("without preferences the Overview leads to the Connection page, which finds
   assert.equal(await app.value(() => document.querySelector(".engine-option input").checked), true);
   await screenshots("connection-engines");
 
-  await clickButton("Save & connect");
+  await app.clickButton("Save & connect");
   await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
     what: "connected to the engine",
   });
@@ -143,7 +139,7 @@ test("without preferences the Overview leads to the Connection page, which finds
   assert.deepEqual(saved, { executable: engineWrapper, cwd: workspace, closeToTray: true });
   assert.equal(await app.value(text, ".engine-details dd:nth-of-type(3)"), workspace);
 
-  await clickButton("Chat");
+  await app.clickButton("Chat");
   const box = await app.driver.findElement(By.css(".composer textarea"));
   await box.sendKeys("Hello from the first start", Key.ENTER);
   await app.waitFor(() => /Echo: Hello from the first start/.test(document.querySelector(".message-column")?.textContent ?? ""), {
@@ -151,7 +147,7 @@ test("without preferences the Overview leads to the Connection page, which finds
   });
 
   // Ready, with conversations listed, in a narrow window.
-  await clickButton("Overview");
+  await app.clickButton("Overview");
   await app.waitFor(() => document.querySelectorAll(".recent-list button").length === 5, { what: "recent conversations" });
   assert.equal(await app.value(text, ".health-card h2"), "Corvane is ready");
   const rect = await app.driver.manage().window().getRect();
@@ -161,7 +157,7 @@ test("without preferences the Overview leads to the Connection page, which finds
 });
 
 test("the Activity page shows the engine's output and copies it to the system clipboard", async () => {
-  await clickButton("Activity & logs");
+  await app.clickButton("Activity & logs");
   const logs = await app.waitFor(
     () =>
       document.querySelector(".activity-page pre")?.textContent.includes("fake engine") && document.querySelector(".activity-page pre").textContent,
@@ -170,7 +166,7 @@ test("the Activity page shows the engine's output and copies it to the system cl
     },
   );
   await screenshots("activity");
-  await clickButton("Copy logs");
+  await app.clickButton("Copy logs");
   // The button says so for a moment, and the word is announced.
   assert.deepEqual(
     await app.waitFor(
@@ -199,17 +195,17 @@ test("the release notice offers the update; Update and Restart bring back the co
   await app.waitFor(() => document.querySelector(".release-notice > span")?.textContent === "Corvane 0.10.0 · update needs attention", {
     what: "the update in the banner",
   });
-  await clickButton("Versions & updates");
+  await app.clickButton("Versions & updates");
   assert.equal(await app.value(text, ".release-notice summary"), "What's new in 0.10.0");
   await screenshots("release-notice");
 
-  await clickButton("Chat");
+  await app.clickButton("Chat");
   const draft = 'A draft to keep: "α" & <b>more</b>';
   await app.driver.findElement(By.css(".composer textarea")).sendKeys(draft);
   const [promptedSession] = sessionsOf("session/prompt");
   assert.ok(promptedSession);
 
-  await clickButton("Update Corvane");
+  await app.clickButton("Update Corvane");
   await app.waitFor(() => [...document.querySelectorAll(".release-notice > button")].some((b) => b.textContent === "Restart Corvane"), {
     what: "the check after the update asks for a restart",
   });
@@ -220,13 +216,13 @@ test("the release notice offers the update; Update and Restart bring back the co
 
   const oldClient = app.pid;
   // The client goes away under the click, so the driver may report the click as failed.
-  await clickButton("Restart Corvane").catch(() => {});
+  await app.clickButton("Restart Corvane").catch(() => {});
   await until(() => !processAlive(oldClient), "the old client's exit");
   await app.followRestart();
   await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
     what: "connected again after the restart",
   });
-  await clickButton("Chat");
+  await app.clickButton("Chat");
   const back = await app.waitFor(
     () => {
       const column = document.querySelector(".message-column")?.textContent ?? "";
@@ -244,7 +240,7 @@ test("the release notice offers the update; Update and Restart bring back the co
 
   // Quit ends the client and its engine; nothing of this run is left behind.
   const engines = engineStarts().map(({ pid }) => pid);
-  await clickButton("Quit Corvane").catch(() => {});
+  await app.clickButton("Quit Corvane").catch(() => {});
   await until(() => !processAlive(app.pid), "the client's exit after Quit Corvane");
   await until(() => engines.every((pid) => !processAlive(pid)), "every engine ended");
 });

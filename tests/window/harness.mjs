@@ -20,7 +20,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { Builder, Capabilities } from "selenium-webdriver";
+import { Builder, By, Capabilities } from "selenium-webdriver";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, "../..");
@@ -42,7 +42,8 @@ async function untilStill(element, limitMs) {
   const until = Date.now() + limitMs;
   let last = null;
   for (;;) {
-    const place = JSON.stringify(await element.getRect());
+    // Read by the page: WebDriver's own rect query refuses an element it deems not interactable.
+    const place = await element.getDriver().executeScript((e) => JSON.stringify(e.getBoundingClientRect()), element);
     if (place === last || Date.now() > until) return;
     last = place;
     await sleep(100);
@@ -757,6 +758,11 @@ class App {
   async clickWhenSettled(element, limitMs = START_LIMIT_MS) {
     await untilStill(element, limitMs);
     await element.click();
+  }
+
+  /** Clicks the button whose text is LABEL, the first inside SCOPE (an XPath) when given, once it stands still. */
+  async clickButton(label, scope = "") {
+    await this.clickWhenSettled(await this.driver.findElement(By.xpath(`${scope}//button[normalize-space(.)="${label}"]`)));
   }
 
   /**

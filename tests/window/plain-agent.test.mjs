@@ -68,10 +68,6 @@ async function launch(scenario, log) {
   return app;
 }
 
-async function clickButton(app, label, scope = "") {
-  await app.clickWhenSettled(await app.driver.findElement(By.xpath(`${scope}//button[normalize-space(.)="${label}"]`)));
-}
-
 /** The sign-in card: a failing method shows the agent's text and keeps the focus; then signs in by keyboard. */
 async function signIn(app, log, { failFirst }) {
   await app.waitFor(() => document.querySelector(".agent-sign-in") !== null, { what: "sign-in card" });
@@ -86,7 +82,7 @@ async function signIn(app, log, { failFirst }) {
     ["API key", "Use the key in PLAIN_AGENT_API_KEY."],
   ]);
   if (failFirst) {
-    await clickButton(app, "API key", "//section[contains(@class,'agent-sign-in')]");
+    await app.clickButton("API key", "//section[contains(@class,'agent-sign-in')]");
     await app.waitFor(() => document.querySelector(".agent-sign-in .error") !== null, { what: "sign-in failure" });
     const failure = await app.value(() => ({
       text: document.querySelector(".agent-sign-in .error").textContent,
@@ -99,7 +95,7 @@ async function signIn(app, log, { failFirst }) {
     await app.waitFor(() => document.querySelector(".agent-sign-in [role=status]") === null, { what: "second attempt over" });
     assert.equal(await app.value(() => document.activeElement?.textContent), "API key");
   }
-  await clickButton(app, "Agent login", "//section[contains(@class,'agent-sign-in')]");
+  await app.clickButton("Agent login", "//section[contains(@class,'agent-sign-in')]");
   await app.waitFor(() => document.querySelector(".agent-sign-in") === null, { what: "signed in" });
 }
 
@@ -133,7 +129,7 @@ for (const row of ROWS) {
     const log = path.join(desktop.root, `engine-${row.scenario}.log`);
     const app = await launch(row.scenario, log);
     try {
-      await clickButton(app, "Chat");
+      await app.clickButton("Chat");
       if (row.signIn) await signIn(app, log, { failFirst: true });
       try {
         await turn(app, "first turn");
@@ -151,7 +147,7 @@ for (const row of ROWS) {
         assert.ok(last.includes("Echo: again") && !last.includes("first turn"), last);
       }
 
-      await clickButton(app, "Refresh", "//header");
+      await app.clickButton("Refresh", "//header");
       await app.waitFor(() => document.querySelector(".companion-nav .connection")?.textContent === "Connected", {
         what: "reconnected",
       });
@@ -180,7 +176,7 @@ for (const row of ROWS) {
       }
 
       if (row.notOffered) {
-        await clickButton(app, "MCP servers");
+        await app.clickButton("MCP servers");
         await app.waitFor(() => document.querySelector(".workspace-management .not-offered") !== null, { what: "not offered" });
         const mcp = await app.value(() => ({
           notes: [...document.querySelectorAll(".workspace-management .not-offered")].map((note) => note.textContent),
@@ -190,7 +186,7 @@ for (const row of ROWS) {
         assert.equal(mcp.alerts, 0);
       }
       if (row.agentName) {
-        await clickButton(app, "Overview");
+        await app.clickButton("Overview");
         const overview = await app.value(() => document.querySelector(".status-card p")?.textContent);
         assert.equal(overview, `Connected to ${row.agentName} over native ACP`);
       }
