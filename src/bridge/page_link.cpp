@@ -154,7 +154,11 @@ void PageLink::send_calls() {
     // A layer may report a call taken from within call_page: the loop below goes on.
     if (sending_) return;
     sending_ = true;
-    while (calls_with_page_ < MAX_CALLS_WITH_PAGE && !calls_.empty()) {
+    while (calls_with_page_ < MAX_CALLS_WITH_PAGE) {
+        // Messages become calls only as the page is ready for one: those that came meanwhile
+        // go together, instead of a call each waiting its turn.
+        if (calls_.empty() && !take_outgoing()) break;
+        if (calls_.empty()) continue;  // all of them were for a page that has gone
         auto next = std::move(calls_.front());
         calls_.pop_front();
         // Made for a page that has gone since: its callbacks are not this page's.
@@ -186,11 +190,31 @@ std::size_t piece_length(std::string_view text, std::size_t limit) {
 }
 
 void PageLink::flush_outgoing() {
+    {
+        std::lock_guard lock(outgoing_mutex_);
+        flush_scheduled_ = false;
+    }
+    send_calls();
+}
+
+bool PageLink::take_outgoing() {
     std::vector<Outgoing> batch;
     {
         std::lock_guard lock(outgoing_mutex_);
-        batch.swap(outgoing_);
-        flush_scheduled_ = false;
+        if (outgoing_.empty()) return false;
+        // One call's worth: the small messages that fit, or a large one alone (in pieces).
+        const auto current = generation_.load();
+        std::size_t count = 0;
+        for (std::size_t bytes = 0; count < outgoing_.size() && bytes < MAX_DELIVERY_BYTES; ++count) {
+            const auto& message = outgoing_[count];
+            if (message.generation == current && message.payload.size() > MAX_DELIVERY_BYTES) {
+                if (count == 0) ++count;
+                break;
+            }
+            bytes += message.payload.size();
+        }
+        batch.assign(std::make_move_iterator(outgoing_.begin()), std::make_move_iterator(outgoing_.begin() + count));
+        outgoing_.erase(outgoing_.begin(), outgoing_.begin() + count);
     }
     const auto current = generation_.load();
     const bool page = scripts_.has_page();
@@ -241,7 +265,7 @@ void PageLink::flush_outgoing() {
         text += ']';
         queue_call({DELIVER_BODY, std::move(text)}, bytes, current);
     }
-    send_calls();
+    return true;
 }
 
 }  // namespace corvane::bridge

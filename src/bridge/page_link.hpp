@@ -97,6 +97,8 @@ private:
     };
 
     void flush_outgoing();
+    // Turns the next waiting messages into calls (queued); false when none were waiting.
+    bool take_outgoing();
     void queue_call(PageCall call, std::size_t bytes, std::uint64_t generation);
     void send_calls();
     void release(std::size_t bytes);
@@ -109,9 +111,10 @@ private:
     // belong to the generation that created them.
     std::atomic<std::uint64_t> generation_{0};
 
-    // Outgoing host-to-page messages, flushed in one batch per turn of the window layer.
+    // Outgoing host-to-page messages, not yet in a call: they wait here while the page has
+    // its calls, and the next call takes all that fit.
     std::mutex outgoing_mutex_;
-    std::vector<Outgoing> outgoing_;
+    std::deque<Outgoing> outgoing_;
     bool flush_scheduled_ = false;
     std::size_t waiting_bytes_ = 0;
     std::vector<std::function<void()>> resume_when_taken_;

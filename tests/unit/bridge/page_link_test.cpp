@@ -213,6 +213,25 @@ TEST(PageLink, CallsWaitForThePageAndNoneAreMadeForAPageThatHasGone) {
     EXPECT_EQ(scripts.scripts.back().call.text, "[[1,{\"next\":1}]]");
 }
 
+TEST(PageLink, MessagesThatComeWhileThePageHasItsCallsGoTogetherInTheNextCall) {
+    RecordingScripts scripts;
+    PageLink link(scripts, {});
+    auto channel = *link.calling_page()->channel({{"__corvaneChannel", 3u}});
+    const auto with_page = PageLink::MAX_CALLS_WITH_PAGE;
+    // Each turn of the window layer brings one message, as a reader forwarding lines does.
+    const auto send_in_its_own_turn = [&](int n) {
+        ASSERT_TRUE(channel->send("{\"n\":" + std::to_string(n) + "}"));
+        scripts.run_posted();
+    };
+    for (std::size_t n = 0; n < with_page; ++n) send_in_its_own_turn(static_cast<int>(n));
+    ASSERT_EQ(scripts.scripts.size(), with_page);
+    for (int n = 10; n < 14; ++n) send_in_its_own_turn(n);
+    EXPECT_EQ(scripts.scripts.size(), with_page) << "no call is made while the page has its calls";
+    link.taken_by_page(scripts.scripts[0].bytes);
+    ASSERT_EQ(scripts.scripts.size(), with_page + 1);
+    EXPECT_EQ(scripts.scripts.back().call.text, "[[3,{\"n\":10}],[3,{\"n\":11}],[3,{\"n\":12}],[3,{\"n\":13}]]");
+}
+
 TEST(PageLink, WithoutAPageMessagesAreDroppedAndCountedAsTaken) {
     RecordingScripts scripts;
     scripts.page = false;
