@@ -204,17 +204,13 @@ bool PageLink::take_outgoing() {
         if (outgoing_.empty()) return false;
         // One call's worth: the small messages that fit, or a large one alone (in pieces).
         const auto current = generation_.load();
-        std::size_t count = 0;
-        for (std::size_t bytes = 0; count < outgoing_.size() && bytes < MAX_DELIVERY_BYTES; ++count) {
-            const auto& message = outgoing_[count];
-            if (message.generation == current && message.payload.size() > MAX_DELIVERY_BYTES) {
-                if (count == 0) ++count;
-                break;
-            }
+        for (std::size_t bytes = 0; !outgoing_.empty() && bytes < MAX_DELIVERY_BYTES;) {
+            auto& message = outgoing_.front();
+            if (!batch.empty() && message.generation == current && message.payload.size() > MAX_DELIVERY_BYTES) break;
             bytes += message.payload.size();
+            batch.push_back(std::move(message));
+            outgoing_.pop_front();
         }
-        batch.assign(std::make_move_iterator(outgoing_.begin()), std::make_move_iterator(outgoing_.begin() + count));
-        outgoing_.erase(outgoing_.begin(), outgoing_.begin() + count);
     }
     const auto current = generation_.load();
     const bool page = scripts_.has_page();

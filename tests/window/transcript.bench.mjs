@@ -7,6 +7,7 @@
 //     and "engine" the fake engine's own time from receiving the load to answering it, from
 //     its log: the floor of the open; "shown_after_delivery" is the rest, from the store's
 //     change to the frame that shows the end (the first render of the opened conversation);
+//     "ratio_to_engine_and_render" sets the open against the engine's own replay plus one render;
 //   stream_2MiB_reply (and _unbroken): a 2 MiB reply streamed in 64 KiB chunks, from the send
 //     to the first frame after the turn ended, and the longest main-thread task meanwhile;
 //   transcript_scroll_top_5000: from the end of the opened 5,000-message conversation to its
@@ -439,9 +440,11 @@ async function main() {
       figures.push(`transcript_open_${count}: ${ms(open.open)}`);
       figures.push(`transcript_open_${count} delivered: ${ms(open.delivered)}`);
       figures.push(`transcript_open_${count} shown_after_delivery: ${ms(open.open - open.delivered)}`);
-      figures.push(`transcript_open_${count} engine: ${ms(engineReplayMs(engineLog, `long-${count}`))}`);
+      const engineMs = engineReplayMs(engineLog, `long-${count}`);
+      figures.push(`transcript_open_${count} engine: ${ms(engineMs)}`);
       figures.push(`transcript_open_${count} render_once: ${ms(open.once)}`);
       figures.push(`transcript_open_${count} ratio: ${(open.open / open.once).toFixed(2)}x`);
+      figures.push(`transcript_open_${count} ratio_to_engine_and_render: ${(open.open / (engineMs + open.once)).toFixed(2)}x`);
       figures.push(`transcript_open_${count} longest_task: ${ms(open.longest)}`);
 
       if (count >= 5000) {
