@@ -138,11 +138,43 @@ function hasRawHtml(tokens: readonly Token[]): boolean {
 }
 
 /**
+ * The pieces of the table of tokens FROM to TO (its closing token), when it is longer than a
+ * piece: the table with its head and first rows, then tables of the next rows that continue it,
+ * each a body without a head. No Markdown table lacks a head, so the view knows them for what
+ * they are and puts their rows into the table before them (progressive-fill.ts).
+ */
+function tablePieces(tokens: readonly Token[], from: number, to: number, render: (from: number, to: number) => string): string[] {
+  let bodyOpen = from;
+  while (bodyOpen < to && tokens[bodyOpen].type !== "tbody_open") bodyOpen++;
+  if (bodyOpen === to) return [render(from, to + 1)];
+  const close = render(to - 1, to + 1);
+  const continued = render(from, from + 1) + render(bodyOpen, bodyOpen + 1);
+  const pieces: string[] = [];
+  let piece = render(from, bodyOpen + 1);
+  let rows = 0;
+  let rowStart = bodyOpen + 1;
+  for (let index = rowStart; index < to - 1; index++) {
+    if (tokens[index].type !== "tr_close") continue;
+    const row = render(rowStart, index + 1);
+    rowStart = index + 1;
+    if (rows > 0 && piece.length + row.length + close.length > PIECE_CHARACTERS) {
+      pieces.push(piece + close);
+      piece = continued;
+      rows = 0;
+    }
+    piece += row;
+    rows++;
+  }
+  pieces.push(piece + close);
+  return pieces;
+}
+
+/**
  * The text converted whole, not yet sanitised, in pieces of whole top-level blocks, so that the
- * page can sanitise and lay out a long reply a piece at a time; joined, they are the HTML of
- * the whole text. A text with raw HTML is one piece: its tags may open in one block and close
- * in another, which only the whole parses as written. Runs of combining marks are cut, as in
- * every view.
+ * page can sanitise and lay out a long reply a piece at a time; a table longer than a piece is
+ * cut between its rows. Filled into a view in turn, they show the HTML of the whole text. A
+ * text with raw HTML is one piece: its tags may open in one block and close in another, which
+ * only the whole parses as written. Runs of combining marks are cut, as in every view.
  */
 export function convertMarkdownPieces(text: string): string[] {
   const env = {};
@@ -156,12 +188,19 @@ export function convertMarkdownPieces(text: string): string[] {
     // A top-level block ends with its closing token, or is one token (a rule, a code block).
     if (token.level !== 0 || token.nesting === 1) return;
     const block = render(start, index + 1);
+    const [first, ...continuing] =
+      token.type === "table_close" && block.length > PIECE_CHARACTERS ? tablePieces(tokens, start, index, render) : [block];
     start = index + 1;
-    if (piece !== "" && piece.length + block.length > PIECE_CHARACTERS) {
+    if (piece !== "" && piece.length + first.length > PIECE_CHARACTERS) {
       pieces.push(piece);
       piece = "";
     }
-    piece += block;
+    piece += first;
+    // Each table that continues one begins a piece, where the view looks for it.
+    for (const rows of continuing) {
+      pieces.push(piece);
+      piece = rows;
+    }
   });
   if (piece !== "" || pieces.length === 0) pieces.push(piece);
   return pieces;
@@ -169,7 +208,7 @@ export function convertMarkdownPieces(text: string): string[] {
 
 /**
  * The text converted whole, not yet sanitised; runs of combining marks cut, as in every view.
- * What the pieces of `convertMarkdownPieces` join to, in one string.
+ * What the pieces of `convertMarkdownPieces` show, in one string.
  */
 export function convertMarkdown(text: string): string {
   return markdown.render(boundCombiningRuns(text));

@@ -6,6 +6,7 @@ import { convertMarkdown, convertMarkdownPieces, PIECE_CHARACTERS } from "./mark
 import { ELEMENT_LIMIT } from "./markdown-limits";
 import { sanitizeHtml } from "./markdown-sanitize";
 import { MarkdownView } from "./MarkdownView";
+import { fillBySlices } from "./progressive-fill";
 import { resetStandIn, settleConversions } from "./testing/conversion-worker";
 import { resetStores } from "./testing/stores";
 
@@ -22,9 +23,26 @@ describe("a conversion in pieces", () => {
     ["thousands of paragraphs", paragraphs(2_000)],
     ["lists, quotes, code and tables", "- a\n- b\n\n> quote\n\n```js\nx = 1\n```\n\n| a |\n|---|\n| 1 |\n\n---\n\n1. one\n2. two\n".repeat(200)],
     ["reference definitions used before they are defined", "[a] and [b]\n\n".repeat(300) + "[a]: /one\n[b]: /two\n"],
-    ...HOSTILE_MARKDOWN.map(([name, text]): [string, string] => [`the hostile reply of ${name}`, text]),
-  ])("joined, the pieces of %s are the whole text's HTML", (_name, text) => {
-    expect(convertMarkdownPieces(text).join("")).toBe(convertMarkdown(text));
+    // Those shown as plain text never fill a view.
+    ...HOSTILE_MARKDOWN.filter(([, , shows]) => shows === "formatted").map(([name, text]): [string, string] => [
+      `the hostile reply of ${name}`,
+      text,
+    ]),
+    ["a table of thousands of rows, and one after it", `| n |\n|---|\n${"| row |\n".repeat(3_000)}\n| m |\n|---|\n| one |\n`],
+  ])("filled in turn, the pieces of %s show the whole text's HTML", (_name, text) => {
+    const container = document.createElement("div");
+    let done = false;
+    const frames: (() => void)[] = [];
+    const nextFrame = (next: () => void) => {
+      frames.push(next);
+      return () => void frames.splice(frames.indexOf(next), 1);
+    };
+    fillBySlices(container, convertMarkdownPieces(text), () => (done = true), { nextFrame });
+    while (frames.length > 0) frames.shift()!();
+    expect(done).toBe(true);
+    const whole = document.createElement("div");
+    whole.innerHTML = convertMarkdown(text);
+    expect(container.innerHTML).toBe(whole.innerHTML);
   });
 
   it("cuts between top-level blocks, each piece within its size unless one block is larger", () => {
@@ -33,6 +51,15 @@ describe("a conversion in pieces", () => {
     for (const piece of pieces.slice(0, -1)) expect(piece.length).toBeLessThanOrEqual(PIECE_CHARACTERS);
     expect(pieces.at(-1)).toMatch(/^<pre><code>/);
     for (const piece of pieces) expect(piece).toMatch(/^<(p|pre)>[^]*<\/(p|code><\/pre)>\n$/);
+  });
+
+  it("cuts a long table between its rows, each later piece a table of a body alone", () => {
+    const pieces = convertMarkdownPieces(`before\n\n| n | m |\n|---|---|\n${"| a row | of two cells |\n".repeat(3_000)}\nafter`);
+    expect(pieces.length).toBeGreaterThan(10);
+    for (const piece of pieces) expect(piece.length).toBeLessThanOrEqual(PIECE_CHARACTERS);
+    expect(pieces[0]).toMatch(/^<p>before<\/p>\n<table>\n<thead>\n/);
+    for (const piece of pieces.slice(1)) expect(piece).toMatch(/^<table>\n<tbody>\n<tr>\n[^]*<\/tr>\n<\/tbody>\n<\/table>\n/);
+    expect(pieces.at(-1)).toMatch(/<p>after<\/p>\n$/);
   });
 
   it("keeps a reply with raw HTML whole: its tags may open in one block and close in a later one", () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { convertMarkdown, convertMarkdownPieces } from "./markdown-convert";
 import { fillBySlices, SLICE_CHARACTERS, SLICE_ELEMENTS } from "./progressive-fill";
 
 /** Frames run by hand: each `step()` runs the one waiting. */
@@ -85,6 +86,43 @@ describe("filling a view by slices", () => {
     fillBySlices(container, ["<p>changed</p><p>two</p>"], () => {});
     expect(container.innerHTML).toBe("<p>changed</p><p>two</p>");
     expect(container.children[1]).not.toBe(second);
+  });
+
+  describe("a long table in pieces, its later ones continuing it", () => {
+    const table = (rows: number, changed = -1) =>
+      `| n | square |\n|---|---|\n${Array.from({ length: rows }, (_, i) => `| ${i} | ${i === changed ? "changed" : i * i} |\n`).join("")}`;
+    /** Fills TEXT's pieces into CONTAINER to the end; answers the row elements shown then. */
+    const fill = (container: HTMLElement, text: string) => {
+      const frame = frames();
+      let done = false;
+      fillBySlices(container, convertMarkdownPieces(text), () => (done = true), frame);
+      while (frame.step());
+      expect(done).toBe(true);
+      expect(container.innerHTML).toBe(whole(convertMarkdown(text)));
+      return [...container.querySelectorAll("tbody tr")];
+    };
+
+    it.each([
+      ["a paragraph after it grows", `${table(2_000)}\nafter`, `${table(2_000)}\nafter, and more`, 2_000],
+      ["a row near its end changes", table(2_000), table(2_000, 1_900), 1_900],
+      ["it loses rows", `${table(2_000)}\nafter`, `${table(1_200)}\nafter`, 1_200],
+      ["its first rows change", table(2_000), table(2_000, 3), 0],
+    ])("shows one table, and keeps the rows shown before when %s", (_name, before, after, rowsKept) => {
+      expect(convertMarkdownPieces(before).length).toBeGreaterThan(10);
+      const container = document.createElement("div");
+      const shown = fill(container, before);
+      expect(container.querySelectorAll("table")).toHaveLength(1);
+      const rows = fill(container, after);
+      expect(container.querySelectorAll("table")).toHaveLength(1);
+      const kept = rows.findIndex((row, index) => row !== shown[index]);
+      expect(kept < 0 ? rows.length : kept).toBe(rowsKept);
+    });
+
+    it("keeps two long tables apart", () => {
+      const container = document.createElement("div");
+      fill(container, `${table(1_000)}\n${table(1_000)}`);
+      expect(container.querySelectorAll("table")).toHaveLength(2);
+    });
   });
 
   it("stops when cancelled, and a new fill ends with its own nodes", () => {

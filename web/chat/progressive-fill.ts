@@ -5,6 +5,9 @@
 // too large for a slice goes in as an empty copy of itself whose children follow in turn, so
 // it fills item by item or row by row. What fits one slice goes in at once, in the task that
 // shows the reply; a paragraph larger than a slice goes in whole, in a frame of its own.
+//
+// A long table comes in pieces (markdown-convert.ts): its head with the first rows, then
+// tables of a body alone whose rows go into it, so no one task parses or sanitises it whole.
 
 /** What one frame takes at most: elements, and characters of text. */
 export const SLICE_ELEMENTS = 150;
@@ -45,18 +48,86 @@ interface Level {
   into: Node;
 }
 
+/**
+ * Whether NODE, the first of a piece after the first, is a table that continues the one before
+ * it: a body with no head, which no Markdown table is.
+ */
+function continuesTable(node: Node | null): node is HTMLTableElement {
+  return (
+    node instanceof HTMLTableElement &&
+    node.firstElementChild?.tagName === "TBODY" &&
+    node.tHead === null &&
+    node.caption === null
+  );
+}
+
 /** The nodes of the pieces' HTML in order, each piece parsed once its nodes are wanted. */
 class PieceNodes implements Waiting {
   private readonly template = document.createElement("template");
   private parsed = 0;
+  private readonly continuing = new WeakSet<Node>();
 
   constructor(private readonly pieces: readonly string[]) {}
 
   get firstChild(): Node | null {
     while (!this.template.content.firstChild && this.parsed < this.pieces.length) {
       this.template.innerHTML = this.pieces[this.parsed++];
+      const first = this.template.content.firstChild;
+      if (this.parsed > 1 && continuesTable(first)) this.continuing.add(first);
     }
     return this.template.content.firstChild;
+  }
+
+  /** The body of NODE when it is a table whose rows continue the one before it. */
+  continuedRows(node: Node): HTMLTableSectionElement | null {
+    return this.continuing.has(node) ? (node as HTMLTableElement).tBodies[0] : null;
+  }
+}
+
+/** The rows of a table already shown that the fresh rows are compared with, from `next` on. */
+interface ShownRows {
+  body: HTMLTableSectionElement;
+  next: ChildNode | null;
+}
+
+const isBlank = (node: Node | null): node is Text => node instanceof Text && node.data.trim() === "";
+
+/**
+ * The last body of the table that ends CONTAINER, where the rows of a table continuing it go;
+ * the line break after that table goes, as the continuing table brings its own.
+ */
+function lastBody(container: Node): HTMLTableSectionElement | null {
+  const blank = isBlank(container.lastChild) ? container.lastChild : null;
+  const last = blank ? blank.previousSibling : container.lastChild;
+  const body = last instanceof HTMLTableElement ? (last.tBodies[last.tBodies.length - 1] ?? null) : null;
+  if (body) blank?.remove();
+  return body;
+}
+
+/**
+ * The shown table SHOWN when the fresh table NODE is its head and first rows: a table shown
+ * whole whose fresh form comes in pieces. Its rows from there on wait to be compared with the
+ * continuing rows.
+ */
+function shownHead(shown: Node, node: Node): ShownRows | null {
+  if (!(shown instanceof HTMLTableElement) || !(node instanceof HTMLTableElement)) return null;
+  const body = shown.tBodies[shown.tBodies.length - 1];
+  const freshBody = node.tBodies[node.tBodies.length - 1];
+  if (!body || !freshBody || body.childNodes.length <= freshBody.childNodes.length) return null;
+  const rows = body.cloneNode(false);
+  for (let index = 0; index < freshBody.childNodes.length; index++) rows.appendChild(body.childNodes[index].cloneNode(true));
+  const head = shown.cloneNode(false);
+  for (const child of shown.childNodes) head.appendChild(child === body ? rows : child.cloneNode(true));
+  if (!head.isEqualNode(node)) return null;
+  return { body, next: body.childNodes[freshBody.childNodes.length] };
+}
+
+/** Removes the shown rows from NEXT on. */
+function removeFrom(next: ChildNode | null): void {
+  while (next) {
+    const after = next.nextSibling;
+    next.remove();
+    next = after;
   }
 }
 
@@ -74,9 +145,11 @@ function weightOf(node: Node): Weight {
  * Leaves the leading nodes of CONTAINER that equal those of FRESH (but for what the view added
  * itself, matched by ADDED) where they are, taking them out of FRESH, and removes the rest: a
  * streaming reply changes at its end, so what is already shown of it stays shown (and laid
- * out) while the new end fills in.
+ * out) while the new end fills in. A shown table whose fresh form begins with its head and
+ * first rows stays too: its other rows are answered, to be compared with the rows continuing
+ * it as they come.
  */
-function keepLeadingAlike(container: HTMLElement, fresh: Waiting, added: string | undefined): void {
+function keepLeadingAlike(container: HTMLElement, fresh: Waiting, added: string | undefined): ShownRows | null {
   const alike = (shown: Node, node: Node) => {
     if (shown.isEqualNode(node)) return true;
     if (added === undefined || !(shown instanceof Element) || shown.querySelector(added) === null) return false;
@@ -85,15 +158,17 @@ function keepLeadingAlike(container: HTMLElement, fresh: Waiting, added: string 
     return bare.isEqualNode(node);
   };
   let shown = container.firstChild;
-  for (let node = fresh.firstChild; shown && node && alike(shown, node); node = fresh.firstChild) {
+  let rows: ShownRows | null = null;
+  for (let node = fresh.firstChild; shown && node; node = fresh.firstChild) {
+    const same = alike(shown, node);
+    rows = same ? null : shownHead(shown, node);
+    if (!same && !rows) break;
     node.parentNode?.removeChild(node);
     shown = shown.nextSibling;
+    if (rows) break;
   }
-  while (shown) {
-    const next = shown.nextSibling;
-    shown.remove();
-    shown = next;
-  }
+  removeFrom(shown);
+  return rows;
 }
 
 export interface Filling {
@@ -121,10 +196,38 @@ export function fillBySlices(
   }: { added?: string; nextFrame?: (step: () => void) => () => void } = {},
 ): Filling {
   const fresh = new PieceNodes(pieces);
-  keepLeadingAlike(container, fresh, added);
+  let shownRows = keepLeadingAlike(container, fresh, added);
   const levels: Level[] = [{ from: fresh, into: container }];
   let cancelFrame: (() => void) | null = null;
   let cancelled = false;
+  // Rows of a shown table past those the fresh ones matched are not the text's any more.
+  const dropShownRows = () => {
+    if (shownRows) removeFrom(shownRows.next);
+    shownRows = null;
+  };
+  // The rows of a table continuing the one that ends the container go into that one's body;
+  // those equal to the rows shown there already stay. False when NEXT is no such table.
+  const continueTable = (next: Node): boolean => {
+    const rows = levels.length === 1 ? fresh.continuedRows(next) : null;
+    const body = rows ? lastBody(container) : null;
+    if (!rows || !body) {
+      // The line break between a table and the one continuing it is no other block.
+      if (levels.length === 1 && !isBlank(next)) dropShownRows();
+      return false;
+    }
+    next.parentNode?.removeChild(next);
+    // Its body's opening line break: the rows it continues end with one.
+    if (isBlank(rows.firstChild)) rows.firstChild.remove();
+    if (shownRows?.body === body) {
+      for (let row = rows.firstChild; row && shownRows.next?.isEqualNode(row); row = rows.firstChild) {
+        row.remove();
+        shownRows.next = shownRows.next.nextSibling;
+      }
+      if (rows.firstChild) dropShownRows();
+    } else dropShownRows();
+    levels.push({ from: rows, into: body });
+    return true;
+  };
 
   const slice = () => {
     cancelFrame = null;
@@ -135,6 +238,10 @@ export function fillBySlices(
       const next = level.from.firstChild;
       if (!next) {
         levels.pop();
+        continue;
+      }
+      if (continueTable(next)) {
+        elements++;
         continue;
       }
       const weight = weightOf(next);
@@ -157,8 +264,10 @@ export function fillBySlices(
       if (elements >= SLICE_ELEMENTS || characters >= SLICE_CHARACTERS) break;
     }
     while (levels.length > 0 && !levels[levels.length - 1].from.firstChild) levels.pop();
-    if (levels.length === 0) done();
-    else if (!cancelled) cancelFrame = nextFrame(slice);
+    if (levels.length === 0) {
+      dropShownRows();
+      done();
+    } else if (!cancelled) cancelFrame = nextFrame(slice);
   };
   slice();
   return {
