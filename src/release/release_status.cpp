@@ -230,7 +230,11 @@ asio::awaitable<Result<command::Json>> release_status(const std::string& executa
     auto child = platform::spawn_process(command);
     if (!child) co_return child.failure();
 
-    auto finished = co_await collect_within(*child, limits);
+    // On a strand of its own: on the run time's several workers, the parts' ends could finish
+    // a group, and the pipes and the timer with it, while the thread that began the group still
+    // told the other parts to stop.
+    auto finished = co_await asio::co_spawn(asio::make_strand(co_await asio::this_coro::executor),
+                                            collect_within(*child, limits), asio::use_awaitable);
     // However the check ended, nothing of the run outlives it, and the next run for this
     // engine starts only after it.
     co_await platform::kill_process_tree(*child);

@@ -6,6 +6,21 @@
 
 namespace corvane::platform {
 
+namespace {
+
+// Which turned readable first, 0 the pipe or 1 the tree's end, and its wait's error.
+asio::awaitable<std::tuple<std::size_t, asio::error_code>> first_readable(asio::posix::stream_descriptor& pipe,
+                                                                          asio::posix::stream_descriptor& tree_end) {
+    auto [order, pipe_error, tree_error] =
+        co_await asio::experimental::make_parallel_group(
+            pipe.async_wait(asio::posix::descriptor_base::wait_read, asio::experimental::deferred),
+            tree_end.async_wait(asio::posix::descriptor_base::wait_read, asio::experimental::deferred))
+            .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+    co_return std::tuple{order[0], order[0] == 0 ? pipe_error : tree_error};
+}
+
+}  // namespace
+
 TreePipeReader::TreePipeReader(const asio::any_io_executor& executor, UniqueFd pipe, UniqueFd tree_end)
     : pipe_(executor, pipe.release()) {
     if (!tree_end) return;
@@ -32,14 +47,14 @@ asio::awaitable<std::tuple<asio::error_code, std::size_t>> TreePipeReader::read_
         if (error != asio::error::would_block && error != asio::error::try_again) co_return std::tuple{error, 0};
         // Empty after the tree's end: whoever still holds the write end is no part of it.
         if (tree_ended_) co_return std::tuple{asio::error_code(asio::error::eof), 0};
-        auto [order, pipe_error, tree_error] =
-            co_await asio::experimental::make_parallel_group(
-                pipe_.async_wait(asio::posix::descriptor_base::wait_read, asio::experimental::deferred),
-                tree_end_->async_wait(asio::posix::descriptor_base::wait_read, asio::experimental::deferred))
-                .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
-        if (order[0] == 0) {
-            if (pipe_error) co_return std::tuple{pipe_error, 0};
-        } else if (tree_error) {
+        // On the run time's several workers both waits could end, and the reading with them (the
+        // descriptors go with their reader), while the thread that began the group still told
+        // the waits that one had ended: a strand of its own lets that thread finish first.
+        auto [first, wait_error] = co_await asio::co_spawn(asio::make_strand(pipe_.get_executor()),
+                                                           first_readable(pipe_, *tree_end_), asio::use_awaitable);
+        if (first == 0) {
+            if (wait_error) co_return std::tuple{wait_error, 0};
+        } else if (wait_error) {
             // The end can no longer be watched: the end of the stream alone ends the reading.
             tree_end_.reset();
             co_return co_await pipe_.async_read_some(buffer, as_tuple(asio::use_awaitable));
