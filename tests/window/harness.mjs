@@ -754,8 +754,11 @@ class App {
   /**
    * Clicks ELEMENT with the real pointer once it has stopped moving: a click while the layout
    * still shifts (a banner or a note coming in above) lands on whatever has come under the point.
+   * It is scrolled into view first, as the driver's click would: in a windowed list the entries
+   * that scrolling brings in are measured and move what is below them.
    */
   async clickWhenSettled(element, limitMs = START_LIMIT_MS) {
+    await element.getDriver().executeScript((e) => e.scrollIntoView({ block: "nearest", inline: "nearest" }), element);
     await untilStill(element, limitMs);
     await element.click();
   }

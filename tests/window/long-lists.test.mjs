@@ -73,7 +73,7 @@ test("thousands of conversations: both ends reachable, the DOM bounded, the keyb
     });
     if (more === "none") break;
     if (more === "ready") {
-      await app.driver.findElement(By.xpath('//button[normalize-space(.)="Load more conversations"]')).click();
+      await app.clickButton("Load more conversations");
       await app.waitFor((_host, height) => document.querySelector(".history").scrollHeight > height, { what: `page ${page + 1}`, args: [height] });
     }
   }
@@ -139,7 +139,7 @@ test("thousands of conversations: both ends reachable, the DOM bounded, the keyb
 test("a transcript of thousands of messages: both ends reachable with the keyboard, the DOM bounded", async () => {
   const title = `Long conversation (${MESSAGES} messages)`;
   await scrollUntil(".history", false, FIRST_ITEM);
-  await app.driver.findElement(By.xpath(`//button[contains(@class, "history-item")][@title="${title}"]`)).click();
+  await app.clickWhenSettled(await app.driver.findElement(By.xpath(`//button[contains(@class, "history-item")][@title="${title}"]`)));
   const lastAnswer = `Answer ${MESSAGES - 1}`;
   await app.waitFor(
     (_host, last) =>
