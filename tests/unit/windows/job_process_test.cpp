@@ -248,8 +248,9 @@ TEST(JobProcess, StreamPipesHaveUnforeseeableNamesOpenToThisUserAlone) {
         ASSERT_TRUE(name.starts_with(prefix)) << platform::from_wide(name);
         const std::wstring drawn = name.substr(prefix.size());
         EXPECT_EQ(drawn.size(), 32u);
+        // Drawn digits alone, nothing of this process: a search for its id in them would find
+        // one now and then by chance (Wine's ids have two or three digits).
         EXPECT_EQ(drawn.find_first_not_of(L"0123456789abcdef"), std::wstring::npos);
-        EXPECT_EQ(name.find(std::to_wstring(::GetCurrentProcessId())), std::wstring::npos);
     }
     EXPECT_NE(*first, *second);
 
