@@ -205,7 +205,9 @@ test("hostile agent content stays contained: huge diffs and image, a scripted SV
         }))
       );
     },
-    { what: "both diffs shown" },
+    // Each pair of texts is compared for up to 3 s in one worker, after it has split them into
+    // lines: on a loaded machine the two take longer than the usual wait.
+    { what: "both diffs shown", limitMs: REPLY_LIMIT_MS },
   );
   const whole = "Too long to compare line by line: the old text is shown removed and the new text added.";
   assert.deepEqual(diffs, [
