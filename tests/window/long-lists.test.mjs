@@ -139,7 +139,7 @@ test("thousands of conversations: both ends reachable, the DOM bounded, the keyb
 test("a transcript of thousands of messages: both ends reachable with the keyboard, the DOM bounded", async () => {
   const title = `Long conversation (${MESSAGES} messages)`;
   await scrollUntil(".history", false, FIRST_ITEM);
-  await app.clickWhenSettled(await app.driver.findElement(By.xpath(`//button[contains(@class, "history-item")][@title="${title}"]`)));
+  await app.driver.findElement(By.xpath(`//button[contains(@class, "history-item")][@title="${title}"]`)).click();
   const lastAnswer = `Answer ${MESSAGES - 1}`;
   await app.waitFor(
     (_host, last) =>
