@@ -198,12 +198,12 @@ void PageLink::flush_outgoing() {
 }
 
 bool PageLink::take_outgoing() {
+    const auto current = generation_.load();
     std::vector<Outgoing> batch;
     {
         std::lock_guard lock(outgoing_mutex_);
         if (outgoing_.empty()) return false;
         // One call's worth: the small messages that fit, or a large one alone (in pieces).
-        const auto current = generation_.load();
         for (std::size_t bytes = 0; !outgoing_.empty() && bytes < MAX_DELIVERY_BYTES;) {
             auto& message = outgoing_.front();
             if (!batch.empty() && message.generation == current && message.payload.size() > MAX_DELIVERY_BYTES) break;
@@ -212,7 +212,6 @@ bool PageLink::take_outgoing() {
             outgoing_.pop_front();
         }
     }
-    const auto current = generation_.load();
     const bool page = scripts_.has_page();
     // Calls of a bounded size: the page answers calls between two of them, so a flood of
     // events does not hold it up for long.
