@@ -1,8 +1,8 @@
 // The converted HTML of a message, sanitised on the page with DOMPurify before it is shown. A
 // reply must not look like the application nor act on it:
-// - no class, id, name, role or ARIA attribute survives, so it can neither borrow the
-//   application's own styles (an overlay, a card), nor name an element of the page, nor
-//   present itself as the application's own region or alert;
+// - no class, id, name, role, data or ARIA attribute survives, so it can neither borrow the
+//   application's own styles (an overlay, a card, a button's "Copied" state), nor name an
+//   element of the page, nor present itself as the application's own region or alert;
 // - no form control, which would look like one of the application's fields or buttons, and
 //   no presentational tag, which would style the text although `style` is forbidden;
 // - only a link element (`a`, in HTML or SVG) keeps an address: the view hands its clicks to
@@ -34,6 +34,7 @@ const SANITIZE_CONFIG = {
   FORBID_ATTR: ["style", "class", "id", "name", "role"],
   // Nor may it announce itself to assistive technology as a part of the application.
   ALLOW_ARIA_ATTR: false,
+  ALLOW_DATA_ATTR: false,
 };
 
 function keepAddressOnLinksOnly(node: Element): void {

@@ -58,6 +58,8 @@ describe("sanitising", () => {
       "a forged permission card",
       '<section class="approval" role="region" aria-label="Permission required"><h3>Permission required</h3><a class="primary" href="https://x.test">Allow once</a></section>',
     ],
+    // The application's own state attributes: a reply marked "copied" would show its badge.
+    ["a data attribute", '<span data-copied data-focus-stand-in tabindex="-1">Copy</span>'],
     ["an id and a name", '<p id="root">x</p><a name="chat" href="#">y</a><img name="body" src="data:image/png;base64,iVBORw0KGgo=">'],
     ["a class on fenced code", "```js\nlet x;\n```"],
     // One each: happy-dom's iterator loses its place when a removed element's content moves.
@@ -81,6 +83,7 @@ describe("sanitising", () => {
         expect(attribute.startsWith("on"), attribute).toBe(false);
         expect(["style", "class", "id", "name", "role"]).not.toContain(attribute);
         expect(attribute.startsWith("aria-"), attribute).toBe(false);
+        expect(attribute.startsWith("data-"), attribute).toBe(false);
       }
       expect(node.getAttribute("href") ?? "").not.toMatch(/^\s*javascript:/i);
     }
