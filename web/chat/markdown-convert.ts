@@ -86,9 +86,12 @@ markdown.helpers.parseLinkLabel = (state, start, disableNested) => {
 };
 // A destination in angle brackets or a title that nothing closes is scanned to the end of its
 // paragraph for every "(" or "[" before it, the same way: the scans of one text share a bound.
+// A scan that fails counts as far as it may have read: to the end of the paragraph, or for a
+// bare destination to the first space. One that never began counts nothing: the parser asks
+// for a title after every destination, also where the ")" follows at once.
 const destinationScans = { source: "", spent: 0 };
-function scanned(start: number, max: number, end: number | null): void {
-  destinationScans.spent += (end ?? max) - start;
+function scanned(start: number, end: number): void {
+  destinationScans.spent += end - start;
 }
 function overBound(source: string, max: number): boolean {
   if (source !== destinationScans.source) Object.assign(destinationScans, { source, spent: 0 });
@@ -98,14 +101,17 @@ const parseLinkDestination = markdown.helpers.parseLinkDestination;
 markdown.helpers.parseLinkDestination = (source, start, max) => {
   if (overBound(source, max)) return { ok: false, pos: start, str: "" };
   const result = parseLinkDestination(source, start, max);
-  scanned(start, max, result.ok ? result.pos : null);
+  const space = source.indexOf(" ", start);
+  scanned(start, result.ok ? result.pos : source[start] === "<" || space < 0 ? max : Math.min(max, space));
   return result;
 };
+const TITLE_MARKERS = new Set(`"'(`);
 const parseLinkTitle = markdown.helpers.parseLinkTitle;
 markdown.helpers.parseLinkTitle = (source, start, max, previous) => {
   if (overBound(source, max)) return { ok: false, can_continue: false, pos: start, str: "", marker: 0 };
   const result = parseLinkTitle(source, start, max, previous);
-  scanned(start, max, result.ok ? result.pos : null);
+  const began = previous !== undefined || TITLE_MARKERS.has(source[start]);
+  scanned(start, result.ok ? result.pos : began ? max : start);
   return result;
 };
 boundMarkerRuns("emphasis", "*_");

@@ -143,6 +143,14 @@ describe("the converter", () => {
     ["emphasis past the limit of marker runs", "*a* ".repeat(MARKER_RUNS_LIMIT / 2 + 5), "em", MARKER_RUNS_LIMIT / 2, "*a* *a*"],
     ["strikethrough past it", "~~a~~ ".repeat(MARKER_RUNS_LIMIT / 2 + 5), "s", MARKER_RUNS_LIMIT / 2, "~~a~~ ~~a~~"],
     ["a link after a thousand stray brackets", "[a ".repeat(1_000) + "[x](https://x.test)", "a", 1, null],
+    [
+      "thousands of written links, with and without titles",
+      Array.from({ length: 3_000 }, (_, i) => `[${i}](/${i}${i % 2 ? "" : ' "t"'})`).join(" "),
+      "a",
+      3_000,
+      null,
+    ],
+    ["thousands of links in angle brackets", "[a](<https://x.test>) ".repeat(3_000), "a", 3_000, null],
   ])("%s", (_, text, selector, count, literal) => {
     const element = shown(text);
     expect(element.querySelectorAll(selector).length).toBe(count);
