@@ -94,6 +94,34 @@ for (const [name, text, shows] of HOSTILE_MARKDOWN) {
   });
 }
 
+test("a long paragraph comes as several that read as one: no gap between them, and as tall as it is whole", async () => {
+  await sendAndWait(`\n${"some *emphasis* on a line\n".repeat(600)}`);
+  const layout = await app.value(() => {
+    const view = [...document.querySelectorAll(".message.assistant .markdown")].at(-1);
+    const parts = [...view.querySelectorAll(":scope > p")];
+    const box = (element) => element.getBoundingClientRect();
+    const gaps = parts.slice(1).map((part, index) => box(part).top - box(parts[index]).bottom);
+    const whole = document.createElement("p");
+    for (const part of parts) whole.append(...[...part.childNodes].map((node) => node.cloneNode(true)));
+    view.append(whole);
+    const wholeHeight = box(whole).height;
+    whole.remove();
+    return {
+      parts: parts.length,
+      continuing: view.querySelectorAll(":scope > p.continues-paragraph").length,
+      gaps: [...new Set(gaps)],
+      height: box(parts.at(-1)).bottom - box(parts[0]).top,
+      wholeHeight,
+    };
+  });
+  assert.ok(layout.parts > 2, `${layout.parts} parts`);
+  assert.equal(layout.continuing, layout.parts - 1);
+  assert.deepEqual(layout.gaps, [0]);
+  assert.equal(layout.height, layout.wholeHeight);
+  await app.screenshot("long-paragraph-in-parts");
+  await expectAppIntact();
+});
+
 test("a MathML element with an address is no link: a click leaves the page where it is", async () => {
   await sendAndWait('\n<math><mtext href="?x">Open the report</mtext><mi xlink:href="?y">y</mi></math>');
   const addressed = await app.value(

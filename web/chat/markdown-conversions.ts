@@ -7,6 +7,7 @@
 // was given waits behind it (a streaming reply skips the texts that a newer one replaced), and
 // it shows each result as it arrives, every one the conversion of one whole text.
 
+import { CONTINUED_PARAGRAPH, CONTINUED_PARAGRAPH_CLASS } from "./continued-paragraph";
 import { beyondLayoutLimits, ELEMENT_LIMIT, showsNothing } from "./markdown-limits";
 import { sanitizeToFragment, serializeFragment } from "./markdown-sanitize";
 import type { ConversionAnswer, ConversionRequest } from "./markdown-worker";
@@ -136,7 +137,8 @@ function settle(conversion: Conversion): void {
 /**
  * The sanitised result of PIECES, handed to DONE: plain text when the page would build too
  * much, or nothing visible. The pieces are sanitised a slice a task, the first at once; the
- * limits count what all of them build.
+ * limits count what all of them build. A later piece that begins a paragraph continuing the one
+ * before (only the converter writes one there) gets back the class the sanitiser removed.
  */
 function sanitizeBySlices(text: string, pieces: readonly string[], done: (conversion: Conversion) => void): void {
   if (lengthOf(pieces) > HTML_LIMIT) return done({ plain: "large" });
@@ -149,6 +151,8 @@ function sanitizeBySlices(text: string, pieces: readonly string[], done: (conver
       while (kept.length < pieces.length && (spent === 0 || spent + pieces[kept.length].length <= SANITIZE_SLICE)) {
         const piece = pieces[kept.length];
         const tree = sanitizeToFragment(piece);
+        if (kept.length > 0 && piece.startsWith(CONTINUED_PARAGRAPH) && tree.firstChild instanceof HTMLParagraphElement)
+          tree.firstChild.classList.add(CONTINUED_PARAGRAPH_CLASS);
         const limit = beyondLayoutLimits(tree, {
           elementLimit: ELEMENT_LIMIT - elements,
           counted: (count) => (elements += count),

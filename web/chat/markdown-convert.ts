@@ -7,6 +7,7 @@
 
 import MarkdownIt, { type StateCore, type StateInline, type Token } from "markdown-it";
 import { boundCombiningRuns } from "./combining-marks";
+import { CONTINUED_PARAGRAPH } from "./continued-paragraph";
 
 // A task list item begins with "[ ] ", "[x] " or "[X] ". The sanitiser removes form controls,
 // so its state is shown as a ballot box character instead of a checkbox.
@@ -176,11 +177,63 @@ function tablePieces(tokens: readonly Token[], from: number, to: number, render:
 }
 
 /**
+ * The pieces of the top-level paragraph of tokens FROM to TO (its closing token), when it is
+ * longer than a piece: its inline content cut between whole runs (an element never spans two),
+ * each later run in a paragraph that continues the one before. A line break stays with the line
+ * it ends (a piece may pass its size by one), so a cut falls after one wherever the paragraph
+ * has them, and the lines show as they would whole.
+ */
+function paragraphPieces(
+  tokens: readonly Token[],
+  from: number,
+  to: number,
+  env: object,
+  render: (from: number, to: number) => string,
+): string[] {
+  const inline = tokens[from + 1];
+  const children = inline.children ?? [];
+  if (to !== from + 2 || inline.type !== "inline" || children.length === 0) return [render(from, to + 1)];
+  const close = markdown.renderer.renderToken(tokens as Token[], to, markdown.options);
+  const pieces: string[] = [];
+  let opening = markdown.renderer.renderToken(tokens as Token[], from, markdown.options);
+  let part = "";
+  // Where the part's last line break ends: a cut falls there when the part has one.
+  let lineEnd = 0;
+  const fits = (run: string) => opening.length + part.length + run.length + close.length <= PIECE_CHARACTERS;
+  const cutAt = (end: number) => {
+    pieces.push(opening + part.slice(0, end) + close);
+    opening = CONTINUED_PARAGRAPH;
+    part = part.slice(end);
+    lineEnd = 0;
+  };
+  let depth = 0;
+  let runStart = 0;
+  children.forEach((child, index) => {
+    depth += child.nesting;
+    if (depth !== 0) return;
+    const run = markdown.renderer.renderInline(children.slice(runStart, index + 1), markdown.options, env);
+    runStart = index + 1;
+    if (run === "") return;
+    const lineBreak = child.type === "softbreak" || child.type === "hardbreak";
+    if (part !== "" && !lineBreak && !fits(run)) {
+      cutAt(lineEnd > 0 ? lineEnd : part.length);
+      if (part !== "" && !fits(run)) cutAt(part.length);
+    }
+    part += run;
+    if (lineBreak) lineEnd = part.length;
+  });
+  pieces.push(opening + part + close);
+  return pieces;
+}
+
+/**
  * The text converted whole, not yet sanitised, in pieces of whole top-level blocks, so that the
  * page can sanitise and lay out a long reply a piece at a time; a table longer than a piece is
- * cut between its rows. Filled into a view in turn, they show the HTML of the whole text. A
+ * cut between its rows, a paragraph between its runs of inline content. Filled into a view in
+ * turn, they show the HTML of the whole text, a long paragraph as several that continue it. A
  * text with raw HTML is one piece: its tags may open in one block and close in another, which
- * only the whole parses as written. Runs of combining marks are cut, as in every view.
+ * only the whole parses as written, and no later piece can begin as a reply wrote it. Runs of
+ * combining marks are cut, as in every view.
  */
 export function convertMarkdownPieces(text: string): string[] {
   const env = {};
@@ -194,15 +247,20 @@ export function convertMarkdownPieces(text: string): string[] {
     // A top-level block ends with its closing token, or is one token (a rule, a code block).
     if (token.level !== 0 || token.nesting === 1) return;
     const block = render(start, index + 1);
+    const long = block.length > PIECE_CHARACTERS;
     const [first, ...continuing] =
-      token.type === "table_close" && block.length > PIECE_CHARACTERS ? tablePieces(tokens, start, index, render) : [block];
+      long && token.type === "table_close"
+        ? tablePieces(tokens, start, index, render)
+        : long && token.type === "paragraph_close"
+          ? paragraphPieces(tokens, start, index, env, render)
+          : [block];
     start = index + 1;
     if (piece !== "" && piece.length + first.length > PIECE_CHARACTERS) {
       pieces.push(piece);
       piece = "";
     }
     piece += first;
-    // Each table that continues one begins a piece, where the view looks for it.
+    // Each table or paragraph that continues one begins a piece, where the page looks for it.
     for (const rows of continuing) {
       pieces.push(piece);
       piece = rows;

@@ -2,6 +2,7 @@ import "./testing/dom-compat";
 import { render, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
 import { HOSTILE_MARKDOWN } from "../../tests/window/hostile-markdown.mjs";
+import { CONTINUED_PARAGRAPH, CONTINUED_PARAGRAPH_CLASS } from "./continued-paragraph";
 import { convertMarkdown, convertMarkdownPieces, PIECE_CHARACTERS } from "./markdown-convert";
 import { ELEMENT_LIMIT } from "./markdown-limits";
 import { sanitizeHtml } from "./markdown-sanitize";
@@ -14,6 +15,18 @@ afterEach(() => {
   resetStores();
   resetStandIn();
 });
+
+/** CONTAINER with each paragraph that continues one put back into it: what the whole text shows. */
+function joinContinuedParagraphs(container: HTMLElement): HTMLElement {
+  for (const continued of container.querySelectorAll(`p.${CONTINUED_PARAGRAPH_CLASS}`)) {
+    const between = continued.previousSibling!;
+    const paragraph = between.previousSibling as HTMLParagraphElement;
+    paragraph.append(...continued.childNodes);
+    between.remove();
+    continued.remove();
+  }
+  return container;
+}
 
 const paragraphs = (count: number) => Array.from({ length: count }, (_, i) => `Paragraph ${i} with *some* text.`).join("\n\n");
 
@@ -42,7 +55,7 @@ describe("a conversion in pieces", () => {
     expect(done).toBe(true);
     const whole = document.createElement("div");
     whole.innerHTML = convertMarkdown(text);
-    expect(container.innerHTML).toBe(whole.innerHTML);
+    expect(joinContinuedParagraphs(container).innerHTML).toBe(whole.innerHTML);
   });
 
   it("cuts between top-level blocks, each piece within its size unless one block is larger", () => {
@@ -62,6 +75,32 @@ describe("a conversion in pieces", () => {
     expect(pieces.at(-1)).toMatch(/<p>after<\/p>\n$/);
   });
 
+  it.each<[string, string]>([
+    ["one line of code spans", "`a` b ".repeat(3_000)],
+    ["one line of links", Array.from({ length: 3_000 }, (_, i) => `[${i}](/${i})`).join(" ")],
+    ["many lines of emphasis", "some *emphasis* on a line\n".repeat(2_000)],
+    ["lines that end in hard breaks", "a line **that ends** in a break  \n".repeat(2_000)],
+  ])("cuts a long paragraph of %s between whole runs, each later one continuing it", (_name, text) => {
+    const pieces = convertMarkdownPieces(text);
+    expect(pieces.length).toBeGreaterThan(10);
+    expect(pieces[0]).toMatch(/^<p>/);
+    const template = document.createElement("template");
+    for (const [index, piece] of pieces.entries()) {
+      expect(piece.length).toBeLessThanOrEqual(PIECE_CHARACTERS + "<br>\n".length);
+      if (index > 0) expect(piece.startsWith(CONTINUED_PARAGRAPH)).toBe(true);
+      // No element is cut: the piece parses as it is written.
+      template.innerHTML = piece;
+      expect(template.innerHTML).toBe(piece);
+      // Where the paragraph has line breaks, each cut follows one.
+      if (text.includes("\n") && index < pieces.length - 1) expect(piece).toMatch(/(\n|<br>\n)<\/p>\n$/);
+    }
+  });
+
+  it("keeps a paragraph whole that one element spans", () => {
+    const text = `**${"strong words ".repeat(2_000)}end**`;
+    expect(convertMarkdownPieces(text)).toEqual([convertMarkdown(text)]);
+  });
+
   it("keeps a reply with raw HTML whole: its tags may open in one block and close in a later one", () => {
     const text = `<div>\n\n${paragraphs(500)}\n\n</div>`;
     expect(convertMarkdownPieces(text)).toEqual([convertMarkdown(text)]);
@@ -75,6 +114,21 @@ describe("a long reply sanitised a slice at a time", () => {
     await settleConversions();
     await waitFor(() => expect(container.querySelector(".markdown")?.getAttribute("aria-busy")).toBe("false"));
     expect(container.querySelector(".markdown")?.innerHTML).toBe(sanitizeHtml(convertMarkdown(text)));
+  });
+
+  it("gives the class of a continued paragraph back to the pieces that begin with one, and to nothing a reply writes", async () => {
+    const long = "`a` b ".repeat(3_000);
+    const written = `<p class="${CONTINUED_PARAGRAPH_CLASS}">written</p>\n\n${long}`;
+    const { container, rerender } = render(<MarkdownView text={long} />);
+    await settleConversions();
+    await waitFor(() => expect(container.querySelector(".markdown")?.getAttribute("aria-busy")).toBe("false"));
+    const shown = container.querySelectorAll(".markdown > p");
+    expect(shown.length).toBe(convertMarkdownPieces(long).length);
+    expect([...shown].map((paragraph) => paragraph.className)).toEqual(["", ...Array(shown.length - 1).fill(CONTINUED_PARAGRAPH_CLASS)]);
+    rerender(<MarkdownView text={written} />);
+    await settleConversions();
+    await waitFor(() => expect(container.querySelector(".markdown")?.getAttribute("aria-busy")).toBe("false"));
+    expect(container.querySelectorAll(`.${CONTINUED_PARAGRAPH_CLASS}`).length).toBe(0);
   });
 
   it("counts the element limit over every piece: no one piece passes it, all of them do", async () => {
