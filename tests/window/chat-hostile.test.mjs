@@ -159,6 +159,36 @@ test("form controls and presentational tags in a reply are removed", async () =>
   await expectAppIntact();
 });
 
+test("a long raw HTML block, sanitised a part at a time, keeps nothing the sanitiser removes and all it keeps", async () => {
+  const hostile =
+    '<script>window.__pwned = 1</script><img src="x.png" onerror="window.__pwned = 1"><a href="javascript:window.__pwned=1" onclick="x()">click</a>' +
+    '<p style="position: fixed" class="modal-shade" id="root" data-copied="" aria-label="Permission required" role="alert">cover</p>' +
+    '<form><input value="key"><button>Allow</button></form><svg onload="window.__pwned=1"><a href="?x"><text>t</text></a></svg>' +
+    '<style>body { display: none }</style><iframe src="https://evil.test"></iframe><math><mtext href="?y">m</mtext></math><!-- note -->';
+  const blocks = 80;
+  await sendAndWait(`\n<div>\n${`${hostile}<span>kept <b>text</b></span>\n`.repeat(blocks)}</div>`);
+  await app.waitFor(() => [...document.querySelectorAll(".message-column .markdown")].at(-1).getAttribute("aria-busy") === "false", {
+    what: "the reply filled in",
+  });
+  const left = await app.value(() => {
+    const view = [...document.querySelectorAll(".message-column .markdown")].at(-1);
+    const nodes = [...view.querySelectorAll("*")];
+    return {
+      forbidden: view.querySelectorAll("script, style, form, input, button, iframe").length,
+      attributes: [
+        ...new Set(nodes.flatMap((node) => node.getAttributeNames().filter((name) => /^(on|data-|aria-)|^(style|class|id|role)$/.test(name)))),
+      ],
+      addressed: nodes.filter((node) => node.localName !== "a" && (node.hasAttribute("href") || node.hasAttribute("xlink:href"))).length,
+      scripted: nodes.filter((node) => /^\s*javascript:/i.test(node.getAttribute("href") ?? "")).length,
+      comments: document.createTreeWalker(view, NodeFilter.SHOW_COMMENT).nextNode() === null ? 0 : 1,
+      kept: [...view.querySelectorAll("span > b")].filter((bold) => bold.textContent === "text").length,
+      pwned: window.__pwned ?? null,
+    };
+  });
+  assert.deepEqual(left, { forbidden: 0, attributes: [], addressed: 0, scripted: 0, comments: 0, kept: blocks, pwned: null });
+  await expectAppIntact();
+});
+
 test("hostile permission names and titles: answers look as their kind, names and titles stay on one line with their bidi controls shown", async () => {
   await app.driver.findElement(By.css("button.new-chat")).click();
   await app.waitFor(() => window.__chatIdle() && document.querySelectorAll(".message").length === 0, { what: "new chat" });

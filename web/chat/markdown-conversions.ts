@@ -8,8 +8,9 @@
 // it shows each result as it arrives, every one the conversion of one whole text.
 
 import { CONTINUED_PARAGRAPH, CONTINUED_PARAGRAPH_CLASS } from "./continued-paragraph";
-import { beyondLayoutLimits, ELEMENT_LIMIT, showsNothing } from "./markdown-limits";
+import { beyondLayoutLimits, ELEMENT_LIMIT, NESTING_LIMIT, showsNothing } from "./markdown-limits";
 import { sanitizeToFragment, serializeFragment } from "./markdown-sanitize";
+import { type PartwiseSanitizing, sanitizeInParts } from "./sanitize-in-parts";
 import type { ConversionAnswer, ConversionRequest } from "./markdown-worker";
 
 /** Longest time one conversion may take in the worker, from when the worker took it up. */
@@ -136,31 +137,59 @@ function settle(conversion: Conversion): void {
 
 /**
  * The sanitised result of PIECES, handed to DONE: plain text when the page would build too
- * much, or nothing visible. The pieces are sanitised a slice a task, the first at once; the
- * limits count what all of them build. A later piece that begins a paragraph continuing the one
- * before (only the converter writes one there) gets back the class the sanitiser removed.
+ * much, or nothing visible. The pieces are sanitised a slice a task, the first at once, and a
+ * piece longer than a slice in parts of its own (sanitize-in-parts.ts); the limits count what
+ * all of them build. A later piece that begins a paragraph continuing the one before (only the
+ * converter writes one there) gets back the class the sanitiser removed.
  */
 function sanitizeBySlices(text: string, pieces: readonly string[], done: (conversion: Conversion) => void): void {
   if (lengthOf(pieces) > HTML_LIMIT) return done({ plain: "large" });
   const kept: string[] = [];
   let elements = 0;
   let showsSomething = false;
+  let inParts: PartwiseSanitizing | null = null;
+  // The limit NODES pass, placed DEPTH elements deep in their piece; null when within them.
+  const beyondLimits = (nodes: DocumentFragment, depth: number) => {
+    const limit = beyondLayoutLimits(nodes, {
+      elementLimit: ELEMENT_LIMIT - elements,
+      nestingLimit: NESTING_LIMIT - depth,
+      counted: (count) => (elements += count),
+    });
+    showsSomething ||= !limit && !showsNothing(nodes);
+    return limit;
+  };
+  const keep = (tree: DocumentFragment) => {
+    const piece = pieces[kept.length];
+    if (kept.length > 0 && piece.startsWith(CONTINUED_PARAGRAPH) && tree.firstChild instanceof HTMLParagraphElement)
+      tree.firstChild.classList.add(CONTINUED_PARAGRAPH_CLASS);
+    kept.push(serializeFragment(tree));
+  };
   const slice = () => {
     try {
       let spent = 0;
-      while (kept.length < pieces.length && (spent === 0 || spent + pieces[kept.length].length <= SANITIZE_SLICE)) {
+      while (kept.length < pieces.length && spent < SANITIZE_SLICE) {
         const piece = pieces[kept.length];
-        const tree = sanitizeToFragment(piece);
-        if (kept.length > 0 && piece.startsWith(CONTINUED_PARAGRAPH) && tree.firstChild instanceof HTMLParagraphElement)
-          tree.firstChild.classList.add(CONTINUED_PARAGRAPH_CLASS);
-        const limit = beyondLayoutLimits(tree, {
-          elementLimit: ELEMENT_LIMIT - elements,
-          counted: (count) => (elements += count),
-        });
-        if (limit) return done({ plain: limit });
-        showsSomething ||= !showsNothing(tree);
-        kept.push(serializeFragment(tree));
-        spent += piece.length;
+        if (inParts) {
+          const part = inParts.next();
+          if (!part) {
+            keep(inParts.tree);
+            inParts = null;
+            continue;
+          }
+          const limit = beyondLimits(part.nodes, part.depth);
+          if (limit) return done({ plain: limit });
+          part.place();
+          spent += part.characters;
+        } else if (piece.length > SANITIZE_SLICE) {
+          inParts = sanitizeInParts(piece, SANITIZE_SLICE);
+        } else {
+          if (spent > 0 && spent + piece.length > SANITIZE_SLICE) break;
+          const tree = sanitizeToFragment(piece);
+          const limit = beyondLimits(tree, 0);
+          if (limit) return done({ plain: limit });
+          keep(tree);
+          spent += piece.length;
+        }
       }
       if (kept.length < pieces.length) return void setTimeout(slice, 0);
       // Markup whose every letter is gone (an unclosed comment hides the rest of the text): the

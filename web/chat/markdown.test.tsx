@@ -302,6 +302,10 @@ describe("until the first conversion", () => {
   });
 });
 
+/** A raw HTML block long enough to be sanitised in parts, with DEPTH divs nested in it. */
+const nestedInLongBlock = (depth: number) =>
+  `<div>\n${"<span>filler <b>bold</b></span>\n".repeat(400)}${"<div>".repeat(depth)}x${"</div>".repeat(depth)}\n</div>`;
+
 describe("layout limits, counted on the tree the page builds", () => {
   const within = NESTING_LIMIT - 2;
   // The element count with a small limit: the page's own tree of 50,000 is the window tests'.
@@ -329,11 +333,20 @@ describe("layout limits, counted on the tree the page builds", () => {
   it.each([
     ["nested past the depth", ">".repeat(NESTING_LIMIT + 1) + " x", /: formatted, it would be nested too deeply to show$/],
     ["markup without text", "<div></div><span> </span>", /: formatted, it would show nothing$/],
+    // Sanitised a part at a time: the limits count the parts where they are placed.
+    ["nested past the depth in a long raw HTML block", nestedInLongBlock(NESTING_LIMIT), /: formatted, it would be nested too deeply to show$/],
+    ["a long raw HTML block without text", `<div>\n${"<span> </span>\n".repeat(1_000)}</div>`, /: formatted, it would show nothing$/],
   ])("a reply %s shows as plain text with its notice first", async (_, text, notice) => {
     const container = await view(text);
     expect(container.querySelector(".plain-text-notice")?.textContent).toMatch(notice);
     expect(container.querySelector(".plain-text > :first-child .plain-text-notice")).not.toBeNull();
     expect(text.startsWith(container.querySelector(".plain-text-body")?.textContent ?? "-")).toBe(true);
+  });
+
+  it("a long raw HTML block nested to the depth, sanitised in parts, is formatted", async () => {
+    const container = await view(nestedInLongBlock(NESTING_LIMIT - 1));
+    expect(container.querySelector(".plain-text")).toBeNull();
+    expect(container.querySelector(".markdown")).not.toBeNull();
   });
 
   it("an image alone is not empty", async () => {
