@@ -1,6 +1,6 @@
 import "./testing/dom-compat";
-import { fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { answerPermission, applySessionUpdate, patchState, type ChatMessage, type PendingApproval } from "../state";
 import { resetStandIn, settleConversions } from "./testing/conversion-worker";
 import { openDetails } from "./testing/details";
@@ -295,6 +295,28 @@ describe("a long conversation", () => {
     patchState({ sessionId: "other", messages: conversation(7000) });
     await nextFrame();
     expect(rendered().at(-1)).toBe("Message 6999");
+  });
+
+  it("once opened shows its last screenful, and the entries around it a frame later", async () => {
+    patchState({ messages: conversation(2) });
+    show();
+    await nextFrame();
+    const frames: FrameRequestCallback[] = [];
+    const frame = () => act(() => frames.splice(0).forEach((callback) => callback(performance.now())));
+    const frameRequests = vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => frames.push(callback));
+    onTestFinished(() => frameRequests.mockRestore());
+    // The transcript renders once a frame.
+    act(() => patchState({ changing: true, sessionId: "other", messages: [] }));
+    frame();
+    act(() => patchState({ changing: false, messages: conversation(5000) }));
+    frame();
+    const first = rendered();
+    expect(first.at(-1)).toBe("Message 4999");
+    // The frame that draws the view's entries, then the one that adds the margin around them.
+    frame();
+    frame();
+    expect(rendered().length).toBeGreaterThan(first.length);
+    expect(rendered().at(-1)).toBe("Message 4999");
   });
 
   it("while it opens keeps the transcript it showed, and shows the conversation once it is complete", async () => {

@@ -147,7 +147,15 @@ export const Transcript = memo(function Transcript({ chooseProject, suggest }: T
       element.removeEventListener("scroll", onScroll);
     };
   }, []);
-  const pieces = useWindowedList({ scroller, list: column, keys, estimate, atEnd: () => stickToBottom.current });
+  // An opened conversation shows its last screenful first, the entries around it a frame later.
+  const pieces = useWindowedList({
+    scroller,
+    list: column,
+    keys,
+    estimate,
+    atEnd: () => stickToBottom.current,
+    firstOverscan: 0,
+  });
 
   // Home and End go to the very ends at once: the browser's own scroll would aim at an end
   // computed from estimated heights, which moves as the entries there are measured.

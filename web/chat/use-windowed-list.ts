@@ -22,9 +22,9 @@ export interface WindowedListOptions {
   /** The view's height until the container is laid out (by default the window's). */
   viewHeight?: number;
   /**
-   * Pixels rendered beyond each edge of the view until the list's first frame is drawn (by
-   * default `overscan`): the entries the view shows come first, the rest of the margin a frame
-   * later, in a task of its own.
+   * Pixels rendered beyond each edge of the view until the list's first frame is drawn, and
+   * again when entries come into an empty list (by default `overscan`): the entries the view
+   * shows come first, the rest of the margin a frame later, in a task of its own.
    */
   firstOverscan?: number;
 }
@@ -86,6 +86,12 @@ export function useWindowedList({
   const passes = useRef(0);
   const [, rerender] = useReducer((count: number) => count + 1, 0);
   const [margin, setMargin] = useState(firstOverscan);
+  // Entries coming into an empty list (a conversation opened) are drawn as on the first frame.
+  const [empty, setEmpty] = useState(keys.length === 0);
+  if (empty !== (keys.length === 0)) {
+    setEmpty(keys.length === 0);
+    if (empty) setMargin(firstOverscan);
+  }
   // Read through a ref: the scroll listener, set up once, must ask the newest one.
   const atEndRef = useRef(atEnd);
   atEndRef.current = atEnd;
