@@ -16,9 +16,11 @@ const REPLY_LIMIT_MS = 60_000;
 let app;
 
 function installTools() {
+  // A new chat refuses prompts until it has also listed the conversations again.
   window.__chatIdle = () =>
     document.querySelector("button.send") !== null &&
     document.querySelector(".working") === null &&
+    !document.querySelector(".composer-hint").textContent.startsWith("Applying settings…") &&
     document.querySelector(".chat-header .connection")?.textContent === "Connected";
   // Gone after any navigation or reload of the page.
   window.__samePage = true;
@@ -28,6 +30,14 @@ function installTools() {
 async function send(text) {
   await fillComposer(app, text);
   await app.driver.findElement(By.css(".composer textarea")).sendKeys(Key.ENTER);
+}
+
+/** Waits until the last reply's view shows all of its text: a long one goes in over several frames. */
+async function untilFilled() {
+  await app.waitFor(() => [...document.querySelectorAll(".message-column .markdown")].at(-1).getAttribute("aria-busy") === "false", {
+    what: "the reply filled in",
+    limitMs: REPLY_LIMIT_MS,
+  });
 }
 
 /** Sends TEXT in a new conversation and waits until its echo has been shown, converted or not. */
@@ -96,6 +106,7 @@ for (const [name, text, shows] of HOSTILE_MARKDOWN) {
 
 test("a long paragraph comes as several that read as one: no gap between them, and as tall as it is whole", async () => {
   await sendAndWait(`\n${"some *emphasis* on a line\n".repeat(600)}`);
+  await untilFilled();
   const layout = await app.value(() => {
     const view = [...document.querySelectorAll(".message.assistant .markdown")].at(-1);
     const parts = [...view.querySelectorAll(":scope > p")];
@@ -167,9 +178,7 @@ test("a long raw HTML block, sanitised a part at a time, keeps nothing the sanit
     '<style>body { display: none }</style><iframe src="https://evil.test"></iframe><math><mtext href="?y">m</mtext></math><!-- note -->';
   const blocks = 80;
   await sendAndWait(`\n<div>\n${`${hostile}<span>kept <b>text</b></span>\n`.repeat(blocks)}</div>`);
-  await app.waitFor(() => [...document.querySelectorAll(".message-column .markdown")].at(-1).getAttribute("aria-busy") === "false", {
-    what: "the reply filled in",
-  });
+  await untilFilled();
   const left = await app.value(() => {
     const view = [...document.querySelectorAll(".message-column .markdown")].at(-1);
     const nodes = [...view.querySelectorAll("*")];

@@ -72,8 +72,13 @@ async function openPage(app, label) {
 
 /** Types into the field labelled LABEL (its label text begins with it) inside SCOPE (a CSS selector). */
 async function typeInto(app, label, text, scope = "form") {
-  const field = await app.driver.findElement(
-    By.xpath(`//${scope}//label[starts-with(normalize-space(.), ${xpathText(label)})]//*[self::input or self::textarea][1]`),
+  // The form may still be on its way in after the click that opened it.
+  const field = await app.driver.wait(
+    driverUntil.elementLocated(
+      By.xpath(`//${scope}//label[starts-with(normalize-space(.), ${xpathText(label)})]//*[self::input or self::textarea][1]`),
+    ),
+    30_000,
+    `field ${label}`,
   );
   // As a person would: select what is there and type over it (a programmatic clear bypasses React).
   await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
