@@ -49,12 +49,26 @@ function trayCall(desktop, method, ...args) {
   ]);
 }
 
-/** The tray menu's top-level labels as gdbus prints them; "" while no item has registered yet. */
-const trayMenuLabels = (desktop) =>
-  trayCall(desktop, "MenuLabels").then(
-    ({ stdout }) => stdout.trim(),
-    () => "",
-  );
+/**
+ * The tray menu's top-level labels as gdbus prints them, once they include LABEL. A menu that
+ * never shows fails with what the tray saw: its items, its last answer and the client's errors.
+ */
+async function trayMenuWith(desktop, app, label) {
+  let last = "";
+  try {
+    return await until(async () => {
+      const shown = await trayCall(desktop, "MenuLabels").then(
+        ({ stdout }) => stdout.trim(),
+        (failure) => ((last = String(failure.message ?? failure)), ""),
+      );
+      if (shown) last = shown;
+      return shown.includes(label) && shown;
+    }, "the tray menu");
+  } catch (failure) {
+    const items = await trayCall(desktop, "Items").then(({ stdout }) => stdout.trim(), String);
+    throw new Error(`${failure.message}; items ${items}; last answer ${last}; client errors: ${app.stderr().slice(-2_000)}`);
+  }
+}
 
 describe("without a tray host", () => {
   test("the set-up reports it, and closing the window ends the process and its engine", async () => {
@@ -97,10 +111,7 @@ describe("with a tray host", () => {
       assert.deepEqual(await app.invoke("companion_info"), { ok: true, value: { view: "dashboard", trayAvailable: true } });
       assert.doesNotMatch(app.stderr(), /System tray unavailable/);
 
-      const labels = await until(async () => {
-        const shown = await trayMenuLabels(desktop);
-        return shown.includes("Open Corvane") && shown;
-      }, "the tray menu");
+      const labels = await trayMenuWith(desktop, app, "Open Corvane");
       assert.equal(labels, "(['Open Corvane', 'Quick Chat', 'Connection settings…', 'Quit Corvane'],)");
       const { stdout: iconName } = await trayCall(desktop, "ItemProperty", "IconName");
       assert.equal(iconName.trim(), "(<'companion'>,)");
@@ -202,7 +213,7 @@ describe("with a tray host but no place for the tray image", () => {
         new RegExp(`^Tray icon shown without its image: cannot create ${runtimeFile}/ai\\.corvane\\.desktop/tray: Not a directory$`, "m"),
       );
       assert.doesNotMatch(app.stderr(), /System tray unavailable/);
-      await until(async () => (await trayMenuLabels(desktop)).includes("Quit Corvane"), "the tray menu");
+      await trayMenuWith(desktop, app, "Quit Corvane");
       const { stdout: iconName } = await trayCall(desktop, "ItemProperty", "IconName");
       assert.equal(iconName.trim(), "(<'corvane-desktop'>,)");
 
