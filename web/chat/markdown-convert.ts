@@ -5,7 +5,7 @@
 // conversion runs in a worker (markdown-worker.ts), and its HTML is sanitised on the page
 // before it is shown.
 
-import MarkdownIt, { type StateCore, type StateInline, type Token } from "markdown-it";
+import MarkdownIt, { type Env, type StateCore, type StateInline, type Token } from "markdown-it";
 import { boundCombiningRuns } from "./combining-marks";
 import { CONTINUED_PARAGRAPH } from "./continued-paragraph";
 
@@ -187,7 +187,7 @@ function paragraphPieces(
   tokens: readonly Token[],
   from: number,
   to: number,
-  env: object,
+  env: Env,
   render: (from: number, to: number) => string,
 ): string[] {
   const inline = tokens[from + 1];
@@ -236,7 +236,7 @@ function paragraphPieces(
  * combining marks are cut, as in every view.
  */
 export function convertMarkdownPieces(text: string): string[] {
-  const env = {};
+  const env: Env = {};
   const tokens = markdown.parse(boundCombiningRuns(text), env);
   const render = (from: number, to: number) => markdown.renderer.render(tokens.slice(from, to), markdown.options, env);
   if (hasRawHtml(tokens)) return [render(0, tokens.length)];
