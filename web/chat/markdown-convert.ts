@@ -98,12 +98,17 @@ function overBound(source: string, max: number): boolean {
   if (source !== destinationScans.source) Object.assign(destinationScans, { source, spent: 0 });
   return destinationScans.spent > LABEL_SCAN_PER_CHARACTER * Math.max(max, source.length) + LABEL_SCAN_BASE;
 }
+/** How far a failed destination may have read: to the end, or for a bare one to a space. */
+function failedDestinationEnd(source: string, start: number, max: number): number {
+  if (source[start] === "<") return max;
+  const space = source.indexOf(" ", start);
+  return space < 0 ? max : Math.min(max, space);
+}
 const parseLinkDestination = markdown.helpers.parseLinkDestination;
 markdown.helpers.parseLinkDestination = (source, start, max) => {
   if (overBound(source, max)) return { ok: false, pos: start, str: "" };
   const result = parseLinkDestination(source, start, max);
-  const space = source.indexOf(" ", start);
-  scanned(start, result.ok ? result.pos : source[start] === "<" || space < 0 ? max : Math.min(max, space));
+  scanned(start, result.ok ? result.pos : failedDestinationEnd(source, start, max));
   return result;
 };
 const TITLE_MARKERS = new Set(`"'(`);
