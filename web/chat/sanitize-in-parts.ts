@@ -81,7 +81,7 @@ function divisible(node: ChildNode): node is Element {
   );
 }
 
-/** Sanitises HTML in parts of about PART_CHARACTERS characters each, in document order. */
+/** Sanitises HTML in parts of about PARTCHARACTERS characters each, in document order. */
 export function sanitizeInParts(html: string, partCharacters: number): PartwiseSanitizing {
   const body = new DOMParser().parseFromString(html, "text/html").body;
   const leading = LEADING_WHITE_SPACE.exec(html)?.[0];
@@ -90,7 +90,7 @@ export function sanitizeInParts(html: string, partCharacters: number): PartwiseS
   // A stack: the next node to sanitise is last.
   const waiting: Waiting[] = [...body.childNodes].reverse().map((node) => ({ node, into: tree, depth: 0 }));
 
-  const emptyCopy = ({ node, into, depth }: Waiting & { node: Element }): SanitizedPart | null => {
+  const emptyCopy = (node: Element, { into, depth }: Waiting): SanitizedPart | null => {
     const shallow = htmlOf(node.cloneNode(false) as Element);
     const nodes = sanitizeToFragment(shallow);
     const copy = nodes.firstChild;
@@ -110,10 +110,8 @@ export function sanitizeInParts(html: string, partCharacters: number): PartwiseS
     next() {
       const first = waiting.pop();
       if (!first) return null;
-      if (divisible(first.node)) {
-        const copy = emptyCopy({ ...first, node: first.node });
-        if (copy) return copy;
-      }
+      const copy = divisible(first.node) ? emptyCopy(first.node, first) : null;
+      if (copy) return copy;
       // Siblings that go into the same place, up to a part's length.
       let text = htmlOf(first.node);
       for (let next = waiting.at(-1); next && next.into === first.into && !divisible(next.node); next = waiting.at(-1)) {
