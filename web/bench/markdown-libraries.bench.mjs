@@ -4,18 +4,44 @@
 // case to an ordinary reply of its size (`markdown_<library> worst ratio: x`, goal at most 10);
 // and how much longer CommonMark's pathological inputs take at twice the size
 // (`markdown_<library> doubling ratio: x`: linear is about 2, goal at most 2.5).
-// The app uses markdown-it (web/chat/markdown-convert.ts, configured as here). md4c runs as
-// WebAssembly, which the page's policy would have to allow ('wasm-unsafe-eval'): measured only.
+// The app uses markdown-it, configured as here; `markdown_app` is the app's own conversion
+// (web/chat/markdown-convert.ts: that markdown-it with its bounds on marker runs and link scans,
+// cut into pieces), built for node by the bench. md4c runs as WebAssembly, which the page's
+// policy would have to allow ('wasm-unsafe-eval'): measured only.
 // Each case runs in a thread of its own, ended after TIME_LIMIT_MS. Run with node from web/.
 import { performance } from "node:perf_hooks";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
 import { isMainThread, parentPort, Worker, workerData } from "node:worker_threads";
 import { HOSTILE_MARKDOWN } from "../../tests/window/hostile-markdown.mjs";
 import { PATHOLOGICAL_INPUTS } from "../chat/testing/pathological-inputs.mjs";
 
-const LIBRARIES = ["marked", "markdown_it", "micromark", "md4c_wasm"];
+const LIBRARIES = ["marked", "markdown_it", "micromark", "md4c_wasm", "app"];
 const TIME_LIMIT_MS = 20_000;
 
-async function converter(library) {
+/** The app's converter as one module for node, with markdown-it inside: its file. */
+async function buildAppConverter() {
+  const { build } = await import("vite");
+  const outDir = fs.mkdtempSync(path.join(os.tmpdir(), "markdown-app-"));
+  await build({
+    configFile: false,
+    logLevel: "warn",
+    ssr: { noExternal: true },
+    build: {
+      ssr: new URL("../chat/markdown-convert.ts", import.meta.url).pathname,
+      outDir,
+      rollupOptions: { output: { entryFileNames: "convert.mjs" } },
+    },
+  });
+  return path.join(outDir, "convert.mjs");
+}
+
+async function converter(library, appModule) {
+  if (library === "app") {
+    const { convertMarkdown } = await import(appModule);
+    return (text) => convertMarkdown(text);
+  }
   if (library === "marked") {
     const { Marked } = await import("marked");
     const marked = new Marked();
@@ -66,7 +92,7 @@ function timeOf(convert, text) {
 }
 
 if (!isMainThread) {
-  const convert = await converter(workerData.library);
+  const convert = await converter(workerData.library, workerData.appModule);
   convert(ordinaryReply(10_000));
   let answer;
   try {
@@ -77,7 +103,7 @@ if (!isMainThread) {
   parentPort.postMessage(answer);
 } else {
   /** The case's time in a thread of its own: { ms }, { failure }, or { over } past the limit. */
-  const measure = (task) =>
+  const measureAlone = (task) =>
     new Promise((resolve) => {
       const worker = new Worker(new URL(import.meta.url), { workerData: task });
       const timer = setTimeout(() => worker.terminate().then(() => resolve({ over: true })), TIME_LIMIT_MS);
@@ -98,6 +124,8 @@ if (!isMainThread) {
       .replace(/^_|_$/g, "")
       .toLowerCase();
 
+  const appModule = await buildAppConverter();
+  const measure = (task) => measureAlone({ ...task, appModule });
   for (const library of LIBRARIES) {
     let worst = 0;
     for (const [index, [name, text]] of HOSTILE_MARKDOWN.entries()) {
@@ -117,4 +145,5 @@ if (!isMainThread) {
     }
     console.log(`markdown_${library} doubling ratio: ${doubling.toFixed(2)}`);
   }
+  fs.rmSync(path.dirname(appModule), { recursive: true, force: true });
 }

@@ -1,19 +1,15 @@
 // @vitest-environment node
 // The converter's time grows with its input, not faster, on the inputs known to make Markdown
 // converters backtrack or rescan. A ratio, not a time: each input is converted at one size and
-// at twice that size, and the larger may take no more than twice as long plus a margin for a
-// busy machine. Four times the input, so that a converter that rescans what it read (sixteen
-// times as long) stands out from one that only allocates more (up to eight times here).
+// at four times that size, and the larger may take no more than twice four times as long plus
+// a margin for a busy machine. Four times, so that a converter that rescans what it read
+// (sixteen times as long) stands out from one that only allocates more (up to eight times here).
 import { describe, expect, it } from "vitest";
 import { convertMarkdown } from "./markdown-convert";
 import { PATHOLOGICAL_INPUTS } from "./testing/pathological-inputs.mjs";
 
 const SIZE = 20_000;
 const SLACK = 2;
-// Shapes not bounded yet, whose growth the benchmark prints: reference definitions still grow
-// faster than their input, setext headings and tables about as n^1.5, and nested emphasis spends
-// its time in the collector (its allocation, not a rescan), which other tests make unsteady.
-const UNBOUNDED_SHAPES = new Set(["nested strong emphasis", "many reference definitions", "setext underlines", "table rows of many cells"]);
 const MARGIN_MS = 50;
 // Other tests running at the same time may take the processor in the middle of one measurement;
 // a converter that rescans fails every attempt.
@@ -37,7 +33,7 @@ function fastest(texts: string[]): number[] {
 }
 
 describe("the converter's growth", () => {
-  it.each(PATHOLOGICAL_INPUTS.filter(({ name }) => !UNBOUNDED_SHAPES.has(name)).map(({ name, make }) => [name, make] as const))(
+  it.each(PATHOLOGICAL_INPUTS.map(({ name, make }) => [name, make] as const))(
     "%s: four times the input takes about four times as long",
     { timeout: 120_000, retry: ATTEMPTS - 1 },
     (_, make) => {
