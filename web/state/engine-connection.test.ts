@@ -1,4 +1,6 @@
 // @vitest-environment node
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { BATCH_CLOSE_TEXT, EngineConnection, EngineTimeoutError, type EngineHandlers } from "./engine-connection";
 import { ScriptedHost } from "./testing/scripted-host";
@@ -107,6 +109,33 @@ describe("control", () => {
     });
     expect(host.written.map((message) => message.method ?? message.id)).toEqual(["initialize", "session/list", "session/new"]);
     expect(vi.getTimerCount()).toBe(0);
+  });
+});
+
+describe("answered calls", () => {
+  // A full collection now: WeakRef targets stay alive until the job that read them ends.
+  async function collectGarbage() {
+    setFlagsFromString("--expose-gc");
+    const gc = runInNewContext("gc") as () => void;
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    gc();
+  }
+
+  it.each([
+    ["call", (connection: EngineConnection) => connection.call(connection.agent.request("session/list", { cwd: "/w" }))],
+    ["control", (connection: EngineConnection) => connection.control(connection.agent.request("session/list", { cwd: "/w" }))],
+  ])("are not kept by the connection (%s): their answers can be collected while it lives", async (_, ask) => {
+    const { host, connection } = await connected();
+    host.replies["session/list"] = () => ({ sessions: [{ sessionId: "s1", cwd: "/w", title: "x".repeat(10_000) }] });
+    const answers: WeakRef<object>[] = [];
+    for (let call = 0; call < 3; call++) answers.push(new WeakRef((await ask(connection)) as object));
+    // The reading side holds on to the last message it read: one more answer comes after those watched.
+    await connection.agent.request("session/list", { cwd: "/w" });
+    await collectGarbage();
+    expect(answers.filter((answer) => answer.deref() !== undefined)).toHaveLength(0);
+    // The engine's end still fails a call made afterwards.
+    host.exit();
+    await expect(unanswered(connection)).rejects.toThrow(EXIT_TEXT);
   });
 });
 

@@ -67,20 +67,19 @@ export class EngineConnection {
   listAnswered: boolean | undefined;
   /** The `initialize` answer as the engine sent it. */
   rawInitialize: unknown;
-  /** Never fulfils; rejects once, with the exit text, when the engine's output ends. */
-  readonly exited: Promise<never>;
   private readonly incoming: IncomingMessages;
   private readonly handlers: EngineHandlers;
-  private rejectExited!: (failure: Error) => void;
+  // The calls still waiting, each failed by the engine's end; a call leaves once it settles.
+  // (A race against one promise of the engine's end would add a reaction to it on every call,
+  // kept with the call's answer for as long as the connection lives.)
+  private readonly waiting = new Set<(failure: Error) => void>();
+  /** The exit text's failure, once the engine's output ended. */
+  private exitFailure: Error | undefined;
 
   private constructor(info: EngineLaunch, host: EngineHostLayer, handlers: EngineHandlers) {
     this.info = info;
     this.host = host;
     this.handlers = handlers;
-    this.exited = new Promise<never>((_, reject) => {
-      this.rejectExited = reject;
-    });
-    this.exited.catch(() => {});
 
     // The library validates what the engine sends before any handler sees it: a `session/update`
     // of a kind it does not know, or a tool call without a title, is dropped whole; invalid
@@ -160,14 +159,23 @@ export class EngineConnection {
         break;
       default:
         this.incoming.end();
-        this.rejectExited(new Error(event.data));
+        this.exitFailure = new Error(event.data);
+        for (const reject of this.waiting) reject(this.exitFailure);
+        this.waiting.clear();
         this.handlers.exit(event.data);
     }
   }
 
   /** Settles with the request, or fails with the engine's end. No time limit. */
   call<T>(request: Promise<T>): Promise<T> {
-    return Promise.race([request, this.exited]);
+    return new Promise<T>((resolve, reject) => {
+      if (this.exitFailure) {
+        reject(this.exitFailure);
+        return;
+      }
+      this.waiting.add(reject);
+      request.then(resolve, reject).finally(() => this.waiting.delete(reject));
+    });
   }
 
   /**
@@ -180,7 +188,7 @@ export class EngineConnection {
       timer = setTimeout(() => reject(new EngineTimeoutError()), timeoutMs);
     });
     try {
-      return await Promise.race([request, this.exited, timeout]);
+      return await this.call(Promise.race([request, timeout]));
     } finally {
       clearTimeout(timer);
     }
