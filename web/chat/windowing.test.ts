@@ -38,6 +38,17 @@ describe("entry positions", () => {
     expect(heights.total()).toBe(300);
   });
 
+  it.each([
+    ["a few", 50, 50 * 30],
+    ["more than a thousand", 1_500, 1_500 * 100],
+  ])("keep the heights of %s entries no longer listed only within a bound", (_, measured, expectedTop) => {
+    const heights = model(2_000);
+    for (let index = 0; index < measured; index++) heights.measureAt(index, 30);
+    heights.sync(keys(10, "other"));
+    heights.sync(keys(2_000));
+    expect(heights.top(measured)).toBe(expectedTop);
+  });
+
   it("refuse a height that is not a number", () => {
     const heights = model(2);
     expect(heights.measureAt(0, Number.NaN)).toBe(false);

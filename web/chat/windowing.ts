@@ -10,6 +10,11 @@ export interface Piece {
   gap?: number;
 }
 
+// Heights of entries no longer listed are kept for a list that comes back (a search cleared),
+// but only so many: a list that is replaced again and again (every conversation opened has keys
+// of its own) would otherwise keep every height ever measured.
+const STALE_HEIGHTS_KEPT = 1_000;
+
 export class EntryHeights {
   private keys: string[] = [];
   private readonly measured = new Map<string, number>();
@@ -33,6 +38,10 @@ export class EntryHeights {
     this.keys = keys.slice();
     this.tops.length = keys.length + 1;
     this.valid = Math.min(this.valid, same);
+    if (this.measured.size > 2 * keys.length + STALE_HEIGHTS_KEPT) {
+      const listed = new Set(keys);
+      for (const key of this.measured.keys()) if (!listed.has(key)) this.measured.delete(key);
+    }
   }
 
   /** Records the measured height of entry `index`; true when it differs from what was assumed. */
