@@ -30,7 +30,9 @@ async function buildAppConverter() {
     ssr: { noExternal: true },
     build: {
       ssr: new URL("../chat/markdown-convert.ts", import.meta.url).pathname,
+      // A folder of its own, made empty for it just now.
       outDir,
+      emptyOutDir: true,
       rollupOptions: { output: { entryFileNames: "convert.mjs" } },
     },
   });
