@@ -168,11 +168,12 @@ export class EngineConnection {
 
   /** Settles with the request, or fails with the engine's end. No time limit. */
   call<T>(request: Promise<T>): Promise<T> {
+    if (this.exitFailure) {
+      // Its own failure, if it comes, says nothing more.
+      request.catch(() => {});
+      return Promise.reject(this.exitFailure);
+    }
     return new Promise<T>((resolve, reject) => {
-      if (this.exitFailure) {
-        reject(this.exitFailure);
-        return;
-      }
       this.waiting.add(reject);
       request.then(resolve, reject).finally(() => this.waiting.delete(reject));
     });
