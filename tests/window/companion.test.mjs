@@ -66,7 +66,11 @@ async function trayMenuWith(desktop, app, label) {
     }, "the tray menu");
   } catch (failure) {
     const items = await trayCall(desktop, "Items").then(({ stdout }) => stdout.trim(), String);
-    throw new Error(`${failure.message}; items ${items}; last answer ${last}; client errors: ${app.stderr().slice(-2_000)}`);
+    const watcher = desktop.trayWatcher;
+    throw new Error(
+      `${failure.message}; items ${items}; last answer ${last}; the fake tray said: ${watcher?.stdout.trim()} ${watcher?.stderr.trim()}; ` +
+        `client errors: ${app.stderr().slice(-2_000)}`,
+    );
   }
 }
 

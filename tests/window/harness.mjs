@@ -333,7 +333,8 @@ export function programPath(program) {
  *   services: [{ name, command, args, env, ready, busName }] started on the bus before any app
  *     (see startService)
  *   statusNotifierWatcher: a service description (as above) for the fake tray watcher; the
- *     harness waits until it owns org.kde.StatusNotifierWatcher on the bus
+ *     harness waits until it owns org.kde.StatusNotifierWatcher on the bus, and keeps its Child
+ *     as `trayWatcher`
  */
 export async function startDesktop(options = {}) {
   const desktop = new Desktop();
@@ -415,7 +416,7 @@ class Desktop {
 
     for (const service of options.services ?? []) await this.startService(service);
     if (options.statusNotifierWatcher) {
-      await this.startService({ busName: "org.kde.StatusNotifierWatcher", ...options.statusNotifierWatcher });
+      this.trayWatcher = await this.startService({ busName: "org.kde.StatusNotifierWatcher", ...options.statusNotifierWatcher });
     }
   }
 
