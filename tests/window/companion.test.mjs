@@ -51,7 +51,8 @@ function trayCall(desktop, method, ...args) {
 
 /**
  * The tray menu's top-level labels as gdbus prints them, once they include LABEL. A menu that
- * never shows fails with what the tray saw: its items, its last answer and the client's errors.
+ * never shows fails with what the tray saw (its items, its last answer, what the fake watcher
+ * printed), whether the client still answers, and the client's errors.
  */
 async function trayMenuWith(desktop, app, label) {
   let last = "";
@@ -67,9 +68,15 @@ async function trayMenuWith(desktop, app, label) {
   } catch (failure) {
     const items = await trayCall(desktop, "Items").then(({ stdout }) => stdout.trim(), String);
     const watcher = desktop.trayWatcher;
+    // Whether the client's own loop still answers: a blocked loop registers nothing.
+    const asked = Date.now();
+    const client = await Promise.race([
+      app.invoke("companion_info").then(() => `answers in ${Date.now() - asked} ms`, String),
+      new Promise((resolve) => setTimeout(() => resolve("gives no answer within 5 s"), 5_000)),
+    ]);
     throw new Error(
       `${failure.message}; items ${items}; last answer ${last}; the fake tray said: ${watcher?.stdout.trim()} ${watcher?.stderr.trim()}; ` +
-        `client errors: ${app.stderr().slice(-2_000)}`,
+        `the client ${client}; client errors: ${app.stderr().slice(-2_000)}`,
     );
   }
 }
