@@ -68,10 +68,15 @@ Result<std::shared_ptr<TrayMenu>> TrayMenu::create(const std::vector<TrayMenuIte
 
 Result<void> tray_host_available() {
     GError* error = nullptr;
-    auto bus = own_object(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    // The process's shared connection, kept open for good: the indicator library asks for the
+    // same one from a thread of its own as it starts, and one let go here could be closing just
+    // then, which left the icon never registered with the watcher.
+    static GDBusConnection* kept_bus = nullptr;
+    if (!kept_bus) kept_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* bus = kept_bus;
     if (!bus) return fail("cannot reach the session bus: " + take_message(error));
 
-    GVariantOwner owned(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+    GVariantOwner owned(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                     "org.freedesktop.DBus", "NameHasOwner",
                                                     g_variant_new("(s)", watcher_name), G_VARIANT_TYPE("(b)"),
                                                     G_DBUS_CALL_FLAGS_NONE, bus_call_limit_ms, nullptr, &error));
@@ -81,7 +86,7 @@ Result<void> tray_host_available() {
     if (!has_owner) return fail("no StatusNotifier watcher on the session bus");
 
     GVariantOwner reply(g_dbus_connection_call_sync(
-        bus.get(), watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
+        bus, watcher_name, watcher_path, "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", watcher_name, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
         G_DBUS_CALL_FLAGS_NO_AUTO_START, bus_call_limit_ms, nullptr, &error));
     if (!reply) return fail("cannot ask the StatusNotifier watcher for a host: " + take_message(error));
