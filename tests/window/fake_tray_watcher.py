@@ -74,6 +74,8 @@ def menu_entries(connection):
 
 
 def on_method(connection, sender, path, interface, method, params, invocation):
+    # Every call and property read is printed: a failing tray test shows what the client asked.
+    print("call %s %s" % (sender, method), flush=True)
     try:
         if method == "RegisterStatusNotifierItem":
             (service,) = params.unpack()
@@ -114,6 +116,7 @@ def on_method(connection, sender, path, interface, method, params, invocation):
 
 
 def on_get_property(connection, sender, path, interface, prop):
+    print("get %s %s" % (sender, prop), flush=True)
     if prop == "RegisteredStatusNotifierItems":
         return GLib.Variant("as", ["%s%s" % i for i in items])
     if prop == "IsStatusNotifierHostRegistered":
