@@ -71,9 +71,8 @@ Result<void> tray_host_available() {
     // The process's shared connection, kept open for good: the indicator library asks for the
     // same one from a thread of its own as it starts, and one let go here could be closing just
     // then, which left the icon never registered with the watcher.
-    static GDBusConnection* kept_bus = nullptr;
-    if (!kept_bus) kept_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    GDBusConnection* bus = kept_bus;
+    static GDBusConnection* bus = nullptr;
+    if (!bus) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) return fail("cannot reach the session bus: " + take_message(error));
 
     GVariantOwner owned(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
