@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { fakeEngineWorkspace, startDesktop } from "./harness.mjs";
+import { fakeEngineWorkspace, startDesktop, until } from "./harness.mjs";
 
 const MESSAGES = 2000;
 const CONVERSATIONS = 3000;
@@ -151,7 +151,17 @@ test("a transcript of thousands of messages: both ends reachable with the keyboa
 
   // Home and End, as a reader presses them in the transcript.
   // The last reply is in view at the end; the question above it may sit under the header.
-  await (await app.driver.findElements(By.css(".message.assistant .markdown"))).at(-1).click();
+  // The entries around the view come in a frame after the last screenful, and may replace the
+  // element a query is answering with: it is found again then.
+  await until(async () => {
+    try {
+      await (await app.driver.findElements(By.css(".message.assistant .markdown"))).at(-1).click();
+      return true;
+    } catch (error) {
+      if (error.name !== "StaleElementReferenceError") throw error;
+      return false;
+    }
+  }, "the last reply clicked");
   await app.driver.actions().sendKeys(Key.HOME).perform();
   await app.waitFor(
     () => {
