@@ -65,17 +65,35 @@ const focusedTitle = () =>
   app.value(() => (document.activeElement?.classList.contains("history-item") ? document.activeElement.title : document.activeElement?.tagName));
 
 test("thousands of conversations: both ends reachable, the DOM bounded, the keyboard and the search working", async () => {
-  for (let page = 1; page < 10; page++) {
-    const height = await app.value(() => document.querySelector(".history").scrollHeight);
-    const more = await app.value(() => {
+  // "Connected" shows before the first page of the list is in; the pages are read after it.
+  await app.waitFor(() => document.querySelector(".history-item") !== null, { what: "the first page of conversations" });
+  const loadMore = () =>
+    app.value(() => {
       const button = [...document.querySelectorAll(".history .quiet")].find((item) => item.textContent === "Load more conversations");
-      return button === undefined ? "none" : button.disabled ? "disabled" : "ready";
+      return {
+        more: button === undefined ? "none" : button.disabled ? "disabled" : "ready",
+        height: document.querySelector(".history").scrollHeight,
+      };
     });
+  for (let page = 1; page < 10; page++) {
+    const { more, height } = await loadMore();
     if (more === "none") break;
-    if (more === "ready") {
-      await app.clickButton("Load more conversations");
-      await app.waitFor((_host, height) => document.querySelector(".history").scrollHeight > height, { what: `page ${page + 1}`, args: [height] });
+    if (more === "disabled") {
+      await app.waitFor(() => [...document.querySelectorAll(".history .quiet")].every((item) => !item.disabled), { what: "load more enabled" });
+      continue;
     }
+    await app.clickButton("Load more conversations");
+    // A full page adds far more height than measuring a screenful can change; the last one,
+    // however short, takes the button away.
+    await app.waitFor(
+      (_host, height) =>
+        document.querySelector(".history").scrollHeight > height + 20000 ||
+        ![...document.querySelectorAll(".history .quiet")].some((item) => item.textContent === "Load more conversations"),
+      {
+        what: `page ${page + 1}`,
+        args: [height],
+      },
+    );
   }
   const last = `Past conversation ${CONVERSATIONS}`;
   assert.equal(await scrollUntil(".history", true, LAST_ITEM), true, "the last conversation at the end");
