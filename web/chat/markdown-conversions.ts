@@ -17,6 +17,11 @@ import type { ConversionAnswer, ConversionRequest } from "./markdown-worker";
 export const CONVERSION_BUDGET_MS = 2_000;
 /** Longest time a worker may take to load and take up a text. */
 export const WORKER_START_LIMIT_MS = 30_000;
+/**
+ * How long a worker that no view needs any more is kept: views swapped in one render (another
+ * conversation opened) keep it, an empty chat gives its heap back.
+ */
+export const UNNEEDED_WORKER_MS = 1_000;
 /** Converted HTML longer than this is not sanitised and laid out on the page. */
 const HTML_LIMIT = 1_500_000;
 /**
@@ -98,10 +103,21 @@ const queue: Job[] = [];
 let worker: ConversionWorker | null = null;
 let running: { job: Job; id: number; timer: ReturnType<typeof setTimeout> } | null = null;
 let nextId = 0;
+let openSlots = 0;
+let releaseTimer: ReturnType<typeof setTimeout> | null = null;
 
 function replaceWorker(): void {
   worker?.terminate();
   worker = null;
+}
+
+/** Once no view is left to convert for, the worker ends; the next text starts a new one. */
+function releaseWhenUnneeded(): void {
+  if (openSlots > 0 || worker === null || releaseTimer !== null || !conversionsIdle()) return;
+  releaseTimer = setTimeout(() => {
+    releaseTimer = null;
+    if (openSlots === 0 && conversionsIdle()) replaceWorker();
+  }, UNNEEDED_WORKER_MS);
 }
 
 /** A new worker; once replaced, whatever it still says is not heard. */
@@ -133,6 +149,7 @@ function settle(conversion: Conversion): void {
   remember(job.text, conversion);
   job.slot.settled(job.text, conversion);
   startNext();
+  releaseWhenUnneeded();
 }
 
 /**
@@ -261,6 +278,8 @@ export function resetConversions(): void {
     if (!running.job.slot.isClosed) queue.unshift(running.job);
     running = null;
   }
+  if (releaseTimer !== null) clearTimeout(releaseTimer);
+  releaseTimer = null;
   replaceWorker();
   startNext();
 }
@@ -272,7 +291,9 @@ export class ConversionSlot {
   private closed = false;
   private lastShown: string | null = null;
 
-  constructor(private readonly show: (text: string, conversion: Conversion) => void) {}
+  constructor(private readonly show: (text: string, conversion: Conversion) => void) {
+    openSlots++;
+  }
 
   /** Asks for TEXT; a text still waiting from before is dropped. */
   convert(text: string): void {
@@ -313,9 +334,12 @@ export class ConversionSlot {
   }
 
   close(): void {
+    if (this.closed) return;
     this.closed = true;
+    openSlots--;
     this.waiting = null;
     const index = queue.findIndex((job) => job.slot === this);
     if (index >= 0) queue.splice(index, 1);
+    releaseWhenUnneeded();
   }
 }

@@ -6,7 +6,7 @@ import { convertMarkdown, MARKER_RUNS_LIMIT } from "./markdown-convert";
 import { beyondLayoutLimits, NESTING_LIMIT, showsNothing } from "./markdown-limits";
 import { sanitizeHtml, sanitizeToFragment } from "./markdown-sanitize";
 import { MarkdownView, PENDING_CLIP } from "./MarkdownView";
-import { CONVERSION_BUDGET_MS, resetConversions, WORKER_START_LIMIT_MS } from "./markdown-conversions";
+import { CONVERSION_BUDGET_MS, resetConversions, UNNEEDED_WORKER_MS, WORKER_START_LIMIT_MS } from "./markdown-conversions";
 import { PATHOLOGICAL_INPUTS } from "./testing/pathological-inputs.mjs";
 import { HANG, resetStandIn, settleConversions, standIn } from "./testing/conversion-worker";
 import { resetStores } from "./testing/stores";
@@ -421,6 +421,29 @@ describe("the worker's life", () => {
     await advance(10);
     expect(next.container.querySelector(".plain-text")).toBeNull();
     expect(standIn.terminated).toBe(1);
+  });
+
+  it("a worker no view needs ends, a view swapped for another keeps it, and the next view starts a new one", async () => {
+    const first = render(<MarkdownView text="one *text*" />);
+    const second = render(<MarkdownView text="two *text*" />);
+    await advance(10);
+    first.unmount();
+    await advance(UNNEEDED_WORKER_MS * 2);
+    expect(standIn.terminated).toBe(0);
+    // Another conversation opened: its views come in the render that takes the old ones away.
+    second.unmount();
+    const swapped = render(<MarkdownView text="swapped *text*" />);
+    await advance(UNNEEDED_WORKER_MS * 2);
+    expect([standIn.started, standIn.terminated]).toEqual([1, 0]);
+    swapped.unmount();
+    await advance(UNNEEDED_WORKER_MS - 10);
+    expect(standIn.terminated).toBe(0);
+    await advance(20);
+    expect(standIn.terminated).toBe(1);
+    const next = render(<MarkdownView text="next *text*" />);
+    await advance(10);
+    expect(next.container.querySelector("em")?.textContent).toBe("text");
+    expect(standIn.started).toBe(2);
   });
 
   it("dropping the results converts again what a view still waits for", async () => {
