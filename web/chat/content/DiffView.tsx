@@ -66,12 +66,14 @@ export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffV
   const [all, setAll] = useState(false);
   const [comparison, setComparison] = useState<{ of: DiffViewProps; result: Comparison } | null>(null);
   useEffect(() => {
-    let current = true;
+    // A view that goes away or gets other texts withdraws its comparison, so it never waits
+    // ahead of the ones still shown.
+    const withdrawn = new AbortController();
     const of = { path, oldText, newText };
-    void compareTexts(oldText, newText).then((result) => current && setComparison({ of, result }));
-    return () => {
-      current = false;
-    };
+    void compareTexts(oldText, newText, withdrawn.signal).then((result) => {
+      if (!withdrawn.signal.aborted) setComparison({ of, result });
+    });
+    return () => withdrawn.abort();
   }, [path, oldText, newText]);
   const limit = all ? DIFF_ROWS_LIMIT : DIFF_ROWS_SHOWN;
   const result = comparison?.result;

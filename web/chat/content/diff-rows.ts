@@ -53,20 +53,24 @@ export interface Comparison {
   newFile: boolean;
 }
 
-const compareInWorker = workerRequests<CompareRequest, CompareAnswer>(
+const compareInWorker = workerRequests<Omit<CompareRequest, "id">, CompareAnswer>(
   () => new Worker(new URL("./diff-worker.ts", import.meta.url), { type: "module" }),
   (id) => ({ id, hunks: null }),
 );
 
-async function hunksOf(oldText: string, newText: string): Promise<StructuredPatchHunk[] | null> {
+async function hunksOf(oldText: string, newText: string, signal?: AbortSignal): Promise<StructuredPatchHunk[] | null> {
   if (typeof Worker === "undefined") return compareNow(oldText, newText);
-  return (await compareInWorker({ oldText, newText })).hunks;
+  return (await compareInWorker({ oldText, newText }, signal)).hunks;
 }
 
-/** The change from `oldText` (null: a new file) to `newText`. */
-export async function compareTexts(oldText: string | null | undefined, newText: string): Promise<Comparison> {
+/** The change from `oldText` (null: a new file) to `newText`; SIGNAL withdraws the comparison. */
+export async function compareTexts(
+  oldText: string | null | undefined,
+  newText: string,
+  signal?: AbortSignal,
+): Promise<Comparison> {
   if (oldText == null) return { hunks: newText === "" ? [] : [wholeHunk([], linesOf(newText))], whole: false, newFile: true };
-  const hunks = await hunksOf(oldText, newText);
+  const hunks = await hunksOf(oldText, newText, signal);
   if (hunks) return { hunks, whole: false, newFile: false };
   return { hunks: [wholeHunk(linesOf(oldText), linesOf(newText))], whole: true, newFile: false };
 }

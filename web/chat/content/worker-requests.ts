@@ -1,37 +1,80 @@
-// Requests to a worker of the page, each answered once: the page posts a request with an id and
-// the worker answers with the same id. A worker that fails gives every request it held the
-// failed answer, and the next request starts a new one.
+// Requests to a worker of the page, each answered once. The worker holds one request at a time
+// and the rest wait here, so a request withdrawn before its turn (its view went away) never
+// costs the worker anything, and one withdrawn while the worker is on it ends that worker. A
+// worker that fails gives the request it held the failed answer; the next starts a new one.
 
 export interface Numbered {
   id: number;
 }
 
+interface Pending<Request, Answer> {
+  message: Request & Numbered;
+  answer: (answer: Answer) => void;
+}
+
 export function workerRequests<Request, Answer extends Numbered>(
   start: () => Worker,
   failedAnswer: (id: number) => Answer,
-): (request: Omit<Request, "id">, transfer?: Transferable[]) => Promise<Answer> {
+): (request: Request, signal?: AbortSignal) => Promise<Answer> {
   let worker: Worker | null = null;
   let lastId = 0;
-  const waiting = new Map<number, (answer: Answer) => void>();
-  const answer = (data: Answer) => {
-    waiting.get(data.id)?.(data);
-    waiting.delete(data.id);
+  const queue: Pending<Request, Answer>[] = [];
+  let running: Pending<Request, Answer> | null = null;
+
+  const endWorker = () => {
+    worker?.terminate();
+    worker = null;
+  };
+  const finishRunning = (answer: Answer) => {
+    const done = running;
+    running = null;
+    done?.answer(answer);
+    next();
   };
   const started = (): Worker => {
     const fresh = start();
-    fresh.onmessage = ({ data }: MessageEvent<Answer>) => answer(data);
+    fresh.onmessage = ({ data }: MessageEvent<Answer>) => {
+      if (fresh === worker && data.id === running?.message.id) finishRunning(data);
+    };
     fresh.onerror = () => {
-      for (const id of [...waiting.keys()]) answer(failedAnswer(id));
-      fresh.terminate();
-      if (worker === fresh) worker = null;
+      if (fresh !== worker) return;
+      endWorker();
+      if (running) finishRunning(failedAnswer(running.message.id));
     };
     return fresh;
   };
-  return (request, transfer = []) => {
+  const next = () => {
+    if (running || queue.length === 0) return;
+    running = queue.shift()!;
     worker ??= started();
+    worker.postMessage(running.message);
+  };
+  const withdraw = (pending: Pending<Request, Answer>) => {
+    const index = queue.indexOf(pending);
+    if (index >= 0) {
+      queue.splice(index, 1);
+      pending.answer(failedAnswer(pending.message.id));
+    } else if (running === pending) {
+      endWorker();
+      finishRunning(failedAnswer(pending.message.id));
+    }
+  };
+
+  return (request, signal) => {
     const id = ++lastId;
-    const result = new Promise<Answer>((resolve) => waiting.set(id, resolve));
-    worker.postMessage({ ...request, id }, transfer);
-    return result;
+    if (signal?.aborted) return Promise.resolve(failedAnswer(id));
+    return new Promise<Answer>((resolve) => {
+      const onAbort = () => withdraw(pending);
+      const pending: Pending<Request, Answer> = {
+        message: { ...request, id },
+        answer: (answer) => {
+          signal?.removeEventListener("abort", onAbort);
+          resolve(answer);
+        },
+      };
+      signal?.addEventListener("abort", onAbort, { once: true });
+      queue.push(pending);
+      next();
+    });
   };
 }
