@@ -38,8 +38,11 @@ after(async () => {
 });
 
 // Page functions: they run in the page and can use only their arguments.
+// After a sign-in the card goes before the conversation is open, and a prompt sent then is not
+// taken: New chat is enabled only once the chat takes one.
 const chatIdle = () =>
   document.querySelector("button.send") !== null &&
+  document.querySelector("button.new-chat")?.disabled === false &&
   document.querySelector(".working") === null &&
   document.querySelector(".agent-sign-in") === null &&
   document.querySelector(".chat-header .connection")?.textContent === "Connected";
