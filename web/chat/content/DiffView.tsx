@@ -70,9 +70,13 @@ export const DiffView = memo(function DiffView({ path, oldText, newText }: DiffV
     // ahead of the ones still shown.
     const withdrawn = new AbortController();
     const of = { path, oldText, newText };
-    void compareTexts(oldText, newText, withdrawn.signal).then((result) => {
-      if (!withdrawn.signal.aborted) setComparison({ of, result });
-    });
+    void compareTexts(oldText, newText, withdrawn.signal).then(
+      (result) => {
+        if (!withdrawn.signal.aborted) setComparison({ of, result });
+      },
+      // Withdrawn: the view is gone or shows other texts.
+      () => undefined,
+    );
     return () => withdrawn.abort();
   }, [path, oldText, newText]);
   const limit = all ? DIFF_ROWS_LIMIT : DIFF_ROWS_SHOWN;

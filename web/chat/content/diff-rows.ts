@@ -63,7 +63,10 @@ async function hunksOf(oldText: string, newText: string, signal?: AbortSignal): 
   return (await compareInWorker({ oldText, newText }, signal)).hunks;
 }
 
-/** The change from `oldText` (null: a new file) to `newText`; SIGNAL withdraws the comparison. */
+/**
+ * The change from `oldText` (null: a new file) to `newText`. SIGNAL withdraws the comparison:
+ * it then rejects with the signal's reason, and nothing is built for it.
+ */
 export async function compareTexts(
   oldText: string | null | undefined,
   newText: string,

@@ -50,7 +50,7 @@ describe("requests to a worker", () => {
     const gone = request({ text: "gone" }, withdrawn.signal);
     const last = request({ text: "c" });
     withdrawn.abort();
-    expect(await gone).toMatchObject({ text: null });
+    await expect(gone).rejects.toMatchObject({ name: "AbortError" });
     answer(0);
     await first;
     answer(0);
@@ -58,7 +58,7 @@ describe("requests to a worker", () => {
     expect(texts(workers)).toEqual([["a", "c"]]);
     const already = new AbortController();
     already.abort();
-    expect(await request({ text: "late" }, already.signal)).toMatchObject({ text: null });
+    await expect(request({ text: "late" }, already.signal)).rejects.toMatchObject({ name: "AbortError" });
   });
 
   it("a request withdrawn while the worker is on it ends that worker, and the next runs in a new one", async () => {
@@ -67,7 +67,7 @@ describe("requests to a worker", () => {
     const gone = request({ text: "slow" }, withdrawn.signal);
     const next = request({ text: "next" });
     withdrawn.abort();
-    expect(await gone).toMatchObject({ text: null });
+    await expect(gone).rejects.toMatchObject({ name: "AbortError" });
     expect(workers.map((worker) => worker.ended)).toEqual([true, false]);
     expect(texts(workers)).toEqual([["slow"], ["next"]]);
     // What the ended worker still says is not heard.

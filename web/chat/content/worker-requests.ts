@@ -1,7 +1,8 @@
 // Requests to a worker of the page, each answered once. The worker holds one request at a time
 // and the rest wait here, so a request withdrawn before its turn (its view went away) never
-// costs the worker anything, and one withdrawn while the worker is on it ends that worker. A
-// worker that fails gives the request it held the failed answer; the next starts a new one.
+// costs the worker anything, and one withdrawn while the worker is on it ends that worker; a
+// withdrawn request rejects with its signal's reason. A worker that fails gives the request it
+// held the failed answer; the next starts a new one.
 
 export interface Numbered {
   id: number;
@@ -10,6 +11,7 @@ export interface Numbered {
 interface Pending<Request, Answer> {
   message: Request & Numbered;
   answer: (answer: Answer) => void;
+  withdrawn: () => void;
 }
 
 export function workerRequests<Request, Answer extends Numbered>(
@@ -53,17 +55,20 @@ export function workerRequests<Request, Answer extends Numbered>(
     const index = queue.indexOf(pending);
     if (index >= 0) {
       queue.splice(index, 1);
-      pending.answer(failedAnswer(pending.message.id));
     } else if (running === pending) {
       endWorker();
-      finishRunning(failedAnswer(pending.message.id));
+      running = null;
+      next();
+    } else {
+      return;
     }
+    pending.withdrawn();
   };
 
   return (request, signal) => {
+    if (signal?.aborted) return Promise.reject(signal.reason);
     const id = ++lastId;
-    if (signal?.aborted) return Promise.resolve(failedAnswer(id));
-    return new Promise<Answer>((resolve) => {
+    return new Promise<Answer>((resolve, reject) => {
       const onAbort = () => withdraw(pending);
       const pending: Pending<Request, Answer> = {
         message: { ...request, id },
@@ -71,6 +76,7 @@ export function workerRequests<Request, Answer extends Numbered>(
           signal?.removeEventListener("abort", onAbort);
           resolve(answer);
         },
+        withdrawn: () => reject(signal?.reason),
       };
       signal?.addEventListener("abort", onAbort, { once: true });
       queue.push(pending);
