@@ -12,4 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One self-contained program: no mingw runtime DLLs to find beside it under Wine.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(CORVANE_WINE NAMES wine64 wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVANE_WINE})
+# Debian's 64-bit Wine loader has no preloader: it is linked at a fixed address, and the
+# kernel starts its heap up to 1 GiB past it at random. Now and then that heap covers the
+# address Wine needs for its shared user data, and the program dies before its first line
+# ("failed to map the shared user data", a test failing in no time with no output). Its
+# programs, and those they start, therefore run without address randomisation.
+find_program(CORVANE_SETARCH NAMES setarch REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVANE_SETARCH} --addr-no-randomize ${CORVANE_WINE})
