@@ -176,14 +176,16 @@ ensure_node() {
   export PATH="$NODE_HOME/bin:$PATH"
 }
 
-# npm ci in each of the given folders (relative to the project) whose lock file changed since
-# its last install.
+# npm ci in each of the given folders (relative to the project) whose lock file, or one of
+# whose patches to its packages (applied by the install), changed since its last install.
 install_node_packages() {
   local folder
   for folder in "$@"; do
     folder="$ROOT/$folder"
     [ -f "$folder/package-lock.json" ] || continue
-    if [ ! -f "$folder/node_modules/.package-lock.json" ] || [ "$folder/package-lock.json" -nt "$folder/node_modules/.package-lock.json" ]; then
+    local installed="$folder/node_modules/.package-lock.json"
+    if [ ! -f "$installed" ] || [ "$folder/package-lock.json" -nt "$installed" ] ||
+      [ -n "$(find "$folder/patches" -newer "$installed" -print -quit 2>/dev/null)" ]; then
       if [ "$folder" = "$ROOT/tests/window" ]; then
         # The third-party agents there list optional builds for other systems that the
         # registry reached from here does not serve, so their lock file cannot name them and
