@@ -27,6 +27,8 @@
 //   chat_200_turns web_memory: 200 turns of 50 KB Markdown replies, then New chat: the web
 //     process's growth in resident memory against the connected empty chat, once the empty new
 //     chat has settled (what the long chat left behind); "before_new_chat" at its end;
+//     chat_5x40_turns web_memory: the same 200 turns as five chats of 40, each ended by New chat,
+//     in a fresh window: what the amount of use leaves, set against what one chat's length does;
 //   markdown_hostile: each reply of a corpus of pathological Markdown (hostile-markdown.mjs)
 //     shown alone, from a cold cache until its conversion (or plain-text fallback) is on
 //     screen; longest_task is the longest main-thread task over the whole corpus.
@@ -355,24 +357,33 @@ async function chatTurns(app, prompts) {
   }, prompts);
 }
 
-async function longChatMemory(desktop, profile, figures, turns) {
+async function chatMemory(desktop, profile, figures, chats, turns) {
   const app = await launchChat(desktop, profile, { FAKE_ENGINE_REPLY_BYTES: String(50 * 1024), FAKE_ENGINE_REPLY_SHAPE: "lines" });
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const before = webProcessMiB(app);
-  await chatTurns(
-    app,
-    Array.from({ length: turns }, (_, turn) => `Turn ${turn} @fake:huge-reply`),
-  );
-  const long = webProcessMiB(app);
-  await app.value(async () => {
-    document.querySelector("button.new-chat").click();
-    await window.__benchTools.untilFrame(() => window.__corvaneBench.appStore.get().messages.length === 0 && window.__benchTools.idle());
-  });
+  let long = before;
+  for (let chat = 0; chat < chats; chat += 1) {
+    await chatTurns(
+      app,
+      Array.from({ length: turns }, (_, turn) => `Turn ${turn} @fake:huge-reply`),
+    );
+    long = webProcessMiB(app);
+    await app.value(async () => {
+      document.querySelector("button.new-chat").click();
+      await window.__benchTools.untilFrame(() => window.__corvaneBench.appStore.get().messages.length === 0 && window.__benchTools.idle());
+    });
+  }
   await new Promise((resolve) => setTimeout(resolve, 2000));
   const after = webProcessMiB(app);
-  figures.push(`chat_${turns}_turns web_memory: ${(after - before).toFixed(1)} MiB`);
-  figures.push(`chat_${turns}_turns web_memory before_new_chat: ${(long - before).toFixed(1)} MiB`);
+  const name = chats === 1 ? `chat_${turns}_turns` : `chat_${chats}x${turns}_turns`;
+  figures.push(`${name} web_memory: ${(after - before).toFixed(1)} MiB`);
+  figures.push(`${name} web_memory before_new_chat: ${(long - before).toFixed(1)} MiB`);
   await app.quit();
+}
+
+async function longChatMemory(desktop, profile, figures) {
+  await chatMemory(desktop, profile, figures, 1, 200);
+  await chatMemory(desktop, profile, figures, 5, 40);
 }
 
 async function unbrokenReply(desktop, profile, figures) {
@@ -418,7 +429,7 @@ async function main() {
       for (const count of [10000, 50000]) await conversationList(desktop, profile, figures, count);
       return;
     }
-    if (only === "memory") return await longChatMemory(desktop, profile, figures, 200);
+    if (only === "memory") return await longChatMemory(desktop, profile, figures);
     if (only === "hostile") {
       const app = await launchChat(desktop, profile, { FAKE_ENGINE_SCENARIO: "long-history", FAKE_ENGINE_HISTORY_MESSAGES: "500" });
       await hostileReplies(app, figures);
@@ -475,7 +486,7 @@ async function main() {
       await app.quit();
     }
     if (only === undefined) {
-      await longChatMemory(desktop, profile, figures, 200);
+      await longChatMemory(desktop, profile, figures);
       for (const count of [10000, 50000]) await conversationList(desktop, profile, figures, count);
     }
   } finally {
