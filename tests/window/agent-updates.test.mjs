@@ -8,6 +8,7 @@ import { test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import { useConnectedApp } from "./connected-app.mjs";
 import { fillComposer } from "./harness.mjs";
+import { setTheme } from "./pages.mjs";
 
 let app;
 
@@ -38,11 +39,6 @@ function installTools() {
 }
 
 const idle = () => window.__chatIdle();
-
-async function setTheme(theme) {
-  await app.value((_, theme) => document.querySelector(`button[aria-label="${theme} appearance"]`).click(), theme);
-  await app.waitFor((_, theme) => document.documentElement.dataset.theme === theme.toLowerCase(), { args: [theme], what: theme });
-}
 
 async function composer() {
   return app.driver.findElement(By.css(".composer textarea"));
@@ -86,7 +82,7 @@ test("one turn of every update: the permission's details, the cards, the message
   assert.equal(await app.value(() => window.__read(document.querySelector(".approval-title"))), "Write settings.toml");
   const colours = {};
   for (const theme of ["Light", "Dark"]) {
-    await setTheme(theme);
+    await setTheme(app, theme);
     colours[theme] = await app.value(() => window.__diffColours(document.querySelector(".approval")));
     await app.screenshot(`agent-updates-permission-${theme.toLowerCase()}`);
   }
@@ -170,7 +166,7 @@ test("one turn of every update: the permission's details, the cards, the message
   assert.notEqual(codeLooks[0][0], "rgba(0, 0, 0, 0)");
   assert.deepEqual(codeLooks[0], codeLooks[1]);
   for (const theme of ["Light", "Dark"]) {
-    await setTheme(theme);
+    await setTheme(app, theme);
     await app.screenshot(`agent-updates-cards-${theme.toLowerCase()}`);
   }
 

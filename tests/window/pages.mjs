@@ -42,10 +42,19 @@ export async function leave(app, { open }) {
   await app.waitFor(() => !document.querySelector('[role="dialog"]'), { what: "the dialog closed" });
 }
 
-/** Picks THEME ("Light" or "Dark") in the appearance picker. */
+/**
+ * Picks THEME ("Light" or "Dark") in the appearance picker, and waits until the colours have
+ * finished changing: what is measured or pictured next is the theme, not a blend of the two.
+ */
 export async function setTheme(app, theme) {
   await app.value((_, theme) => document.querySelector(`button[aria-label="${theme} appearance"]`).click(), theme);
-  await app.waitFor((_, theme) => document.documentElement.dataset.theme === theme.toLowerCase(), { args: [theme], what: theme });
+  await app.waitFor(
+    (_, theme) =>
+      document.documentElement.dataset.theme === theme.toLowerCase() &&
+      // (This web engine goes on listing some finished transitions.)
+      !document.getAnimations().some((animation) => animation instanceof CSSTransition && animation.playState === "running"),
+    { args: [theme], what: `${theme}, with its colours settled` },
+  );
 }
 
 /** Resizes the window and waits until the page has the new width. */
