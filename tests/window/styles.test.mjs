@@ -1,11 +1,12 @@
 // State styles in the real window, for every page in both appearances: an error line is drawn in
 // the error colour wherever a page puts one, a hovered primary button (hovered by the driver's
 // pointer) keeps a contrast of at least 4.5:1 between its text and its background, and every
-// text, at rest, hovered or selected, is readable: 11 px or more, 4.5:1 (3:1 when large).
+// text, at rest, hovered or selected, is readable: 11 px or more, 4.5:1 (3:1 when large). And
+// every check box and radio stands beside its own text, at both window sizes.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { useConnectedApp } from "./connected-app.mjs";
-import { leave, PAGES, setTheme, show, THEMES } from "./pages.mjs";
+import { leave, PAGES, setSize, setTheme, show, SIZES, THEMES } from "./pages.mjs";
 
 let app;
 useConnectedApp(async (started) => {
@@ -116,6 +117,39 @@ function installMeasures() {
     },
     primaries: () =>
       [...document.querySelectorAll("button.primary")].filter((b) => !b.disabled && b.getClientRects().length > 0 && !b.closest("[hidden]")),
+    /**
+     * Every shown check box or radio inside a label (in the open dialog, else the page) that
+     * does not stand beside its text: on another line, over it, or stretched across the row.
+     */
+    strayChoices(root = document.querySelector('[aria-modal="true"]') ?? document.body) {
+      const stray = [];
+      for (const input of root.querySelectorAll('label input[type="radio"], label input[type="checkbox"]')) {
+        const box = input.getBoundingClientRect();
+        if (box.width === 0 || input.closest(EXEMPT)) continue;
+        // Its own text: the nearest around it, within its label.
+        const label = input.closest("label");
+        let own = input.parentElement;
+        while (own !== label && !/\S/.test(own.textContent)) own = own.parentElement;
+        const words = [];
+        const walker = document.createTreeWalker(own, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          if (!/\S/.test(node.textContent)) continue;
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          words.push(...range.getClientRects());
+        }
+        if (words.length === 0) continue;
+        const first = words.reduce((top, rect) => (rect.top < top.top ? rect : top));
+        const sameLine = box.top < first.bottom && first.top < box.bottom;
+        const apart = words.every((rect) => box.right <= rect.left + 1 || rect.right <= box.left + 1);
+        if (!sameLine || !apart || box.width > 2 * box.height) {
+          stray.push(
+            `${describe(input)} "${own.textContent.trim().slice(0, 24)}": ${Math.round(box.width)}x${Math.round(box.height)} at ${Math.round(box.left)},${Math.round(box.top)}, text from ${Math.round(first.left)},${Math.round(first.top)}`,
+          );
+        }
+      }
+      return stray;
+    },
   };
 }
 
@@ -229,5 +263,19 @@ test("every text is at least 11 px and 4.5:1 on its background, also hovered and
     await leave(app, entry);
   }
   await app.value(() => (document.adoptedStyleSheets = document.adoptedStyleSheets.slice(0, -1)));
+  assert.deepEqual(failures, []);
+});
+
+test("every check box and radio stands beside its own text, on every page, at both sizes", async () => {
+  const failures = [];
+  for (const entry of PAGES) {
+    await show(app, entry);
+    for (const size of SIZES) {
+      await setSize(app, size);
+      for (const stray of await app.value(() => window.__measures.strayChoices()))
+        failures.push(`${entry.page} ${size.width}x${size.height}: ${stray}`);
+    }
+    await leave(app, entry);
+  }
   assert.deepEqual(failures, []);
 });
