@@ -857,6 +857,15 @@ class App {
     return windows;
   }
 
+  /**
+   * Gives the window titled TITLE the input focus, as a window manager would on a click: with
+   * none, no window has it, and the page's focus styles never apply.
+   */
+  async focusNativeWindow(title) {
+    const window = await this.waitForNativeWindow(title);
+    await this.desktop.xdotool("windowfocus", "--sync", window.id);
+  }
+
   /** Waits, with a generous limit, until the program shows a top-level window titled TITLE. */
   async waitForNativeWindow(title, limitMs = START_LIMIT_MS) {
     const until = Date.now() + limitMs;

@@ -2,7 +2,8 @@
 // the skip link first, the composer on opening the chat, Tab and Shift+Tab wrapping in the
 // Settings dialog, the focus given back on Escape and on a click on the shade, the focus kept
 // on a control that an action disabled for a moment, and, for every action that disables or
-// removes its own control, the focus never on the page body in any frame of the second after.
+// removes its own control, the focus never on the page body in any frame of the second after;
+// and a radio's focus ring, reached by Tab or by the arrow keys.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { By, Key, Origin } from "selenium-webdriver";
@@ -113,6 +114,25 @@ test("Tab and Shift+Tab wrap inside the Settings dialog; Escape and the shade gi
   await app.driver.actions().move({ x: 4, y: 4, origin: Origin.VIEWPORT }).click().perform();
   await app.waitFor(() => !document.querySelector('[role="dialog"]'), { what: "closed by the shade" });
   assert.equal(await app.value(focused), "button.quiet:Settings & providers", "focus after a click on the shade");
+});
+
+test("a radio reached by Tab or moved to by the arrow keys shows its focus ring", async () => {
+  await app.focusNativeWindow("Corvane");
+  await focusButton("Settings & providers");
+  await press(Key.ENTER);
+  await app.waitFor(() => document.activeElement?.closest('[role="dialog"]'), { what: "the dialog open with the focus inside" });
+  const ring = () => {
+    const element = document.activeElement;
+    const style = getComputedStyle(element);
+    return `${element.type}:${element.value} ${style.outlineStyle} ${style.outlineWidth}`;
+  };
+  for (let i = 0; i < 10 && !(await app.value(ring)).startsWith("radio:"); i++) await press(Key.TAB);
+  assert.equal(await app.value(ring), "radio:corvane solid 2px", "reached by Tab");
+  await press(Key.ARROW_DOWN);
+  assert.equal(await app.value(ring), "radio:custom solid 2px", "moved to by the arrow key");
+  await press(Key.ARROW_UP);
+  await press(Key.ESCAPE);
+  await app.waitFor(() => !document.querySelector('[role="dialog"]'), { what: "closed by Escape" });
 });
 
 test("a server toggled with Space keeps the focus through the change", async () => {
