@@ -788,7 +788,15 @@ class App {
           const settled = Date.now() + 1_000;
           for (;;) {
             last = await this.driver.executeScript(
-              (e) => (!e.isConnected ? "replaced" : !e.matches(":hover") ? "not hovered" : e.getAnimations().length > 0 ? "in transition" : ""),
+              // (This web engine goes on listing some finished transitions.)
+              (e) =>
+                !e.isConnected
+                  ? "replaced"
+                  : !e.matches(":hover")
+                    ? "not hovered"
+                    : e.getAnimations().some((animation) => animation.playState === "running")
+                      ? "in transition"
+                      : "",
               element,
             );
             if (last === "") return element;
