@@ -274,7 +274,17 @@ test("hostile agent content stays contained: huge diffs and image, a scripted SV
     },
     // Each pair of texts is compared for up to 3 s in one worker, after it has split them into
     // lines: on a loaded machine the two take longer than the usual wait.
-    { what: "both diffs shown", limitMs: REPLY_LIMIT_MS },
+    {
+      what: "both diffs shown",
+      limitMs: REPLY_LIMIT_MS,
+      describe: () =>
+        [...document.querySelectorAll(".tool-call")].map((card) => ({
+          title: card.querySelector(".activity-title")?.textContent,
+          open: card.open,
+          diff: card.querySelector(".diff") !== null,
+          comparing: card.querySelector(".diff-comparing")?.textContent ?? null,
+        })),
+    },
   );
   const whole = "Too long to compare line by line: the old text is shown removed and the new text added.";
   assert.deepEqual(diffs, [

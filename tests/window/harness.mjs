@@ -736,7 +736,7 @@ class App {
   }
 
   /** Waits, with a generous limit, until the page function FN answers a truthy value. */
-  async waitFor(fn, { what = "condition", limitMs = START_LIMIT_MS, args = [] } = {}) {
+  async waitFor(fn, { what = "condition", limitMs = START_LIMIT_MS, args = [], describe = null } = {}) {
     const until = Date.now() + limitMs;
     let last;
     for (;;) {
@@ -747,7 +747,11 @@ class App {
         // The page may be between documents.
         last = { ok: false, error: error.message };
       }
-      if (Date.now() > until) throw new Error(`${what}: not reached in time (last: ${JSON.stringify(last)})`);
+      if (Date.now() > until) {
+        // DESCRIBE (a page function of ARGS) says what the page showed instead, for the report.
+        const shown = describe ? ` (page: ${JSON.stringify(await this.run(describe, ...args).catch((error) => error.message))})` : "";
+        throw new Error(`${what}: not reached in time (last: ${JSON.stringify(last)})${shown}`);
+      }
       await sleep(50);
     }
   }

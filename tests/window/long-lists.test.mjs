@@ -92,6 +92,13 @@ test("thousands of conversations: both ends reachable, the DOM bounded, the keyb
       {
         what: `page ${page + 1}`,
         args: [height],
+        describe: (_host, height) => ({
+          before: height,
+          now: document.querySelector(".history").scrollHeight,
+          buttons: [...document.querySelectorAll(".history .quiet")].map((item) => `${item.textContent}${item.disabled ? " (disabled)" : ""}`),
+          last: [...document.querySelectorAll(".history-item")].at(-1)?.title,
+          notice: document.querySelector(".history .error, .history .inline-error")?.textContent ?? null,
+        }),
       },
     );
   }
