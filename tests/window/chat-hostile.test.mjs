@@ -251,41 +251,48 @@ test("hostile permission names and titles: answers look as their kind, names and
 test("hostile agent content stays contained: huge diffs and image, a scripted SVG, links that must not open", async () => {
   const title = await app.value(() => document.title);
   await sendAndWait("\nContain this @fake:hostile-updates");
-  const cards = await app.value(() =>
-    ["Rewrite big.txt", "Rewrite long.txt"].map((name) => {
+  // One card open at a time: the transcript lays out only the entries near the view, and one
+  // card's 300 rows can push the other out of it.
+  const diffs = [];
+  for (const name of ["Rewrite big.txt", "Rewrite long.txt"]) {
+    await app.value((_, name) => {
       const card = [...document.querySelectorAll(".tool-call")].find((details) => details.querySelector(".activity-title").textContent === name);
+      card.scrollIntoView({ block: "nearest" });
       card.querySelector("summary").click();
-      return name;
-    }),
-  );
-  assert.equal(cards.length, 2);
-  const diffs = await app.waitFor(
-    () => {
-      const shown = [...document.querySelectorAll(".tool-call .diff")];
-      return (
-        shown.length === 2 &&
-        !document.querySelector(".tool-call .diff-comparing") &&
-        shown.map((diff) => ({
+    }, name);
+    const diff = await app.waitFor(
+      (_, name) => {
+        const card = [...document.querySelectorAll(".tool-call")].find((details) => details.querySelector(".activity-title").textContent === name);
+        const diff = card?.querySelector(".diff");
+        if (!diff || card.querySelector(".diff-comparing")) return false;
+        return {
           rows: diff.querySelector(".diff-lines").getAttribute("aria-rowcount"),
           laidOut: diff.querySelectorAll("tr[data-index]").length < 300,
           notes: [...diff.querySelectorAll(".content-note, .diff-more")].map((note) => note.innerText),
-        }))
-      );
-    },
-    // Each pair of texts is compared for up to 3 s in one worker, after it has split them into
-    // lines: on a loaded machine the two take longer than the usual wait.
-    {
-      what: "both diffs shown",
-      limitMs: REPLY_LIMIT_MS,
-      describe: () =>
-        [...document.querySelectorAll(".tool-call")].map((card) => ({
-          title: card.querySelector(".activity-title")?.textContent,
-          open: card.open,
-          diff: card.querySelector(".diff") !== null,
-          comparing: card.querySelector(".diff-comparing")?.textContent ?? null,
-        })),
-    },
-  );
+        };
+      },
+      // The pair of texts is compared for up to 3 s in a worker, after it has split them into
+      // lines: on a loaded machine that takes longer than the usual wait.
+      {
+        what: `${name}: its diff shown`,
+        limitMs: REPLY_LIMIT_MS,
+        args: [name],
+        describe: () =>
+          [...document.querySelectorAll(".tool-call")].map((card) => ({
+            title: card.querySelector(".activity-title")?.textContent,
+            open: card.open,
+            diff: card.querySelector(".diff") !== null,
+            comparing: card.querySelector(".diff-comparing")?.textContent ?? null,
+          })),
+      },
+    );
+    diffs.push(diff);
+    // Closed again, so the next card is where it was.
+    await app.value((_, name) => {
+      const card = [...document.querySelectorAll(".tool-call")].find((details) => details.querySelector(".activity-title")?.textContent === name);
+      if (card?.open) card.querySelector("summary").click();
+    }, name);
+  }
   const whole = "Too long to compare line by line: the old text is shown removed and the new text added.";
   assert.deepEqual(diffs, [
     { rows: "300", laidOut: true, notes: [whole, "Show all 100,000 lines"] },
