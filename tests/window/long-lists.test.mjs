@@ -82,7 +82,26 @@ test("thousands of conversations: both ends reachable, the DOM bounded, the keyb
       await app.waitFor(() => [...document.querySelectorAll(".history .quiet")].every((item) => !item.disabled), { what: "load more enabled" });
       continue;
     }
-    await app.clickButton("Load more conversations");
+    // Scrolling the list to the button brings in entries that are measured as they come, so a
+    // click can land beside a button that moved after it was placed (a 2-core run's list kept
+    // its height with the button still ready). A click that took disables the button or grows
+    // the list; one that did not is repeated.
+    for (let attempt = 0; attempt < 3; attempt++) {
+      await app.clickButton("Load more conversations");
+      const took = await app
+        .waitFor(
+          (_host, height) => {
+            const button = [...document.querySelectorAll(".history .quiet")].find((item) => item.textContent === "Load more conversations");
+            return button === undefined || button.disabled || document.querySelector(".history").scrollHeight > height + 20000;
+          },
+          { what: "the click taken", limitMs: 5_000, args: [height] },
+        )
+        .then(
+          () => true,
+          () => false,
+        );
+      if (took) break;
+    }
     // A full page adds far more height than measuring a screenful can change; the last one,
     // however short, takes the button away.
     await app.waitFor(
